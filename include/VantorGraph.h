@@ -1,0 +1,120 @@
+// The oscilloscope screen: the locked sample lists shared with the acquisition
+// thread, and the OpenGL canvas that draws them.
+#ifndef VANTOR_GRAPH_H
+#define VANTOR_GRAPH_H
+
+#include <list>
+#include <mutex>
+#include <utility>
+
+#include <wx/glcanvas.h>
+#include <wx/timer.h>
+
+/// The (x, y) pairs of one channel: x the position in the sweep from 0 to 1,
+/// y the sample in volts. Written by the acquisition thread, read by the GUI
+/// thread; every access to the list happens under its own mutex.
+class plotDataList {
+public:
+    using pLDiterator = std::list<std::pair<double, double>>::iterator;
+
+    plotDataList() = default;
+    plotDataList(const plotDataList&) = delete;
+    plotDataList& operator=(const plotDataList&) = delete;
+
+    // Self-locking operations.
+    int size() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(list_.size());
+    }
+    void emplace_back(double x, double y) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        list_.emplace_back(x, y);
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        list_.clear();
+    }
+    bool empty() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return list_.empty();
+    }
+    /// Does nothing on an empty list: the acquisition thread tests empty() and
+    /// pops in two steps, and the GUI thread may clear the list in between.
+    void pop_front() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!list_.empty()) list_.pop_front();
+    }
+
+    // For a caller that holds the lock through listlock(); these take none.
+    void listlock() { mutex_.lock(); }
+    void listunlock() { mutex_.unlock(); }
+    pLDiterator begin_locked() { return list_.begin(); }
+    pLDiterator end_locked() { return list_.end(); }
+    void clear_locked() { list_.clear(); }
+    bool empty_locked() const { return list_.empty(); }
+    /// The caller tests empty_locked() first.
+    void pop_front_locked() { list_.pop_front(); }
+    /// Constant time; the caller holds the locks of both lists.
+    void swap_locked(plotDataList* other) { list_.swap(other->list_); }
+
+private:
+    std::list<std::pair<double, double>> list_;
+    std::mutex mutex_;
+};
+
+using pLDiterator = plotDataList::pLDiterator;
+
+/// The trace canvas: a 12 × 8 graticule with the four channels drawn against
+/// time, or one channel against another, repainted every 16 ms while the
+/// acquisition thread runs. It takes no input.
+class VantorGraphGL : public wxGLCanvas {
+public:
+    VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList);
+    ~VantorGraphGL() override;
+
+    /// Starts (true) or stops (false) the 16 ms repaint timer; GUI thread.
+    void ActivateRenderLoop(bool on);
+    void OnTimer(wxTimerEvent& event);
+
+    void render(wxPaintEvent& event);
+    void resized(wxSizeEvent& event);
+    void prepare2DViewport(int left, int top, int right, int bottom);
+
+    /// Window size in device pixels.
+    int graphWidth();
+    int graphHeight();
+    /// Geometry of the last frame in window coordinates; 0 before the first paint.
+    double getHeight();
+    double getRowHeight();
+    double getYmid();
+
+    void mouseMoved(wxMouseEvent& event);
+    void mouseDown(wxMouseEvent& event);
+    void mouseWheelMoved(wxMouseEvent& event);
+    void mouseReleased(wxMouseEvent& event);
+    void rightClick(wxMouseEvent& event);
+    void mouseLeftWindow(wxMouseEvent& event);
+    void keyPressed(wxKeyEvent& event);
+    void keyReleased(wxKeyEvent& event);
+
+    wxGLContext* m_context;
+    wxTimer* refreshTimer;
+    wxColour* chColors;  ///< the main window's four channel colours, not owned
+    bool renderLoopOn = false;
+
+    plotDataList newTraceData[4];  ///< per channel, the sweep in progress
+    plotDataList oldTraceData[4];  ///< per channel, what is left of the previous sweep
+
+    int numRows = 8;
+    int numCols = 12;
+    int minor = 5;
+    double width = 0, height = 0;
+    double xmid = 0, ymid = 0;
+    double top = 0, left = 0, right = 0, bottom = 0;
+    double rowHeight = 0, colWidth = 0;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif  // VANTOR_GRAPH_H

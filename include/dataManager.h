@@ -1,0 +1,81 @@
+// The acquisition thread: owns the connection to the instrument, runs the
+// firmware update when one is due, and reads each requested sweep sample by
+// sample into the canvas's trace lists.
+#ifndef VANTOR_DATA_MANAGER_H
+#define VANTOR_DATA_MANAGER_H
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <wx/event.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include "VantorAPI.h"
+
+class VantorGraphGL;
+
+/// Posted once per completed sweep to the run control's "Single" button; it
+/// travels up to the main window.
+wxDECLARE_EVENT(VANTOR_DATA_MANAGER_DONE, wxCommandEvent);
+
+class DataManager : public wxThread {
+public:
+    explicit DataManager(VantorGraphGL* graph);
+
+    /// GUI thread: start the canvas's repaint timer and the thread.
+    void Start();
+    /// GUI thread: ask the thread to end and wake it; the caller then joins it.
+    void Stop();
+    /// GUI thread: set the sample interval for the time base and ask for a sweep
+    /// if a channel is on, the instrument is powered and the run control wants one.
+    void MakeRequest();
+    /// GUI thread: stop the sweep in progress; when sweeps are wanted, clear the
+    /// traces and ask for a new one.
+    void Interrupt();
+
+    VantorGraphGL* graph;
+    std::atomic<Request> data_request{nullptr};
+    std::mutex mtx;  ///< guards the wait for a request; every notify is made holding it
+    std::condition_variable requestCondition;
+    std::atomic<bool> madeRequest{false};
+    std::atomic<bool> stopped{true};
+    std::atomic<bool> fwUpdateRequest{false};
+    /// Trigger delay as a fraction of the sweep, 0 with the trigger off.
+    std::atomic<double> triggerDelayPercent{0.0};
+
+protected:
+    ExitCode Entry() override;
+
+private:
+    enum class Next { Continue, End };
+
+    // State the thread body keeps between iterations (worker thread only).
+    int VantorState = 0;  ///< 0 none yet, 1 connected, 2 loss reported, 4 firmware written
+    double APIver = 0.0;
+    double FWver = 0.0;
+    int fwTryCount = 0;
+    int samplesRequested = 0;
+    int gapSize = 0;
+
+    void Connect();
+    void UpdateFirmware();
+    void OpenInstrument();
+    Next WaitForRequest();
+    Next RunSweep();
+    void RotateTraces();
+    void ClearAllTraces();
+    void ReleaseRequest();
+    void QueueMessage(const wxString& text, int x);
+    void QueueShutdown();
+    void NotifyAll();
+    /// Sleeps up to `duration`, waking at once when the thread is stopped;
+    /// returns false once it is.
+    bool PauseUnlessStopped(std::chrono::milliseconds duration);
+
+    int fwMessageX;  ///< 40 px at 96 dpi, measured on the GUI thread at construction
+};
+
+#endif  // VANTOR_DATA_MANAGER_H

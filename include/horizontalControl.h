@@ -1,0 +1,66 @@
+// Time base and display mode.
+#ifndef VANTOR_HORIZONTAL_CONTROL_H
+#define VANTOR_HORIZONTAL_CONTROL_H
+
+#include <atomic>
+
+#include <wx/arrstr.h>
+#include <wx/choice.h>
+#include <wx/event.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+
+class HorizontalControl;
+
+/// The time-base slider group: 17 steps from 2 s to 10 μs per division.
+class TimeSlider : public wxBoxSizer, public wxEvtHandler {
+public:
+    static constexpr int numSteps = 17;
+    /// Microseconds per division at each index.
+    static const int uSecDiv[numSteps];
+    /// Samples per division at each index.
+    static const int sampDiv[numSteps];
+
+    TimeSlider(wxWindow* drawWindow, HorizontalControl* parent);
+
+    /// The time-base index 0 to 16 (not the slider position).
+    int GetValue();
+    void Enable();
+    void Disable();
+
+    wxSlider* slider;
+    wxStaticText* topLabel;
+    HorizontalControl* parent;
+    int val = 0;
+};
+
+class HorizontalControl : public wxStaticBoxSizer {
+public:
+    explicit HorizontalControl(wxWindow* parent);
+
+    void Startup();
+    void Shutdown();
+    /// Channel (1 to 4) drawn along X or Y; 0 unless "X vs Y" is selected and
+    /// the picker shows a channel.
+    int GetXData();
+    int GetYData();
+
+    TimeSlider* tSlider;
+    wxRadioButton* ytButton;
+    wxRadioButton* xyButton;
+    wxStaticText* xChoiceLabel;
+    wxStaticText* yChoiceLabel;
+    wxArrayString xyChoices;
+    wxChoice* xDataChoice;
+    wxChoice* yDataChoice;
+    /// Samples per division of the current time base; read by the acquisition thread.
+    std::atomic<int> sampsPerDiv{TimeSlider::sampDiv[0]};
+
+private:
+    int ChannelOf(wxChoice* choice);
+};
+
+#endif  // VANTOR_HORIZONTAL_CONTROL_H

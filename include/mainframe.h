@@ -1,0 +1,137 @@
+// The one main window, the message strip that replaces the graph while the
+// program has something to say, and the two process-wide globals.
+#ifndef VANTOR_MAINFRAME_H
+#define VANTOR_MAINFRAME_H
+
+#include <atomic>
+
+#include <wx/colour.h>
+#include <wx/dc.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/thread.h>
+
+#include "VantorAPI.h"
+
+class AoPanel;
+class AutoUpdater;
+class BottomGraphPanel;
+class DataManager;
+class HorizontalControl;
+class InputControl;
+class LevelShifter;
+class LevelShifterTab;
+class MainFrame;
+class PoPanel;
+class PowerMonitor;
+class RunControl;
+class TopGraphPanel;
+class TriggerControl;
+class VantorGraphGL;
+
+/// The open instrument; null while none is open. Written by the acquisition
+/// thread and the GUI thread, passed to every device call.
+extern std::atomic<ScopeHandle> Vantor;
+/// The main window; set right after it is constructed.
+extern MainFrame* VantorFrame;
+
+/// Menu command identifiers.
+enum {
+    Vantor_Save_CSV = 5003,
+    Vantor_Save_Screenshot = 5004,
+    Vantor_Quit = 5006,
+    Vantor_About = 5014,
+    Vantor_Update = 5050,
+    Vantor_FW_Update = 5051,
+};
+
+/// The dark strip that takes the place of the whole graph area while a message
+/// is shown.
+class MessagePanel : public wxPanel {
+public:
+    explicit MessagePanel(wxWindow* parent);
+
+    /// Shows `text` starting at x pixels from the left, or centred for x = -1.
+    void SetMessage(const wxString& text, int x);
+    /// Hides the strip and gives its place back to the graph.
+    void ClearMessage();
+
+    void paintEvent(wxPaintEvent& event);
+    void paintNow();
+    void render(wxDC& dc);
+
+    wxString message;
+    int msgx = -1;
+};
+
+/// 5-pixel spacer above the canvas.
+class TopGraphPanel : public wxPanel {
+public:
+    explicit TopGraphPanel(wxWindow* parent);
+};
+
+/// 5-pixel spacer below the canvas.
+class BottomGraphPanel : public wxPanel {
+public:
+    explicit BottomGraphPanel(wxWindow* parent);
+};
+
+class MainFrame : public wxFrame {
+public:
+    explicit MainFrame(const wxString& title);
+    ~MainFrame() override;
+
+    /// The instrument has been opened: bring every control group to life.
+    void Startup();
+    /// The instrument is gone (or not yet there): release it, disable every
+    /// group and wake the acquisition thread so that it reconnects.
+    void Shutdown();
+
+    void OnDataDone(wxCommandEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    /// Re-places what does not follow the sizers by itself.
+    void SizeEverything();
+    void OnResize(wxEvent& event);
+    void FinalResize(wxIdleEvent& event);
+
+    AutoUpdater* updater = nullptr;
+    wxPanel* graphPanelContainer;
+    wxBoxSizer* vertGraphSizer;
+    wxBoxSizer* graphSizer;
+    VantorGraphGL* graphPanel;
+    MessagePanel* mPanel;
+    LevelShifter* leftShifterPanel;
+    LevelShifter* rightShifterPanel;
+    TopGraphPanel* tGraphPanel;
+    BottomGraphPanel* bGraphPanel;
+    LevelShifterTab* triggerTab;
+    wxBoxSizer* leftMainBox;
+    wxFlexGridSizer* bottomPanelGrid;
+    wxFlexGridSizer* rightPanelGrid;
+    AoPanel* aoPanel;
+    PoPanel* poPanel;
+    HorizontalControl* hcPanel;
+    TriggerControl* tcPanel;
+    RunControl* rcPanel;
+    PowerMonitor* pmPanel;
+    InputControl* icPanels[4];
+    LevelShifterTab* channelTabs[4];
+    wxColour chColors[4];
+    wxCriticalSection dManagerCS;
+    DataManager* dManager;
+    /// Set by the acquisition thread on every successful open.
+    std::atomic<bool> hasConnected{false};
+
+private:
+    void BuildMenus();
+    void BuildGraphArea(wxWindow* background);
+    void BuildBottomRow(wxWindow* background);
+    void BuildRightColumn(wxWindow* background, wxBoxSizer* rightMainBox);
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+#endif  // VANTOR_MAINFRAME_H
