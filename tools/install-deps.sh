@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
   nlohmann-json3-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick librsvg2-bin
+  xvfb xauth x11-utils imagemagick librsvg2-bin desktop-file-utils
   libgl1-mesa-dri
 )
 
