@@ -39,6 +39,14 @@ VANTORAPI_EXPORT void clearCallLog();
 /// Vantor_read_data and Vantor_request_has_data.
 VANTORAPI_EXPORT void setCallLog(bool enabled, bool withReads = false);
 
+/// Listens for control commands on a Unix socket at `path`, as VANTOR_SIM_CONTROL makes the
+/// library do when it loads, in place of any socket it listened on before. Returns false,
+/// with the reason in `why` when given, if it cannot.
+VANTORAPI_EXPORT bool startControlSocket(const std::string& path, std::string* why = nullptr);
+
+/// Stops listening and removes the socket.
+VANTORAPI_EXPORT void stopControlSocket();
+
 }  // namespace vantor_sim
 
 #endif  // VANTOR_SIM_H

@@ -1,0 +1,503 @@
+#include "Instrument.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "PowerModel.h"
+#include "Tokens.h"
+
+namespace vantor_sim::detail {
+namespace {
+
+// Handles lost with the instrument and requests retired by a newer one are remembered so
+// that they keep answering COMM_ERROR / INTERRUPT_STOPPED; a host that never closes or
+// releases them must not grow this without bound, so the oldest are forgotten.
+constexpr std::size_t kMaxLostHandles = 16;
+constexpr std::size_t kMaxRetiredRequests = 32;
+
+// Unpaced sweeps are captured in blocks as reads reach them rather than all at request time,
+// which keeps request_data cheap for the thread that calls it.
+constexpr int kUnpacedBlock = 4096;
+
+constexpr double kForever = std::numeric_limits<double>::infinity();
+constexpr std::uint64_t kPowerJitterNoise = 3;
+
+int firmwareMajor(double version) {
+    return static_cast<int>(std::floor(version + 1e-9));
+}
+
+template <class Item>
+void pushBounded(std::deque<Item>& items, Item item, std::size_t bound) {
+    items.push_back(item);
+    if (items.size() > bound) {
+        items.pop_front();
+    }
+}
+
+Configuration powerOnConfiguration(const SimOptions& options) {
+    Configuration config;
+    config.path.noiseRms = options.noiseRms;
+    return config;
+}
+
+}  // namespace
+
+Instrument& Instrument::instance() {
+    // Never destroyed: threads of the host may still call in while the process exits.
+    static Instrument* const instrument = [] {
+        auto* created = new Instrument;
+        created->restart(SimOptions{});
+        return created;
+    }();
+    return *instrument;
+}
+
+void Instrument::restart(const SimOptions& options) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    generation_.fetch_add(1, std::memory_order_relaxed);
+    options_ = options;
+    clock_ = VirtualClock(options.speed);
+    nextHandleSerial_ = 1;
+    nextRequestSerial_ = 1;
+    link_ = options.absent ? Link::Absent : Link::Attached;
+    rebootDoneAt_ = 0.0;
+    power_ = options.asleep ? POWER_OFF : POWER_ON;
+    firmware_ = options.firmware;
+    loaderFailuresLeft_ = options.loaderAfter;
+    loaderFound_ = false;
+    openHandle_ = 0;
+    lostHandles_.clear();
+    config_ = powerOnConfiguration(options);
+    sweep_.reset();
+    retired_.clear();
+    counters_ = Counters{};
+    powerReadings_ = 0;
+    signalChange();
+}
+
+// ---- connection -------------------------------------------------------------------------
+
+ErrorType Instrument::open(int device, ScopeHandle* handle) {
+    if (handle == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    if (device != 1) {
+        return VALUE_ERROR_OUT_OF_RANGE;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    settleLink();
+    if (link_ != Link::Attached) {
+        return COMM_ERROR;
+    }
+    if (openHandle_ != 0) {
+        return UNKNOWN_ERROR;  // already open
+    }
+    if (firmwareMajor(firmware_) != firmwareMajor(kApiVersion)) {
+        return FW_API_INCOMPATIBLE;
+    }
+    config_ = powerOnConfiguration(options_);
+    openHandle_ = makeToken(nextHandleSerial_++, generation());
+    *handle = handleFromToken(openHandle_);
+    return SUCCESS;
+}
+
+ErrorType Instrument::close(ScopeHandle* handle, CloseMode mode) {
+    if (handle == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    const std::uintptr_t token = tokenOf(*handle);
+    *handle = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (token != 0 && token == openHandle_) {
+        endSession();
+        return SUCCESS;
+    }
+    const auto lost = std::find(lostHandles_.begin(), lostHandles_.end(), token);
+    if (token != 0 && lost != lostHandles_.end()) {
+        lostHandles_.erase(lost);
+        return mode == CloseMode::Clean ? SUCCESS : COMM_ERROR;
+    }
+    return VANTOR_NOT_OPEN;
+}
+
+ErrorType Instrument::firmwareVersion(double* version) {
+    if (version == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    settleLink();
+    if (link_ != Link::Attached) {
+        *version = 0.0;
+        return COMM_ERROR;
+    }
+    *version = firmware_;
+    return SUCCESS;
+}
+
+ErrorType Instrument::findLoader() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settleLink();
+    if (link_ != Link::Attached) {
+        return COMM_ERROR;
+    }
+    if (loaderFailuresLeft_ > 0) {
+        --loaderFailuresLeft_;
+        return COMM_ERROR;
+    }
+    loaderFound_ = true;
+    return SUCCESS;
+}
+
+ErrorType Instrument::writeLoader() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    settleLink();
+    if (link_ != Link::Attached || !loaderFound_) {
+        return COMM_ERROR;
+    }
+    loaderFound_ = false;
+    link_ = Link::Flashing;
+    loseSession();
+    const std::uint32_t writingGeneration = generation();
+    const double done = clock_.now() + kFirmwareWriteS;
+    while (clock_.now() < done) {
+        changed_.wait_until(lock, clock_.realTimeAt(done));
+        if (generation() != writingGeneration || link_ != Link::Flashing) {
+            return COMM_ERROR;  // unplugged or restarted mid-write: the old firmware stays
+        }
+    }
+    firmware_ = kApiVersion;
+    link_ = Link::Rebooting;
+    rebootDoneAt_ = clock_.now() + options_.replugAfterS;
+    loaderFailuresLeft_ = options_.loaderAfter;
+    signalChange();
+    return SUCCESS;
+}
+
+// ---- sweeps -----------------------------------------------------------------------------
+
+ErrorType Instrument::requestData(ScopeHandle handle, Request* request, int samples, int mode) {
+    if (request == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+        return status;
+    }
+    if (mode != 1) {
+        return VALUE_ERROR_OUT_OF_RANGE;
+    }
+    if (samples < 1) {
+        return VALUE_ERROR_TOO_SMALL;
+    }
+    if (samples > kMaxSamples) {
+        return VALUE_ERROR_TOO_LARGE;
+    }
+    if (power_ != POWER_ON) {
+        return VANTOR_POWER_OFF;
+    }
+    if (inputsOn(config_) == 0) {
+        return VANTOR_CHANNEL_OFF;
+    }
+    retireSweep();  // one acquisition engine: a new request ends the one before
+    const std::uint64_t serial = nextRequestSerial_++;
+    SweepPlan plan{};
+    plan.token = makeToken(serial, generation());
+    plan.serial = serial;
+    plan.samples = samples;
+    plan.interval = config_.intervalUs * 1e-6;
+    for (int input = 0; input < kInputCount; ++input) {
+        plan.inputs[input] = config_.path.inputs[input].on;
+    }
+    plan.trigger = config_.trigger;
+    plan.requestTime = clock_.now();
+    plan.seed = options_.seed;
+    sweep_ = std::make_unique<Sweep>(plan, std::move(spareBuffers_));
+    *request = requestFromToken(plan.token);
+    ++counters_.requests;
+    signalChange();
+    return SUCCESS;
+}
+
+ErrorType Instrument::hasData(ScopeHandle handle, Request request, bool* hasData) {
+    if (hasData == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    *hasData = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+        return status;
+    }
+    const FoundRequest found = find(tokenOf(request));
+    if (found.status != SUCCESS) {
+        return found.status;
+    }
+    *hasData = found.sweep->hasUnread();
+    return SUCCESS;
+}
+
+ErrorType Instrument::read(ScopeHandle handle, Request request, int channel, double* volts) {
+    if (volts == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+            return status;
+        }
+        const FoundRequest found = find(tokenOf(request));
+        if (found.status == INVALID_REQUEST) {
+            return INVALID_REQUEST;
+        }
+        if (channel < 1 || channel > kInputCount) {
+            return VALUE_ERROR_OUT_OF_RANGE;
+        }
+        if (found.status != SUCCESS) {
+            return found.status;
+        }
+        Sweep& sweep = *found.sweep;
+        const int input = channel - 1;
+        if (!sweep.includes(input)) {
+            return VANTOR_CHANNEL_OFF;
+        }
+        const int index = sweep.cursor(input);
+        if (index >= sweep.samples()) {
+            return NO_DATA_AVAILABLE;
+        }
+        if (index >= sweep.captured()) {
+            captureDue(sweep, index);
+        }
+        if (index < sweep.captured()) {
+            *volts = sweep.take(input);
+            ++counters_.samplesRead;
+            if (index + 1 == sweep.samples() && sweep.fullyRead()) {
+                ++counters_.sweepsCompleted;
+            }
+            return SUCCESS;
+        }
+        waitForSample(lock, sweep, index);
+    }
+}
+
+ErrorType Instrument::waitForFinish(ScopeHandle handle, Request request) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+            return status;
+        }
+        const FoundRequest found = find(tokenOf(request));
+        if (found.status != SUCCESS) {
+            return found.status;
+        }
+        Sweep& sweep = *found.sweep;
+        captureDue(sweep, sweep.samples());
+        if (sweep.captureComplete()) {
+            return SUCCESS;
+        }
+        waitForSample(lock, sweep, sweep.samples() - 1);
+    }
+}
+
+ErrorType Instrument::stop(ScopeHandle handle, Request request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+        return status;
+    }
+    const FoundRequest found = find(tokenOf(request));
+    if (found.status == INVALID_REQUEST) {
+        return INVALID_REQUEST;
+    }
+    if (found.sweep != nullptr) {
+        interruptSweep(INTERRUPT_STOPPED);
+    }
+    return SUCCESS;
+}
+
+ErrorType Instrument::release(ScopeHandle handle, Request* request) {
+    if (request == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    const std::uintptr_t token = tokenOf(*request);
+    *request = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+        return status;
+    }
+    if (token != 0 && sweep_ && sweep_->token() == token) {
+        dropSweep();
+        signalChange();
+        return SUCCESS;
+    }
+    const auto retired = std::find_if(retired_.begin(), retired_.end(),
+                                      [token](const RetiredRequest& r) { return r.token == token; });
+    if (token != 0 && retired != retired_.end()) {
+        retired_.erase(retired);
+        return SUCCESS;
+    }
+    return INVALID_REQUEST;
+}
+
+// ---- power ------------------------------------------------------------------------------
+
+ErrorType Instrument::powerState(ScopeHandle handle, PowerState* state) {
+    if (state == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+        *state = NOT_CONNECTED;
+        return status;
+    }
+    *state = power_;
+    return SUCCESS;
+}
+
+ErrorType Instrument::powerUsage(ScopeHandle handle, double* watts) {
+    if (watts == nullptr) {
+        return UNKNOWN_ERROR;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
+        return status;
+    }
+    const GaussianStream jitter({options_.seed, kPowerJitterNoise});
+    *watts = powerDraw(config_, power_, jitter.at(powerReadings_++));
+    return SUCCESS;
+}
+
+// ---- control ----------------------------------------------------------------------------
+
+void Instrument::plug() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (link_ == Link::Absent || link_ == Link::Rebooting) {
+        link_ = Link::Attached;  // a fresh power-up
+        power_ = POWER_ON;
+    }
+    signalChange();
+}
+
+void Instrument::unplug() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    link_ = Link::Absent;
+    loaderFound_ = false;
+    loseSession();
+}
+
+bool Instrument::setPower(PowerState state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settleLink();
+    if (link_ != Link::Attached) {
+        return false;
+    }
+    power_ = state;
+    if (state != POWER_ON) {
+        interruptSweep(VANTOR_POWER_OFF);
+    }
+    return true;
+}
+
+void Instrument::setFirmware(double version) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    firmware_ = version;
+}
+
+Instrument::Snapshot Instrument::snapshot() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settleLink();
+    captureAllDue();  // report the sweep as far as the clock has got, not as far as reads have
+    std::optional<SweepProgress> progress;
+    if (sweep_) {
+        progress = SweepProgress{sweep_->samples(), sweep_->captured(), sweep_->start()};
+    }
+    return Snapshot{
+        link_,        openHandle_ != 0, power_,    firmware_,
+        loaderFound_, config_,          counters_, static_cast<int>(retired_.size()) + (sweep_ ? 1 : 0),
+        progress,     options_};
+}
+
+// ---- internals (mutex held) -------------------------------------------------------------
+
+ErrorType Instrument::checkOtherHandle(std::uintptr_t token) const {
+    if (token != 0 && std::find(lostHandles_.begin(), lostHandles_.end(), token) != lostHandles_.end()) {
+        return COMM_ERROR;
+    }
+    return VANTOR_NOT_OPEN;
+}
+
+Instrument::FoundRequest Instrument::findRetired(std::uintptr_t token) const {
+    for (const RetiredRequest& retired : retired_) {
+        if (token != 0 && retired.token == token) {
+            return {nullptr, retired.status};
+        }
+    }
+    return {nullptr, INVALID_REQUEST};
+}
+
+void Instrument::settleLink() {
+    if (link_ == Link::Rebooting && clock_.now() >= rebootDoneAt_) {
+        link_ = Link::Attached;
+        power_ = POWER_ON;
+    }
+}
+
+void Instrument::endSession() {
+    openHandle_ = 0;
+    dropSweep();
+    retired_.clear();
+    signalChange();
+}
+
+void Instrument::loseSession() {
+    if (openHandle_ != 0) {
+        pushBounded(lostHandles_, openHandle_, kMaxLostHandles);
+    }
+    endSession();
+}
+
+void Instrument::retireSweep() {
+    if (!sweep_) {
+        return;
+    }
+    const ErrorType status = sweep_->interruption == SUCCESS ? INTERRUPT_STOPPED : sweep_->interruption;
+    pushBounded(retired_, RetiredRequest{sweep_->token(), status}, kMaxRetiredRequests);
+    dropSweep();
+}
+
+void Instrument::dropSweep() {
+    if (sweep_) {
+        spareBuffers_ = sweep_->takeBuffers();
+        sweep_.reset();
+    }
+}
+
+void Instrument::interruptSweep(ErrorType why) {
+    if (sweep_ && sweep_->interruption == SUCCESS) {
+        sweep_->interruption = why;
+        signalChange();
+    }
+}
+
+void Instrument::captureDue(Sweep& sweep, int index) {
+    if (options_.unpaced) {
+        sweep.captureUntil(config_.path, kForever, std::min(sweep.samples(), index + kUnpacedBlock));
+    } else {
+        sweep.captureUntil(config_.path, clock_.now(), sweep.samples());
+    }
+}
+
+void Instrument::captureAllDue() {
+    if (sweep_ && sweep_->interruption == SUCCESS) {
+        captureDue(*sweep_, sweep_->samples());
+    }
+}
+
+void Instrument::waitForSample(std::unique_lock<std::mutex>& lock, const Sweep& sweep, int index) {
+    // Samples reach the host in USB frames, not one by one: a reader sleeps at least this long
+    // and then takes all that has come, rather than waking for every few samples.
+    constexpr auto kFrame = std::chrono::microseconds(250);
+    const auto ready = clock_.realTimeAt(sweep.readyTime(config_.path, index));
+    changed_.wait_until(lock, std::max(ready, VirtualClock::RealClock::now() + kFrame));
+}
+
+}  // namespace vantor_sim::detail

@@ -1,0 +1,67 @@
+#include "simTestSupport.h"
+
+nlohmann::json simState() {
+    return nlohmann::json::parse(vantor_sim::command("state"));
+}
+
+void SimTest::TearDown() {
+    if (handle != nullptr) {
+        Vantor_clean(&handle);
+    }
+}
+
+void SimTest::start(const std::string& options) {
+    ASSERT_TRUE(vantor_sim::reset(options)) << options;
+    ASSERT_EQ(Vantor_open(1, &handle), SUCCESS);
+}
+
+void SimTest::switchInputsOn(std::initializer_list<int> inputs) {
+    for (int input : inputs) {
+        ASSERT_EQ(Vantor_set_ChX_on(handle, input, true), SUCCESS);
+    }
+}
+
+Traces SimTest::capture(int samples) {
+    Request request = nullptr;
+    EXPECT_EQ(Vantor_request_data(handle, &request, samples, 1), SUCCESS);
+    AppSweep sweep = readLikeTheApp(handle, request);
+    EXPECT_EQ(sweep.ending, SUCCESS);
+    return sweep.traces;
+}
+
+AppSweep readLikeTheApp(ScopeHandle handle, Request& request) {
+    AppSweep sweep;
+    bool hasData = false;
+    while (Vantor_request_has_data(handle, request, &hasData) == SUCCESS && hasData) {
+        for (int channel = 1; channel <= 4; ++channel) {
+            double volts = 0.0;
+            const ErrorType status = Vantor_read_data(handle, request, channel, &volts);
+            if (status == SUCCESS) {
+                sweep.traces[channel - 1].push_back(volts);
+            } else if (status == VANTOR_CHANNEL_OFF) {
+                continue;
+            } else if (status == NO_DATA_AVAILABLE) {
+                break;
+            } else if (status == VANTOR_POWER_OFF) {
+                // The application stops and releases, then counts on has_data being false.
+                Vantor_stop_request(handle, request);
+                Vantor_release_request(handle, &request);
+                sweep.ending = status;
+                break;
+            } else {
+                Vantor_release_request(handle, &request);
+                sweep.ending = status;
+                return sweep;
+            }
+        }
+    }
+    if (request != nullptr) {
+        sweep.ending = Vantor_wait_for_request_finish(handle, request);
+        Vantor_release_request(handle, &request);
+    }
+    return sweep;
+}
+
+Window converterWindow(double gain, double level) {
+    return {level - 5.0 / gain, 10.0 / gain / 4096.0};
+}
