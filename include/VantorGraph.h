@@ -3,12 +3,12 @@
 #ifndef VANTOR_GRAPH_H
 #define VANTOR_GRAPH_H
 
+#include <wx/glcanvas.h>
+#include <wx/timer.h>
+
 #include <list>
 #include <mutex>
 #include <utility>
-
-#include <wx/glcanvas.h>
-#include <wx/timer.h>
 
 /// The (x, y) pairs of one channel: x the position in the sweep from 0 to 1,
 /// y the sample in volts. Written by the acquisition thread, read by the GUI
@@ -42,7 +42,8 @@ public:
     /// pops in two steps, and the GUI thread may clear the list in between.
     void pop_front() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!list_.empty()) list_.pop_front();
+        if (!list_.empty())
+            list_.pop_front();
     }
 
     // For a caller that holds the lock through listlock(); these take none.
@@ -67,6 +68,8 @@ using pLDiterator = plotDataList::pLDiterator;
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
 /// time, or one channel against another, repainted every 16 ms while the
 /// acquisition thread runs. It takes no input.
+class InputControl;
+
 class VantorGraphGL : public wxGLCanvas {
 public:
     VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList);
@@ -114,6 +117,26 @@ public:
     double rowHeight = 0, colWidth = 0;
 
 private:
+    int smoothLines = -1;  ///< 1 smoothed traces, 0 plain ones, -1 not yet known
+
+    /// Whether the renderer draws 1-pixel smoothed, multisampled traces
+    /// without gaps; asked once the context is current.
+    bool RendererDrawsThinSmoothLines();
+    void EnableLineSmoothing();
+    void UpdateGeometry(int W, int H);
+    void DrawBackground(int W, int H);
+    void DrawGraticule();
+    void DrawYTPicture();
+    void DrawTriggerLines();
+    void DrawZeroLine(double y);
+    void DrawTrace(plotDataList& trace, double mVdiv, double mVmid);
+    /// Returns false, drawing nothing, when no channel is chosen for an axis.
+    bool DrawXYPicture();
+    void DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
+                     const InputControl& yInput);
+    /// Pixel row of `volts` on a channel with the given scale.
+    double VoltsToY(double volts, double mVdiv, double mVmid) const;
+
     wxDECLARE_EVENT_TABLE();
 };
 

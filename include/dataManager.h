@@ -4,14 +4,14 @@
 #ifndef VANTOR_DATA_MANAGER_H
 #define VANTOR_DATA_MANAGER_H
 
+#include <wx/event.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-
-#include <wx/event.h>
-#include <wx/string.h>
-#include <wx/thread.h>
 
 #include "VantorAPI.h"
 
@@ -35,6 +35,9 @@ public:
     /// GUI thread: stop the sweep in progress; when sweeps are wanted, clear the
     /// traces and ask for a new one.
     void Interrupt();
+    /// Wakes every wait of the thread (taken under `mtx`), so that it sees a
+    /// new request, a stop or a released handle.
+    void NotifyAll();
 
     VantorGraphGL* graph;
     std::atomic<Request> data_request{nullptr};
@@ -50,7 +53,9 @@ protected:
     ExitCode Entry() override;
 
 private:
-    enum class Next { Continue, End };
+    /// Where the thread body goes next: on to the sweep, back to the top of its
+    /// loop, or to its end.
+    enum class Next { Sweep, Continue, End };
 
     // State the thread body keeps between iterations (worker thread only).
     int VantorState = 0;  ///< 0 none yet, 1 connected, 2 loss reported, 4 firmware written
@@ -59,18 +64,23 @@ private:
     int fwTryCount = 0;
     int samplesRequested = 0;
     int gapSize = 0;
+    int samplesReceived = 0;
 
     void Connect();
     void UpdateFirmware();
     void OpenInstrument();
     Next WaitForRequest();
-    Next RunSweep();
+    Next StartSweep();
+    Next ReadSweep();
+    /// Reads one sample of every channel; Sweep while the sweep goes on.
+    Next ReadSample(double x);
     void RotateTraces();
     void ClearAllTraces();
     void ReleaseRequest();
     void QueueMessage(const wxString& text, int x);
     void QueueShutdown();
-    void NotifyAll();
+    void PostSweepDone();
+    void EndOfThread();
     /// Sleeps up to `duration`, waking at once when the thread is stopped;
     /// returns false once it is.
     bool PauseUnlessStopped(std::chrono::milliseconds duration);

@@ -2,8 +2,6 @@
 #ifndef VANTOR_HORIZONTAL_CONTROL_H
 #define VANTOR_HORIZONTAL_CONTROL_H
 
-#include <atomic>
-
 #include <wx/arrstr.h>
 #include <wx/choice.h>
 #include <wx/event.h>
@@ -13,7 +11,19 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <atomic>
+
 class HorizontalControl;
+
+/// The time base's floating value label.
+class TimeLabel : public wxPanel {
+public:
+    TimeLabel(wxWindow* drawWindow, wxSlider* parentSlider);
+    void OnPrint(wxPaintEvent& event);
+
+    wxString label;
+    wxSlider* parentSlider;
+};
 
 /// The time-base slider group: 17 steps from 2 s to 10 μs per division.
 class TimeSlider : public wxBoxSizer, public wxEvtHandler {
@@ -28,13 +38,22 @@ public:
 
     /// The time-base index 0 to 16 (not the slider position).
     int GetValue();
+    /// Snaps the slider to a step and brings index, caption, value text,
+    /// samples per division and the label's place into line with it.
+    void UpdateLabel();
+    void OnZoomChange(wxCommandEvent& event);
+    void OnMouseRelease(wxCommandEvent& event);
     void Enable();
     void Disable();
 
     wxSlider* slider;
     wxStaticText* topLabel;
+    TimeLabel* valueLabel;
     HorizontalControl* parent;
     int val = 0;
+
+private:
+    wxString ValueText() const;
 };
 
 class HorizontalControl : public wxStaticBoxSizer {
@@ -43,6 +62,12 @@ public:
 
     void Startup();
     void Shutdown();
+    /// Places the X and Y captions beside their pickers and the time label
+    /// beside its thumb; run on every layout pass.
+    void Update();
+    void OnRadioClick(wxCommandEvent& event);
+    /// Rebuilds both pickers from the channels that are on.
+    void UpdateChoices();
     /// Channel (1 to 4) drawn along X or Y; 0 unless "X vs Y" is selected and
     /// the picker shows a channel.
     int GetXData();
@@ -61,6 +86,8 @@ public:
 
 private:
     int ChannelOf(wxChoice* choice);
+    void SetXYPickersEnabled(bool enabled);
+    static void Reselect(wxChoice* choice, int channel, const wxArrayString& names);
 };
 
 #endif  // VANTOR_HORIZONTAL_CONTROL_H

@@ -2,11 +2,11 @@
 #ifndef VANTOR_LEVEL_SHIFTER_H
 #define VANTOR_LEVEL_SHIFTER_H
 
-#include <vector>
-
 #include <wx/colour.h>
 #include <wx/panel.h>
 #include <wx/string.h>
+
+#include <vector>
 
 /// A tab that points at a height on the canvas: a channel's zero-volt line
 /// (chID 1 to 4) or the trigger level (chID 0).

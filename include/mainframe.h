@@ -3,14 +3,14 @@
 #ifndef VANTOR_MAINFRAME_H
 #define VANTOR_MAINFRAME_H
 
-#include <atomic>
-
 #include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/thread.h>
+
+#include <atomic>
 
 #include "VantorAPI.h"
 

@@ -11,8 +11,16 @@ const wxSize& ScreenPpi() {
 
 }  // namespace
 
-double ScreenPpiX() { return ScreenPpi().x; }
-double ScreenPpiY() { return ScreenPpi().y; }
+double ScreenPpiX() {
+    return ScreenPpi().x;
+}
+double ScreenPpiY() {
+    return ScreenPpi().y;
+}
 
-int ScaledX(double length) { return static_cast<int>(length * ScreenPpiX() / 96.0); }
-int ScaledY(double length) { return static_cast<int>(length * ScreenPpiY() / 96.0); }
+int ScaledX(double length) {
+    return static_cast<int>(length * ScreenPpiX() / 96.0);
+}
+int ScaledY(double length) {
+    return static_cast<int>(length * ScreenPpiY() / 96.0);
+}

@@ -1,0 +1,43 @@
+# Two commands for a fresh Debian machine: `make run` and `make test`.
+# Both install the Debian packages that are missing, then configure and build.
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96"
+
+.PHONY: all deps configure build run test bench install clean
+
+all: build
+
+deps:
+	@bash tools/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j$(JOBS)
+
+# The app on the simulated instrument, whose control socket vantor-simctl talks to.
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display to open the window on (DISPLAY is not set)." >&2; \
+	  echo "Run it from a desktop session, or headless with: xvfb-run -a make run" >&2; \
+	  exit 1; \
+	fi
+	VANTOR_SIM_CONTROL=$${VANTOR_SIM_CONTROL:-$${XDG_RUNTIME_DIR:-/tmp}/vantor-sim.sock} $(BUILD)/src/vantor
+
+# The whole suite under a private X server at 96 dpi.
+test: build
+	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# Benchmarks are built with the project and run only on request.
+bench: build
+	$(XVFB) bash tools/run-benchmarks.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

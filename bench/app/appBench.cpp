@@ -1,0 +1,131 @@
+// The application itself under Xvfb: what one frame of the trace canvas costs,
+// and how many samples per second the acquisition thread moves from the
+// instrument into the trace lists.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <wx/evtloop.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "Vantor.h"
+#include "VantorAPI.h"
+#include "VantorGraph.h"
+#include "guiDriver.h"
+#include "inputControl.h"
+#include "mainframe.h"
+#include "onOffButton.h"
+#include "runControl.h"
+
+namespace {
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+void AllChannelsOn(MainFrame* frame) {
+    for (InputControl* channel : frame->icPanels) {
+        if (!channel->ooButton->GetValue())
+            channel->TurnOn();
+    }
+}
+
+/// Four channels, each with a full new and old list: 19200 vertices a frame.
+void FillTraces(VantorGraphGL* canvas) {
+    for (int c = 0; c < 4; ++c) {
+        canvas->newTraceData[c].clear();
+        canvas->oldTraceData[c].clear();
+        for (int i = 0; i < 2400; ++i) {
+            const double x = i / 4799.0;
+            canvas->newTraceData[c].emplace_back(x, 2.0 * std::sin(40 * x + c));
+            canvas->oldTraceData[c].emplace_back(x + 0.5, 2.0 * std::sin(40 * (x + 0.5) + c));
+        }
+    }
+}
+
+}  // namespace
+
+// CPU time of the whole process (Mesa's software renderer draws on threads of
+// its own) for one frame at 1110 × 690, until the frame is finished.
+static void BM_CanvasFrame(benchmark::State& state) {
+    MainFrame* frame = OpenMainWindow("");
+    if (!frame || !WaitConnected()) {
+        state.SkipWithError("could not connect to the simulated instrument");
+        return;
+    }
+    frame->rcPanel->SetSelection(2);
+    AllChannelsOn(frame);
+    PumpFor(0.2);
+    frame->graphPanel->ActivateRenderLoop(false);
+    FillTraces(frame->graphPanel);
+    VantorGraphGL* canvas = frame->graphPanel;
+
+    std::vector<double> frameMs;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        canvas->Refresh();
+        canvas->Update();
+        canvas->SetCurrent(*canvas->m_context);
+        glFinish();
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count());
+        frameMs.push_back(cpu * 1e3);
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["cpu_ms_median"] = frameMs[frameMs.size() / 2];
+    state.counters["cpu_ms_max"] = frameMs.back();
+    state.counters["canvas_w"] = canvas->GetSize().x;
+    state.counters["canvas_h"] = canvas->GetSize().y;
+    CloseMainWindow();
+}
+BENCHMARK(BM_CanvasFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Channel-samples per second moved into the trace lists with four inputs on,
+// the instrument unpaced so that only the program's own work counts.
+static void BM_AcquisitionRate(benchmark::State& state) {
+    MainFrame* frame = OpenMainWindow("unpaced");
+    if (!frame || !WaitConnected()) {
+        state.SkipWithError("could not connect to the simulated instrument");
+        return;
+    }
+    frame->rcPanel->SetSelection(2);
+    AllChannelsOn(frame);
+    SetTimeBase(0);
+    frame->rcPanel->SetSelection(0);
+    PumpFor(0.5);
+
+    double samples = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const double before = SimState()["samples_read"].get<double>();
+        const auto start = std::chrono::steady_clock::now();
+        PumpFor(2.0);  // the canvas keeps drawing meanwhile, as it does for a user
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        samples = SimState()["samples_read"].get<double>() - before;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["channel_samples_per_s"] = samples / seconds;
+    CloseMainWindow();
+}
+BENCHMARK(BM_AcquisitionRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new VantorApp());
+    if (!wxEntryStart(argc, argv))
+        return 1;
+    wxEventLoop loop;
+    wxEventLoopBase::SetActive(&loop);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    wxEventLoopBase::SetActive(nullptr);
+    wxEntryCleanup();
+    return 0;
+}

@@ -1,0 +1,29 @@
+#include "Vantor.h"
+
+#include "dataManager.h"
+#include "mainframe.h"
+
+std::atomic<ScopeHandle> Vantor{nullptr};
+MainFrame* VantorFrame = nullptr;
+
+wxIMPLEMENT_APP_NO_MAIN(VantorApp);
+
+bool VantorApp::OnInit() {
+    if (!wxApp::OnInit())
+        return false;
+    VantorFrame = new MainFrame("Vantor");
+    VantorFrame->Show(true);
+    Bind(wxEVT_IDLE, &VantorApp::OnStart, this);
+    return true;
+}
+
+void VantorApp::OnStart(wxIdleEvent&) {
+    Unbind(wxEVT_IDLE, &VantorApp::OnStart, this);
+    VantorFrame->Shutdown();
+    wxCriticalSectionLocker lock(VantorFrame->dManagerCS);
+    VantorFrame->dManager->Start();
+}
+
+int VantorApp::OnExit() {
+    return 0;
+}

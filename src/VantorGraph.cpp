@@ -1,0 +1,372 @@
+#include "VantorGraph.h"
+
+#include <GL/glu.h>
+#include <wx/dcclient.h>
+
+#include <vector>
+
+#include "VantorAPI.h"
+#include "dataManager.h"
+#include "horizontalControl.h"
+#include "inputControl.h"
+#include "mainframe.h"
+#include "screenScale.h"
+#include "triggerControl.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(VantorGraphGL, wxGLCanvas)
+    EVT_MOTION(VantorGraphGL::mouseMoved)
+    EVT_LEFT_DOWN(VantorGraphGL::mouseDown)
+    EVT_LEFT_UP(VantorGraphGL::mouseReleased)
+    EVT_RIGHT_DOWN(VantorGraphGL::rightClick)
+    EVT_LEAVE_WINDOW(VantorGraphGL::mouseLeftWindow)
+    EVT_SIZE(VantorGraphGL::resized)
+    EVT_KEY_DOWN(VantorGraphGL::keyPressed)
+    EVT_KEY_UP(VantorGraphGL::keyReleased)
+    EVT_MOUSEWHEEL(VantorGraphGL::mouseWheelMoved)
+    EVT_PAINT(VantorGraphGL::render)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    namespace {
+    constexpr int kRepaintMs = 16;
+
+    /// The requested attributes, without multisampling when the display offers
+    /// no such visual (a plain X server or a software renderer may not).
+    std::vector<int> SupportedAttributes(const int* attribList) {
+        std::vector<int> attributes;
+        for (const int* a = attribList; *a != 0; ++a)
+            attributes.push_back(*a);
+        attributes.push_back(0);
+        if (wxGLCanvas::IsDisplaySupported(attributes.data()))
+            return attributes;
+
+        std::vector<int> plain;
+        for (size_t i = 0; attributes[i] != 0; ++i) {
+            if (attributes[i] == WX_GL_SAMPLE_BUFFERS || attributes[i] == WX_GL_SAMPLES) {
+                ++i;  // skip the value as well
+                continue;
+            }
+            plain.push_back(attributes[i]);
+        }
+        plain.push_back(0);
+        return plain;
+    }
+
+    void UseColour(const wxColour& colour) {
+        glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
+    }
+
+    /// Line width in pixels for a width of `w` at 96 dots per inch.
+    GLfloat LineWidth(double w) {
+        return static_cast<GLfloat>(ScreenPpiX() * w / 96.0);
+    }
+
+}  // namespace
+
+VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList)
+    : wxGLCanvas(parent, wxID_ANY, SupportedAttributes(attribList).data(), wxDefaultPosition, wxDefaultSize,
+                 wxFULL_REPAINT_ON_RESIZE, "GLCanvas", wxNullPalette),
+      chColors(chColors) {
+    m_context = new wxGLContext(this);
+    refreshTimer = new wxTimer(this, wxID_ANY);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+}
+
+VantorGraphGL::~VantorGraphGL() {
+    ActivateRenderLoop(false);
+    delete refreshTimer;
+    delete m_context;
+}
+
+void VantorGraphGL::ActivateRenderLoop(bool on) {
+    if (on && !renderLoopOn) {
+        Bind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, wxID_ANY);
+        renderLoopOn = true;
+        refreshTimer->Start(kRepaintMs, wxTIMER_CONTINUOUS);
+    } else if (!on && renderLoopOn) {
+        refreshTimer->Stop();
+        Unbind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, wxID_ANY);
+        renderLoopOn = false;
+    }
+}
+
+void VantorGraphGL::OnTimer(wxTimerEvent&) {
+    if (renderLoopOn)
+        Refresh(true, nullptr);
+}
+
+void VantorGraphGL::resized(wxSizeEvent&) {
+    Refresh(true, nullptr);
+}
+
+void VantorGraphGL::prepare2DViewport(int x0, int y0, int x1, int y1) {
+    glClearColor(0.153f, 0.153f, 0.153f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(x0, y0, x1 - x0, y1 - y0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(x0, x1, y1, y0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+int VantorGraphGL::graphWidth() {
+    return static_cast<int>(GetSize().x * GetContentScaleFactor());
+}
+int VantorGraphGL::graphHeight() {
+    return static_cast<int>(GetSize().y * GetContentScaleFactor());
+}
+double VantorGraphGL::getHeight() {
+    return height / GetContentScaleFactor();
+}
+double VantorGraphGL::getRowHeight() {
+    return rowHeight / GetContentScaleFactor();
+}
+double VantorGraphGL::getYmid() {
+    return ymid / GetContentScaleFactor();
+}
+
+void VantorGraphGL::render(wxPaintEvent&) {
+    if (!IsShown())
+        return;
+    SetCurrent(*m_context);
+    if (smoothLines < 0)
+        smoothLines = RendererDrawsThinSmoothLines() ? 1 : 0;
+    { wxPaintDC paintDC(this); }  // the toolkit wants one in every paint handler
+
+    const int W = graphWidth();
+    const int H = graphHeight();
+    prepare2DViewport(0, 0, W, H);
+    glLoadIdentity();
+    UpdateGeometry(W, H);
+
+    glDisable(GL_SCISSOR_TEST);
+    glLineWidth(LineWidth(1));
+    DrawBackground(W, H);
+    DrawGraticule();
+
+    if (VantorFrame->hcPanel->xyButton->GetValue()) {
+        if (!DrawXYPicture())
+            return;  // no channel chosen: keep the last frame
+    } else {
+        DrawYTPicture();
+    }
+
+    glDisable(GL_LINE_SMOOTH);
+    glFlush();
+    SwapBuffers();
+}
+
+bool VantorGraphGL::RendererDrawsThinSmoothLines() {
+    // Mesa's software rasterizers drop the short, nearly flat segments a trace
+    // is made of when they are multisampled or smoothed: a quiet input would
+    // show no trace at all. There the traces are drawn as plain lines.
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const wxString name = renderer ? wxString(renderer).Lower() : wxString();
+    const bool software = name.Contains("llvmpipe") || name.Contains("softpipe") || name.Contains("swrast");
+    if (software)
+        glDisable(GL_MULTISAMPLE);
+    return !software;
+}
+
+void VantorGraphGL::EnableLineSmoothing() {
+    if (smoothLines == 1)
+        glEnable(GL_LINE_SMOOTH);
+}
+
+void VantorGraphGL::UpdateGeometry(int W, int H) {
+    left = 1;
+    top = 1;
+    right = W;
+    bottom = H;
+    height = bottom - top;
+    width = right - left;
+    xmid = left + width / 2;
+    ymid = top + height / 2;
+    rowHeight = height / numRows;
+    colWidth = width / numCols;
+}
+
+void VantorGraphGL::DrawBackground(int W, int H) {
+    glColor4ub(39, 39, 39, 255);
+    glBegin(GL_QUADS);
+    glVertex2f(0, 0);
+    glVertex2f(0, H);
+    glVertex2f(W, H);
+    glVertex2f(W, 0);
+    glEnd();
+}
+
+void VantorGraphGL::DrawGraticule() {
+    glColor4ub(160, 160, 160, 255);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(left, top);
+    glVertex2d(left, bottom);
+    glVertex2d(right, bottom);
+    glVertex2d(right, top);
+    glEnd();
+
+    glBegin(GL_LINES);
+    for (int i = 1; i < numRows; ++i) {
+        const double y = height * i / numRows + top;
+        glVertex2d(left, y);
+        glVertex2d(right - 1, y);
+    }
+    for (int j = 1; j < numCols; ++j) {
+        const double x = width * j / numCols + left;
+        glVertex2d(x, top);
+        glVertex2d(x, bottom - 1);
+    }
+    const int rowTicks = numRows * minor;
+    for (int k = 1; k < rowTicks; ++k) {
+        if (k % minor == 0)
+            continue;
+        const double y = height * k / rowTicks + top;
+        glVertex2d(left, y);
+        glVertex2d(left + 5, y);
+        glVertex2d(right - 6, y);
+        glVertex2d(right - 1, y);
+        glVertex2d(xmid - 5, y);
+        glVertex2d(xmid + 5, y);
+    }
+    const int colTicks = numCols * minor;
+    for (int k = 1; k < colTicks; ++k) {
+        if (k % minor == 0)
+            continue;
+        const double x = width * k / colTicks + left;
+        glVertex2d(x, top);
+        glVertex2d(x, top + 5);
+        glVertex2d(x, bottom - 6);
+        glVertex2d(x, bottom - 1);
+        glVertex2d(x, ymid - 5);
+        glVertex2d(x, ymid + 5);
+    }
+    glEnd();
+}
+
+double VantorGraphGL::VoltsToY(double volts, double mVdiv, double mVmid) const {
+    return ymid + (volts - mVmid / 1000) * (-1000 / mVdiv) * rowHeight;
+}
+
+void VantorGraphGL::DrawTriggerLines() {
+    int source = 0;
+    double level = 0.0;
+    Vantor_get_trigger_source(Vantor, &source);
+    Vantor_get_trigger_level(Vantor, &level);
+    if (source < 1 || source > 4)
+        return;  // no source chosen: nothing to place the level against
+    const InputControl* channel = VantorFrame->icPanels[source - 1];
+    const double y = VoltsToY(level, channel->mVdiv, channel->mVmid);
+    const double x = left + VantorFrame->dManager->triggerDelayPercent * width;
+
+    glColor4ub(255, 255, 255, 255);
+    glLineStipple(1, 0x7070);
+    glEnable(GL_LINE_STIPPLE);
+    glBegin(GL_LINES);
+    glVertex2d(left, y);
+    glVertex2d(right, y);
+    glVertex2d(x, top);
+    glVertex2d(x, bottom);
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+}
+
+void VantorGraphGL::DrawYTPicture() {
+    glLineWidth(LineWidth(1.5));
+    if (VantorFrame->tcPanel->IsOn())
+        DrawTriggerLines();
+
+    glScissor(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+              static_cast<int>(height));
+    glEnable(GL_SCISSOR_TEST);
+    EnableLineSmoothing();
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glLineWidth(LineWidth(1));
+
+    for (int c = 0; c < 4; ++c) {
+        bool on = false;
+        Vantor_get_ChX_on(Vantor, c + 1, &on);
+        if (!on)
+            continue;
+        UseColour(chColors[c]);
+        const double mVdiv = VantorFrame->icPanels[c]->mVdiv;
+        const double mVmid = VantorFrame->icPanels[c]->mVmid;
+        DrawZeroLine(VoltsToY(0.0, mVdiv, mVmid));
+        glLineWidth(LineWidth(1));
+        DrawTrace(newTraceData[c], mVdiv, mVmid);
+        DrawTrace(oldTraceData[c], mVdiv, mVmid);
+    }
+}
+
+void VantorGraphGL::DrawZeroLine(double y) {
+    glDisable(GL_LINE_SMOOTH);
+    glLineStipple(1, 0x0F0F);
+    glEnable(GL_LINE_STIPPLE);
+    glLineWidth(LineWidth(1));
+    glBegin(GL_LINES);
+    glVertex2d(left, y);
+    glVertex2d(right, y);
+    glEnd();
+    glDisable(GL_LINE_STIPPLE);
+    EnableLineSmoothing();
+}
+
+void VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid) {
+    trace.listlock();
+    glBegin(GL_LINE_STRIP);
+    for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it) {
+        glVertex2f(static_cast<float>(left + it->first * width),
+                   static_cast<float>(VoltsToY(it->second, mVdiv, mVmid)));
+    }
+    glEnd();
+    trace.listunlock();
+}
+
+bool VantorGraphGL::DrawXYPicture() {
+    const int xCh = VantorFrame->hcPanel->GetXData() - 1;
+    const int yCh = VantorFrame->hcPanel->GetYData() - 1;
+    if (xCh < 0 || yCh < 0)
+        return false;
+
+    UseColour(chColors[2]);
+    const InputControl* xInput = VantorFrame->icPanels[xCh];
+    const InputControl* yInput = VantorFrame->icPanels[yCh];
+    glLineWidth(LineWidth(1));
+    DrawXYStrip(newTraceData[xCh], newTraceData[yCh], *xInput, *yInput);
+    DrawXYStrip(oldTraceData[xCh], oldTraceData[yCh], *xInput, *yInput);
+    return true;
+}
+
+void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
+                                const InputControl& yInput) {
+    const bool sameList = &xTrace == &yTrace;
+    xTrace.listlock();
+    if (!sameList)
+        yTrace.listlock();
+    glBegin(GL_LINE_STRIP);
+    auto xIt = xTrace.begin_locked();
+    auto yIt = yTrace.begin_locked();
+    for (; xIt != xTrace.end_locked() && yIt != yTrace.end_locked(); ++xIt, ++yIt) {
+        const double px = xmid + (xIt->second - xInput.mVmid / 1000) * (1000 / xInput.mVdiv) * colWidth;
+        const double py = VoltsToY(yIt->second, yInput.mVdiv, yInput.mVmid);
+        glVertex2f(static_cast<float>(px), static_cast<float>(py));
+    }
+    glEnd();
+    xTrace.listunlock();
+    if (!sameList)
+        yTrace.listunlock();
+}
+
+void VantorGraphGL::mouseMoved(wxMouseEvent&) {}
+void VantorGraphGL::mouseDown(wxMouseEvent&) {}
+void VantorGraphGL::mouseWheelMoved(wxMouseEvent&) {}
+void VantorGraphGL::mouseReleased(wxMouseEvent&) {}
+void VantorGraphGL::rightClick(wxMouseEvent&) {}
+void VantorGraphGL::mouseLeftWindow(wxMouseEvent&) {}
+void VantorGraphGL::keyPressed(wxKeyEvent&) {}
+void VantorGraphGL::keyReleased(wxKeyEvent&) {}

@@ -1,0 +1,340 @@
+#include "dataManager.h"
+
+#include <wx/window.h>
+
+#include "VantorGraph.h"
+#include "horizontalControl.h"
+#include "mainframe.h"
+#include "runControl.h"
+#include "screenScale.h"
+
+wxDEFINE_EVENT(VANTOR_DATA_MANAGER_DONE, wxCommandEvent);
+
+namespace {
+
+constexpr auto kReconnectPause = std::chrono::milliseconds(50);
+// The loader is found by USB enumeration; asking more often than this only
+// burns the bus.
+constexpr auto kLoaderRetryPause = std::chrono::milliseconds(100);
+
+const char* const kFailedToConnect = "Vantor failed to connect  ( o_O)";
+const char* const kLostConnection = "Vantor has lost connection, waiting to reconnect...  ( o_o)";
+const char* const kSearchingLoader = "updating firmware...\nsearching for firmware loader...";
+const char* const kReplugWithButton =
+    "updating firmware...\nsearching for firmware loader...\nplease unplug Vantor and re-plug while holding "
+    "button";
+const char* const kWritingFirmware = "updating firmware...\nwriting firmware to device...";
+const char* const kUpdateCompleted = "firmware update completed.\nunplug and re-plug Vantor";
+
+}  // namespace
+
+DataManager::DataManager(VantorGraphGL* graph)
+    : wxThread(wxTHREAD_JOINABLE), graph(graph), fwMessageX(ScaledX(40)) {}
+
+void DataManager::Start() {
+    graph->ActivateRenderLoop(true);
+    stopped = false;
+    Run();
+}
+
+void DataManager::Stop() {
+    stopped = true;
+    Vantor_stop_request(Vantor, data_request);
+    NotifyAll();
+}
+
+void DataManager::NotifyAll() {
+    std::lock_guard<std::mutex> lock(mtx);
+    requestCondition.notify_all();
+}
+
+void DataManager::MakeRequest() {
+    HorizontalControl* horizontal = VantorFrame->hcPanel;
+    const int index = horizontal->tSlider->GetValue();
+    horizontal->sampsPerDiv = TimeSlider::sampDiv[index];
+
+    int channelsOn = 0;
+    const ErrorType countStatus = Vantor_get_num_channels_on(Vantor, &channelsOn);
+    const int base = TimeSlider::uSecDiv[index] / TimeSlider::sampDiv[index];
+    const double interval = channelsOn >= 3 ? base : channelsOn == 2 ? base / 2.0 : base / 4.0;
+    Vantor_set_time_between_samples_in_us(Vantor, interval);
+    PowerState power = NOT_CONNECTED;
+    const ErrorType powerStatus = Vantor_get_power_state(Vantor, &power);
+
+    const bool wanted = channelsOn > 0 && power == POWER_ON && VantorFrame->rcPanel->shouldSweep();
+    {
+        std::lock_guard<std::mutex> lock(mtx);
+        madeRequest = wanted;
+        if (wanted)
+            requestCondition.notify_all();
+    }
+    // An instrument unplugged while no sweep ran is only noticed here; without
+    // this the window would stay connected to a dead handle.
+    if (countStatus == COMM_ERROR || powerStatus == COMM_ERROR) {
+        VantorFrame->CallAfter(&MainFrame::Shutdown);
+    }
+}
+
+void DataManager::Interrupt() {
+    Vantor_stop_request(Vantor, data_request);
+    if (!VantorFrame->rcPanel->shouldSweep())
+        return;
+    ClearAllTraces();
+    MakeRequest();
+}
+
+wxThread::ExitCode DataManager::Entry() {
+    while (!stopped) {
+        if (!Vantor || fwUpdateRequest) {
+            Connect();
+            continue;
+        }
+        Next next = WaitForRequest();
+        if (next == Next::Sweep)
+            next = StartSweep();
+        if (next == Next::Sweep)
+            next = ReadSweep();
+        if (next == Next::End)
+            break;
+    }
+    EndOfThread();
+    return nullptr;
+}
+
+void DataManager::Connect() {
+    if (!PauseUnlessStopped(kReconnectPause))
+        return;
+    if (Vantor_check_API_version(&APIver) != SUCCESS)
+        return;
+    Vantor_check_FW_version(&FWver);
+    // Once an update has been written the instrument must be plugged in again;
+    // until it opens, the open path is the only one (a repeated request would
+    // otherwise keep the thread here for good).
+    if (VantorState == 4) {
+        fwUpdateRequest = false;
+        OpenInstrument();
+    } else if (fwUpdateRequest || (FWver != APIver && FWver > 0.05)) {
+        UpdateFirmware();
+    } else {
+        OpenInstrument();
+    }
+}
+
+void DataManager::UpdateFirmware() {
+    QueueMessage(kSearchingLoader, fwMessageX);
+    fwTryCount = 0;
+    while (Vantor_find_firmware_loader() < 0) {
+        if (++fwTryCount == 6)
+            QueueMessage(kReplugWithButton, fwMessageX);
+        if (!PauseUnlessStopped(kLoaderRetryPause))
+            return;
+    }
+    QueueMessage(kWritingFirmware, fwMessageX);
+    while (Vantor_write_to_loader() < 0) {
+        if (!PauseUnlessStopped(kLoaderRetryPause))
+            return;
+    }
+    QueueMessage(kUpdateCompleted, fwMessageX);
+    VantorState = 4;
+    fwUpdateRequest = false;
+}
+
+void DataManager::OpenInstrument() {
+    ScopeHandle handle = nullptr;
+    if (Vantor_open(1, &handle) != SUCCESS) {
+        if (VantorState == 4) {
+            QueueMessage(kUpdateCompleted, fwMessageX);
+        } else if (VantorFrame->hasConnected && VantorState != 2) {
+            QueueMessage(kLostConnection, -1);
+            VantorState = 2;
+        } else {
+            QueueMessage(kFailedToConnect, -1);
+        }
+        return;
+    }
+    Vantor = handle;
+    MessagePanel* messages = VantorFrame->mPanel;
+    messages->CallAfter([messages] { messages->ClearMessage(); });
+    VantorFrame->CallAfter(&MainFrame::Startup);
+    VantorFrame->hasConnected = true;
+    VantorState = 1;
+}
+
+DataManager::Next DataManager::WaitForRequest() {
+    std::unique_lock<std::mutex> lock(mtx);
+    while (!madeRequest && !TestDestroy()) {
+        if (stopped)
+            return Next::End;
+        if (!Vantor)
+            return Next::Continue;
+        requestCondition.wait(lock);
+    }
+    // Cleared under the lock so that a request made right now is not lost.
+    madeRequest = false;
+    return Next::Sweep;
+}
+
+DataManager::Next DataManager::StartSweep() {
+    int channelsOn = 0;
+    const ErrorType countStatus = Vantor_get_num_channels_on(Vantor, &channelsOn);
+    const int perDiv = VantorFrame->hcPanel->sampsPerDiv;
+    const int divisionGap = perDiv / 5;
+    if (channelsOn >= 3) {
+        samplesRequested = 12 * perDiv;
+        gapSize = divisionGap;
+    } else if (channelsOn == 2) {
+        samplesRequested = 24 * perDiv;
+        gapSize = 2 * divisionGap;
+    } else {
+        samplesRequested = 48 * perDiv;
+        gapSize = 4 * divisionGap;
+    }
+
+    bool triggerOn = false;
+    Vantor_get_trigger_on(Vantor, &triggerOn);
+    if (triggerOn) {
+        double delay = 0.0;
+        double interval = 0.0;
+        Vantor_get_trigger_delay_us(Vantor, &delay);
+        Vantor_get_time_between_samples_in_us(Vantor, &interval);
+        triggerDelayPercent = delay / interval / samplesRequested;
+    } else {
+        triggerDelayPercent = 0.0;
+    }
+
+    Request request = nullptr;
+    const ErrorType requestStatus = Vantor_request_data(Vantor, &request, samplesRequested, 1);
+    if (countStatus == COMM_ERROR || requestStatus == COMM_ERROR) {
+        // The instrument went away while no sweep ran.
+        ClearAllTraces();
+        QueueShutdown();
+        return Next::Continue;
+    }
+    if (requestStatus != SUCCESS)
+        return Next::Continue;
+    data_request = request;
+    RotateTraces();
+    return request ? Next::Sweep : Next::Continue;
+}
+
+void DataManager::RotateTraces() {
+    for (int c = 0; c < 4; ++c) {
+        plotDataList& old = graph->oldTraceData[c];
+        plotDataList& fresh = graph->newTraceData[c];
+        old.listlock();
+        fresh.listlock();
+        old.swap_locked(&fresh);
+        fresh.clear_locked();
+        for (int removed = 0; removed < gapSize && !old.empty_locked(); ++removed)
+            old.pop_front_locked();
+        fresh.listunlock();
+        old.listunlock();
+    }
+}
+
+DataManager::Next DataManager::ReadSweep() {
+    samplesReceived = 0;
+    bool hasData = false;
+    Vantor_request_has_data(Vantor, data_request, &hasData);
+    while (hasData && !stopped) {
+        const Next next = ReadSample(double(samplesReceived) / (samplesRequested - 1));
+        if (next != Next::Sweep)
+            return next;
+        ++samplesReceived;
+        if (stopped)
+            return Next::End;
+        Vantor_request_has_data(Vantor, data_request, &hasData);
+    }
+    if (stopped)
+        return Next::End;
+    Vantor_wait_for_request_finish(Vantor, data_request);
+    ReleaseRequest();
+    PostSweepDone();
+    return Next::Continue;
+}
+
+DataManager::Next DataManager::ReadSample(double x) {
+    for (int c = 1; c <= 4; ++c) {
+        double volts = 0.0;
+        switch (Vantor_read_data(Vantor, data_request, c, &volts)) {
+            case SUCCESS:
+                graph->newTraceData[c - 1].emplace_back(x, volts);
+                if (!graph->oldTraceData[c - 1].empty())
+                    graph->oldTraceData[c - 1].pop_front();
+                break;
+            case INTERRUPT_STOPPED:
+            case INVALID_REQUEST:
+                ReleaseRequest();
+                return Next::Continue;
+            case COMM_ERROR:
+                ClearAllTraces();
+                QueueShutdown();
+                ReleaseRequest();
+                return Next::Continue;
+            case NO_DATA_AVAILABLE: {
+                bool hasData = false;
+                Vantor_request_has_data(Vantor, data_request, &hasData);
+                if (hasData)
+                    return Next::Continue;
+                break;
+            }
+            case VANTOR_POWER_OFF:
+                // The released request reports no data, so the sweep ends
+                // normally and the next request is refused while unpowered.
+                ClearAllTraces();
+                Vantor_stop_request(Vantor, data_request);
+                ReleaseRequest();
+                return Next::Sweep;
+            case VANTOR_NOT_OPEN:
+                ClearAllTraces();
+                Vantor_stop_request(Vantor, data_request);
+                ReleaseRequest();
+                return Next::Continue;
+            default:
+                break;
+        }
+    }
+    return Next::Sweep;
+}
+
+void DataManager::ClearAllTraces() {
+    for (int c = 0; c < 4; ++c) {
+        graph->oldTraceData[c].clear();
+        graph->newTraceData[c].clear();
+    }
+}
+
+void DataManager::ReleaseRequest() {
+    Request request = data_request;
+    Vantor_release_request(Vantor, &request);
+    data_request = request;
+}
+
+void DataManager::QueueMessage(const wxString& text, int x) {
+    MessagePanel* messages = VantorFrame->mPanel;
+    messages->CallAfter([messages, text, x] { messages->SetMessage(text, x); });
+}
+
+void DataManager::QueueShutdown() {
+    VantorFrame->CallAfter(&MainFrame::Shutdown);
+}
+
+void DataManager::PostSweepDone() {
+    wxCommandEvent done(VANTOR_DATA_MANAGER_DONE, 0);
+    wxPostEvent(VantorFrame->rcPanel->singleButton, done);
+}
+
+bool DataManager::PauseUnlessStopped(std::chrono::milliseconds duration) {
+    std::unique_lock<std::mutex> lock(mtx);
+    requestCondition.wait_for(lock, duration, [this] { return stopped.load(); });
+    return !stopped;
+}
+
+void DataManager::EndOfThread() {
+    if (data_request)
+        ReleaseRequest();
+    ScopeHandle handle = Vantor.exchange(nullptr);
+    if (handle)
+        Vantor_close(&handle);
+    NotifyAll();
+}

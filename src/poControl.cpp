@@ -1,0 +1,6 @@
+#include "poControl.h"
+
+PoPanel::PoPanel(wxWindow* drawWindow) : wxStaticBoxSizer(wxVERTICAL, drawWindow, "") {
+    poBox = GetStaticBox();
+    poBox->SetLabel("Pulse Outputs");
+}

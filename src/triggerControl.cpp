@@ -1,0 +1,154 @@
+#include "triggerControl.h"
+
+#include "dataManager.h"
+#include "horizontalControl.h"
+#include "levelShifter.h"
+#include "mainframe.h"
+#include "onOffButton.h"
+#include "screenScale.h"
+
+namespace {
+
+wxRadioButton* MakeTriggerButton(wxStaticBox* box, const wxString& label, long style = 0) {
+    auto* button = new wxRadioButton(box, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, style);
+    button->SetFont(button->GetFont().Scaled(0.9f));
+    button->SetCanFocus(false);
+    return button;
+}
+
+}  // namespace
+
+TriggerControl::TriggerControl(wxWindow* parent) : wxStaticBoxSizer(wxVERTICAL, parent, "") {
+    pmPanelBox = GetStaticBox();
+    pmPanelBox->SetLabel("Trigger");
+
+    ooButton = new OnOffButton(pmPanelBox, "Trigger");
+    risingEdgeButton = MakeTriggerButton(pmPanelBox, "Rising Edge", wxRB_GROUP);
+    fallingEdgeButton = MakeTriggerButton(pmPanelBox, "Falling Edge");
+    ch1button = MakeTriggerButton(pmPanelBox, "Channel 1", wxRB_GROUP);
+    ch2button = MakeTriggerButton(pmPanelBox, "Channel 2");
+    ch3button = MakeTriggerButton(pmPanelBox, "Channel 3");
+    ch4button = MakeTriggerButton(pmPanelBox, "Channel 4");
+    noSourceButton = MakeTriggerButton(pmPanelBox, "");
+    noSourceButton->Hide();
+    chButtons[0] = ch1button;
+    chButtons[1] = ch2button;
+    chButtons[2] = ch3button;
+    chButtons[3] = ch4button;
+    risingEdgeButton->SetValue(true);
+    ch1button->SetValue(true);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(ooButton, 0, wxLEFT, ScaledX(8));
+    left->AddSpacer(ScaledY(20));
+    left->Add(risingEdgeButton, 0, wxALL, ScaledX(2));
+    left->Add(fallingEdgeButton, 0, wxALL, ScaledX(2));
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->AddStretchSpacer(1);
+    for (wxRadioButton* button : chButtons)
+        right->Add(button, 0, 0, 0);
+    row->Add(left, 0, wxEXPAND);
+    row->Add(right, 0, wxEXPAND | wxLEFT, ScaledX(30));
+    Add(row, 0, wxEXPAND, 0);
+
+    ooButton->Bind(wxEVT_TOGGLEBUTTON, &TriggerControl::OnToggle, this);
+    for (wxRadioButton* button :
+         {risingEdgeButton, fallingEdgeButton, ch1button, ch2button, ch3button, ch4button}) {
+        button->Bind(wxEVT_RADIOBUTTON, &TriggerControl::OnClick, this);
+    }
+}
+
+void TriggerControl::Startup() {
+    Enable();
+    TurnOff();
+    Vantor_set_trigger_source(Vantor, 1);
+    Vantor_set_trigger_edge(Vantor, RISING_EDGE);
+    Vantor_set_trigger_level(Vantor, 0.0);
+    VantorFrame->triggerTab->level = 0.0;
+    const int index = VantorFrame->hcPanel->tSlider->slider->GetValue() / 10;
+    Vantor_set_trigger_delay_us(Vantor, TimeSlider::uSecDiv[index]);
+}
+
+void TriggerControl::Shutdown() {
+    Disable();
+}
+
+void TriggerControl::Enable() {
+    ooButton->Enable();
+}
+
+void TriggerControl::Disable() {
+    TurnOff();
+    ooButton->Disable();
+}
+
+void TriggerControl::TurnOn() {
+    Vantor_set_trigger_on(Vantor, true);
+    SendEdgeAndSource();
+    VantorFrame->rightShifterPanel->AddTab(VantorFrame->triggerTab);
+    for (int n = 1; n <= 4; ++n) {
+        bool on = false;
+        Vantor_get_ChX_on(Vantor, n, &on);
+        if (on)
+            chButtons[n - 1]->Enable();
+    }
+    risingEdgeButton->Enable();
+    fallingEdgeButton->Enable();
+    ooButton->SetOn();
+}
+
+void TriggerControl::TurnOff() {
+    VantorFrame->rightShifterPanel->RemoveTab(VantorFrame->triggerTab);
+    Vantor_set_trigger_on(Vantor, false);
+    for (wxRadioButton* button :
+         {risingEdgeButton, fallingEdgeButton, ch1button, ch2button, ch3button, ch4button}) {
+        button->Disable();
+    }
+    ooButton->SetOff();
+}
+
+bool TriggerControl::IsOn() {
+    return ooButton->GetValue();
+}
+
+int TriggerControl::GetSelectedSource() {
+    for (int n = 1; n <= 4; ++n) {
+        if (chButtons[n - 1]->GetValue())
+            return n;
+    }
+    return 0;
+}
+
+void TriggerControl::DeselectSource() {
+    noSourceButton->SetValue(true);
+}
+
+TriggerEdge TriggerControl::GetSelectedEdge() {
+    if (risingEdgeButton->GetValue())
+        return RISING_EDGE;
+    if (fallingEdgeButton->GetValue())
+        return FALLING_EDGE;
+    return RISING_EDGE;
+}
+
+void TriggerControl::SendEdgeAndSource() {
+    Vantor_set_trigger_edge(Vantor, GetSelectedEdge());
+    Vantor_set_trigger_source(Vantor, GetSelectedSource());
+}
+
+void TriggerControl::OnToggle(wxCommandEvent&) {
+    ooButton->Toggle();
+    if (ooButton->GetValue()) {
+        TurnOn();
+    } else {
+        TurnOff();
+    }
+    VantorFrame->dManager->Interrupt();
+}
+
+void TriggerControl::OnClick(wxCommandEvent&) {
+    SendEdgeAndSource();
+    VantorFrame->rightShifterPanel->Refresh();
+    VantorFrame->dManager->Interrupt();
+}

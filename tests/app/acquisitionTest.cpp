@@ -1,0 +1,199 @@
+// Sweep requests, their geometry, the list rotation and the run modes, read
+// back from the simulated instrument's call log and the canvas's lists.
+#include <cstdlib>
+#include <string>
+
+#include "VantorAPI.h"
+#include "VantorGraph.h"
+#include "appHarness.h"
+#include "dataManager.h"
+#include "inputControl.h"
+#include "mainframe.h"
+#include "onOffButton.h"
+#include "runControl.h"
+#include "triggerControl.h"
+
+namespace {
+
+constexpr int kOneMsPerDiv = 10;
+
+/// Channels 1..n on, the others off, with the run control on Stop so that
+/// nothing sweeps while they are switched.
+void UseChannels(MainFrame* frame, int n) {
+    frame->rcPanel->SetSelection(2);
+    for (int c = 0; c < 4; ++c) {
+        InputControl* channel = frame->icPanels[c];
+        const bool on = channel->ooButton->GetValue();
+        if (c < n && !on)
+            channel->TurnOn();
+        if (c >= n && on)
+            channel->TurnOff();
+    }
+}
+
+/// The samples argument of a recorded Vantor_request_data call ("h1, out, 2400, 1").
+int RequestedSamples(const vantor_sim::Call& call) {
+    const std::string& args = call.args;
+    const size_t first = args.find(", ");
+    const size_t second = args.find(", ", first + 2);
+    return std::atoi(args.c_str() + second + 2);
+}
+
+double LastIntervalSent() {
+    const auto calls = CallsNamed("Vantor_set_time_between_samples_in_us");
+    if (calls.empty())
+        return -1;
+    const std::string& args = calls.back().args;
+    return std::atof(args.c_str() + args.find(", ") + 2);
+}
+
+/// Sweep index of the oldest pair left of the previous sweep minus the number
+/// of pairs of the new one, read under both locks (old before new). While the
+/// thread waits between samples this is exactly the gap cut at sweep start.
+int GapNow(plotDataList& old, plotDataList& fresh, int samples) {
+    old.listlock();
+    fresh.listlock();
+    int gap = -1;
+    if (!old.empty_locked()) {
+        const int oldest = static_cast<int>(old.begin_locked()->first * (samples - 1) + 0.5);
+        int freshCount = 0;
+        for (auto it = fresh.begin_locked(); it != fresh.end_locked(); ++it)
+            ++freshCount;
+        gap = oldest - freshCount;
+    }
+    fresh.listunlock();
+    old.listunlock();
+    return gap;
+}
+
+struct Geometry {
+    int channels;
+    int samples;
+    double interval;
+    int gap;
+};
+
+void PrintTo(const Geometry& g, std::ostream* os) {
+    *os << g.channels << " channels: " << g.samples << " samples at " << g.interval << " us, gap " << g.gap;
+}
+
+}  // namespace
+
+using Acquisition = AppTest;
+
+class SweepGeometry : public AppTest, public ::testing::WithParamInterface<Geometry> {};
+
+TEST_P(SweepGeometry, AtOneMillisecondPerDivision) {
+    const Geometry g = GetParam();
+    // Slowed down so that the second sweep is still running when it is inspected.
+    ASSERT_NO_FATAL_FAILURE(Launch("speed=0.05"));
+    ASSERT_TRUE(WaitConnected());
+    UseChannels(frame, g.channels);
+    SetTimeBase(kOneMsPerDiv);
+
+    vantor_sim::clearCallLog();
+    frame->rcPanel->SetSelection(0);
+    ASSERT_TRUE(WaitRequests(2));
+    const auto requests = CallsNamed("Vantor_request_data");
+    EXPECT_EQ(RequestedSamples(requests[0]), g.samples) << requests[0].text();
+    EXPECT_EQ(RequestedSamples(requests[1]), g.samples) << requests[1].text();
+    EXPECT_DOUBLE_EQ(LastIntervalSent(), g.interval);
+
+    VantorGraphGL* graph = frame->graphPanel;
+    EXPECT_TRUE(PumpUntil([&] {
+        return GapNow(graph->oldTraceData[0], graph->newTraceData[0], g.samples) == g.gap;
+    })) << "the previous sweep loses gap pairs at the start and one per new pair after";
+}
+
+INSTANTIATE_TEST_SUITE_P(Acquisition, SweepGeometry,
+                         ::testing::Values(Geometry{1, 2400, 5, 40}, Geometry{2, 1200, 10, 20},
+                                           Geometry{3, 600, 20, 10}, Geometry{4, 600, 20, 10}),
+                         [](const auto& info) { return std::to_string(info.param.channels) + "Channels"; });
+
+TEST_F(Acquisition, CompletedSweepFillsTheNewListFromZeroToOne) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    UseChannels(frame, 1);
+    SetTimeBase(kOneMsPerDiv);
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); })) << RecentCalls();
+
+    plotDataList& trace = frame->graphPanel->newTraceData[0];
+    ASSERT_EQ(trace.size(), 2400);
+    trace.listlock();
+    const double first = trace.begin_locked()->first;
+    const double last = std::prev(trace.end_locked())->first;
+    trace.listunlock();
+    EXPECT_DOUBLE_EQ(first, 0.0);
+    EXPECT_DOUBLE_EQ(last, 1.0);
+    for (int c = 1; c < 4; ++c)
+        EXPECT_TRUE(frame->graphPanel->newTraceData[c].empty()) << "channel " << c + 1;
+}
+
+TEST_F(Acquisition, SingleTakesExactlyOneSweepThenStops) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    SetTimeBase(kOneMsPerDiv);
+    vantor_sim::clearCallLog();
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
+    PumpFor(0.3);
+    EXPECT_EQ(CallsNamed("Vantor_request_data").size(), 1u);
+    EXPECT_EQ(frame->rcPanel->GetSelection(), 2);
+    EXPECT_EQ(SimState()["sweeps_completed"].get<int>() >= 1, true);
+}
+
+TEST_F(Acquisition, TriggerDelayOfOneDivisionIsOneTwelfthOfTheSweep) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    SetTimeBase(kOneMsPerDiv);
+    for (int channels = 1; channels <= 4; ++channels) {
+        UseChannels(frame, channels);
+        frame->tcPanel->TurnOn();
+        frame->dManager->triggerDelayPercent = -1.0;
+        vantor_sim::clearCallLog();
+        frame->rcPanel->SetSelection(1);
+        ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); })) << channels << " channels";
+        EXPECT_DOUBLE_EQ(frame->dManager->triggerDelayPercent, 1.0 / 12) << channels << " channels";
+        frame->tcPanel->TurnOff();
+    }
+}
+
+TEST_F(Acquisition, NoRequestWithoutAChannelOrPowerAndTracesStay) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    SetTimeBase(kOneMsPerDiv);
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
+    const int kept = frame->graphPanel->newTraceData[0].size();
+    ASSERT_GT(kept, 0);
+
+    ASSERT_EQ(vantor_sim::command("sleep"), "ok");
+    vantor_sim::clearCallLog();
+    frame->rcPanel->SetSelection(0);
+    PumpFor(0.2);
+    EXPECT_TRUE(CallsNamed("Vantor_request_data").empty()) << "the instrument is asleep";
+    EXPECT_FALSE(frame->dManager->madeRequest);
+
+    ASSERT_EQ(vantor_sim::command("wake"), "ok");
+    frame->rcPanel->SetSelection(2);
+    frame->icPanels[0]->TurnOff();
+    frame->rcPanel->SetSelection(0);
+    PumpFor(0.2);
+    EXPECT_TRUE(CallsNamed("Vantor_request_data").empty()) << "no channel is on";
+}
+
+TEST_F(Acquisition, InterruptWhileStoppedLeavesTheTracesOnScreen) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    SetTimeBase(kOneMsPerDiv);
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
+    vantor_sim::clearCallLog();
+
+    frame->dManager->Interrupt();
+    PumpFor(0.1);
+    EXPECT_EQ(frame->graphPanel->newTraceData[0].size(), 2400);
+    EXPECT_EQ(CallsNamed("Vantor_stop_request").size(), 1u);
+    EXPECT_TRUE(CallsNamed("Vantor_request_data").empty());
+}

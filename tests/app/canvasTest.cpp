@@ -1,0 +1,316 @@
+// What the trace canvas puts on screen, read back from its front buffer and
+// compared with the geometry of the 12 × 8 graticule and the channel scales.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "VantorAPI.h"
+#include "VantorGraph.h"
+#include "appHarness.h"
+#include "dataManager.h"
+#include "horizontalControl.h"
+#include "inputControl.h"
+#include "mainframe.h"
+#include "onOffButton.h"
+#include "runControl.h"
+#include "triggerControl.h"
+
+namespace {
+
+const wxColour kBackground(39, 39, 39);
+const wxColour kGraticule(160, 160, 160);
+
+/// A frame drawn now, read back from the back buffer (which Mesa keeps after
+/// the swap), rows top-down.
+class Frame {
+public:
+    explicit Frame(VantorGraphGL* canvas) : w(canvas->graphWidth()), h(canvas->graphHeight()) {
+        canvas->Refresh();
+        canvas->Update();
+        canvas->SetCurrent(*canvas->m_context);
+        pixels.resize(size_t(w) * h * 3);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    }
+
+    wxColour At(int x, int y) const {
+        const unsigned char* p = &pixels[(size_t(h - 1 - y) * w + x) * 3];
+        return wxColour(p[0], p[1], p[2]);
+    }
+
+    /// True if the pixel is `colour` laid over the background with some
+    /// coverage (smoothed and multisampled lines blend at their edges).
+    bool IsTint(int x, int y, const wxColour& colour, const wxColour& under = kBackground) const {
+        const wxColour p = At(x, y);
+        const int channels[3][3] = {{p.Red(), colour.Red(), under.Red()},
+                                    {p.Green(), colour.Green(), under.Green()},
+                                    {p.Blue(), colour.Blue(), under.Blue()}};
+        double coverage = -1;
+        for (const auto& c : channels) {
+            if (std::abs(c[1] - c[2]) < 40)
+                continue;
+            const double a = double(c[0] - c[2]) / (c[1] - c[2]);
+            if (coverage < 0)
+                coverage = a;
+            if (std::abs(a - coverage) > 0.15)
+                return false;
+        }
+        return coverage > 0.35 && coverage < 1.1;
+    }
+
+    /// Either of the two rows a line at `y` can land on shows `colour`.
+    bool RowNearIs(double y, int x, const wxColour& colour) const {
+        const int row = static_cast<int>(std::floor(y));
+        for (int r : {row - 1, row}) {
+            if (r >= 0 && r < h && At(x, r) == colour)
+                return true;
+        }
+        return false;
+    }
+    bool ColumnNearIs(double x, int y, const wxColour& colour) const {
+        const int column = static_cast<int>(std::floor(x));
+        for (int c : {column - 1, column}) {
+            if (c >= 0 && c < w && At(c, y) == colour)
+                return true;
+        }
+        return false;
+    }
+
+    int CountTint(int y, const wxColour& colour) const {
+        int count = 0;
+        for (int x = 0; x < w; ++x)
+            count += IsTint(x, y, colour);
+        return count;
+    }
+
+    int w;
+    int h;
+    std::vector<unsigned char> pixels;
+};
+
+class Canvas : public AppTest {
+protected:
+    /// Connected, stopped, every input off: the canvas shows only what a test draws.
+    void SetUpQuietScreen() {
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_TRUE(WaitConnected());
+        frame->rcPanel->SetSelection(2);
+        for (InputControl* channel : frame->icPanels) {
+            if (channel->ooButton->GetValue())
+                channel->TurnOff();
+        }
+        canvas = frame->graphPanel;
+        PumpFor(0.1);
+    }
+
+    /// Takes one complete sweep of what is switched on, at 1 ms/div, and stops.
+    void TakeSingleSweep() {
+        SetTimeBase(10);
+        frame->rcPanel->SetSelection(1);
+        ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
+        PumpFor(0.1);
+    }
+
+    double RowOfVolts(int channel, double volts) const {
+        const InputControl* input = frame->icPanels[channel - 1];
+        return canvas->ymid + (volts - input->mVmid / 1000) * (-1000 / input->mVdiv) * canvas->rowHeight;
+    }
+
+    VantorGraphGL* canvas = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Canvas, GraticuleBorderMajorLinesAndMinorTicks) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    const Frame f(canvas);
+    ASSERT_EQ(f.w, canvas->GetSize().x);
+    EXPECT_DOUBLE_EQ(canvas->left, 1);
+    EXPECT_DOUBLE_EQ(canvas->top, 1);
+    EXPECT_DOUBLE_EQ(canvas->right, f.w);
+    EXPECT_DOUBLE_EQ(canvas->bottom, f.h);
+    const double width = canvas->width;
+    const double height = canvas->height;
+    const double colWidth = width / 12;
+    const double rowHeight = height / 8;
+
+    // Background inside every cell, away from lines and ticks.
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 12; ++col) {
+            const int x = static_cast<int>(1 + colWidth * (col + 0.5));
+            const int y = static_cast<int>(1 + rowHeight * (row + 0.5)) + 3;
+            EXPECT_EQ(f.At(x, y), kBackground) << "cell " << col << "," << row;
+        }
+    }
+    // Border along the top and the left.
+    const int midCell = static_cast<int>(1 + colWidth * 0.5);
+    EXPECT_TRUE(f.RowNearIs(canvas->top, midCell, kGraticule));
+    EXPECT_TRUE(f.ColumnNearIs(canvas->left, static_cast<int>(1 + rowHeight * 0.5), kGraticule));
+    // Major lines at their computed positions.
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_TRUE(f.RowNearIs(height * i / 8 + 1, midCell, kGraticule)) << "row line " << i;
+    }
+    for (int j = 1; j < 12; ++j) {
+        EXPECT_TRUE(f.ColumnNearIs(width * j / 12 + 1, static_cast<int>(1 + rowHeight * 0.5), kGraticule))
+            << "column line " << j;
+    }
+    // Minor ticks: 5 pixels inside the edges, 10 across the centre lines.
+    const int tickRow = static_cast<int>(height * 1 / 40 + 1);
+    const int tickColumn = static_cast<int>(width * 1 / 60 + 1);
+    const int xmid = static_cast<int>(canvas->xmid);
+    const int ymid = static_cast<int>(canvas->ymid);
+    struct Tick {
+        int x, y;
+        bool grey;
+    };
+    const Tick ticks[] = {
+        {3, tickRow, true},
+        {9, tickRow, false},  // left edge
+        {f.w - 4, tickRow, true},
+        {f.w - 10, tickRow, false},  // right edge
+        {xmid - 3, tickRow, true},
+        {xmid + 3, tickRow, true},  // across the vertical centre line
+        {xmid - 8, tickRow, false},
+        {xmid + 8, tickRow, false},
+        {tickColumn, 3, true},
+        {tickColumn, 9, false},  // top edge
+        {tickColumn, f.h - 4, true},
+        {tickColumn, f.h - 10, false},  // bottom edge
+        {tickColumn, ymid - 3, true},
+        {tickColumn, ymid + 3, true},  // across the horizontal centre line
+        {tickColumn, ymid - 8, false},
+        {tickColumn, ymid + 8, false},
+    };
+    for (const Tick& t : ticks) {
+        const bool grey = t.grey ? (f.At(t.x, t.y) == kGraticule || f.RowNearIs(t.y + 1, t.x, kGraticule) ||
+                                    f.ColumnNearIs(t.x + 1, t.y, kGraticule))
+                                 : f.At(t.x, t.y) == kBackground;
+        EXPECT_TRUE(grey) << "tick probe at " << t.x << "," << t.y;
+    }
+}
+
+TEST_F(Canvas, ChannelTraceSitsAtTheRowOfItsVoltageWithAStippledZeroLine) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    // Input 3 sees pulse output P1: at 100 % duty a steady 3.3 V.
+    Vantor_set_P1_P2_duty_percentages(Vantor, 100, 100);
+    Vantor_set_PX_on(Vantor, 1, true);
+    frame->icPanels[2]->TurnOn();
+    ASSERT_NO_FATAL_FAILURE(TakeSingleSweep());
+    const Frame f(canvas);
+    const wxColour colour = frame->chColors[2];
+
+    const double y = RowOfVolts(3, 3.3);
+    int onTrace = 0;
+    int probes = 0;
+    for (int x = 40; x < f.w - 40; x += 53) {
+        ++probes;
+        const int row = static_cast<int>(std::floor(y));
+        onTrace += f.IsTint(x, row, colour) || f.IsTint(x, row - 1, colour) || f.IsTint(x, row + 1, colour);
+        EXPECT_FALSE(f.IsTint(x, row - 6, colour)) << "x " << x;
+        EXPECT_FALSE(f.IsTint(x, row + 6, colour)) << "x " << x;
+    }
+    EXPECT_EQ(onTrace, probes) << "the trace runs across the whole width at 3.3 V";
+
+    // Zero-volt line: 4 pixels on, 4 off, over the grey centre line.
+    const double zero = RowOfVolts(3, 0.0);
+    int best = 0;
+    for (int row = static_cast<int>(zero) - 1; row <= static_cast<int>(zero) + 1; ++row) {
+        best = std::max(best, f.CountTint(row, colour));
+    }
+    EXPECT_GT(best, f.w / 4) << "dashes along the zero line";
+    EXPECT_LT(best, f.w * 3 / 4) << "with gaps between them";
+}
+
+TEST_F(Canvas, TraceBeyondThePlotIsClippedInYTButNotInXY) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_AX_frequency_in_hz(Vantor, 1, 500);
+    Vantor_set_AX_amplitude(Vantor, 1, 4.0);
+    Vantor_set_AX_unipolar(Vantor, 1, false);
+    Vantor_set_AX_on(Vantor, 1, true);
+    frame->icPanels[0]->TurnOn();
+    frame->icPanels[0]->mVdiv = 500;  // ±4 V at 0.5 V/div spans 16 divisions
+    ASSERT_NO_FATAL_FAILURE(TakeSingleSweep());
+    const wxColour colour = frame->chColors[0];
+
+    const Frame yt(canvas);
+    EXPECT_GT(yt.CountTint(3, colour), 0) << "the trace reaches the top edge";
+    EXPECT_GT(yt.CountTint(yt.h - 3, colour), 0) << "and the bottom edge";
+    EXPECT_EQ(yt.CountTint(yt.h - 1, colour), 0) << "but nothing is drawn outside the plot area";
+
+    frame->hcPanel->xyButton->SetValue(true);
+    frame->hcPanel->UpdateChoices();
+    frame->hcPanel->xDataChoice->SetStringSelection("Ch1");
+    frame->hcPanel->yDataChoice->SetStringSelection("Ch1");
+    const Frame xy(canvas);
+    EXPECT_GT(xy.CountTint(xy.h - 1, frame->chColors[2]), 0) << "X versus Y runs to the window's edge";
+}
+
+TEST_F(Canvas, SameChannelOnBothAxesDrawsTheRisingDiagonal) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_AX_frequency_in_hz(Vantor, 1, 500);
+    Vantor_set_AX_amplitude(Vantor, 1, 3.0);
+    Vantor_set_AX_unipolar(Vantor, 1, false);
+    Vantor_set_AX_on(Vantor, 1, true);
+    frame->icPanels[0]->TurnOn();
+    ASSERT_NO_FATAL_FAILURE(TakeSingleSweep());
+    frame->hcPanel->xyButton->SetValue(true);
+    frame->hcPanel->UpdateChoices();
+    frame->hcPanel->xDataChoice->SetStringSelection("Ch1");
+    frame->hcPanel->yDataChoice->SetStringSelection("Ch1");
+    ASSERT_EQ(frame->hcPanel->GetXData(), 1);
+    const Frame f(canvas);
+    const wxColour colour = frame->chColors[2];
+
+    // v volts land at (xmid + v/2 columns, ymid - v/2 rows) at 2 V/div.
+    for (double v : {-2.5, -1.0, 0.0, 1.0, 2.5}) {
+        const int x = static_cast<int>(canvas->xmid + v / 2 * canvas->colWidth);
+        const int y = static_cast<int>(canvas->ymid - v / 2 * canvas->rowHeight);
+        bool near = false;
+        for (int dy = -2; dy <= 2 && !near; ++dy) {
+            for (int dx = -2; dx <= 2 && !near; ++dx)
+                near = f.IsTint(x + dx, y + dy, colour);
+        }
+        EXPECT_TRUE(near) << "on the diagonal at " << v << " V";
+        if (v != 0.0) {
+            const int mirrored = static_cast<int>(canvas->ymid + v / 2 * canvas->rowHeight);
+            EXPECT_FALSE(f.IsTint(x, mirrored, colour)) << "not on the falling diagonal at " << v << " V";
+        }
+    }
+}
+
+TEST_F(Canvas, TriggerLinesOnlyWhileTheTriggerIsOn) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    frame->icPanels[0]->TurnOn();
+    ASSERT_NO_FATAL_FAILURE(TakeSingleSweep());
+    auto countWhite = [](const Frame& f) {
+        int white = 0;
+        for (int y = 0; y < f.h; y += 1) {
+            for (int x = 0; x < f.w; x += 1)
+                white += f.At(x, y) == *wxWHITE;
+        }
+        return white;
+    };
+    EXPECT_EQ(countWhite(Frame(canvas)), 0);
+
+    frame->tcPanel->TurnOn();
+    Vantor_set_trigger_level(Vantor, 1.0);
+    frame->dManager->triggerDelayPercent = 0.25;
+    const Frame f(canvas);
+    EXPECT_GT(countWhite(f), 0);
+    const double level = RowOfVolts(1, 1.0);
+    const int x = static_cast<int>(canvas->left + 0.25 * canvas->width);
+    int onLevel = 0;
+    for (int px = 0; px < f.w; ++px) {
+        onLevel += f.At(px, static_cast<int>(level)) == *wxWHITE ||
+                   f.At(px, static_cast<int>(level) - 1) == *wxWHITE;
+    }
+    int onDelay = 0;
+    for (int py = 0; py < f.h; ++py)
+        onDelay += f.At(x, py) == *wxWHITE || f.At(x - 1, py) == *wxWHITE;
+    EXPECT_GT(onLevel, f.w / 4) << "stippled level line";
+    EXPECT_LT(onLevel, f.w) << "with gaps";
+    EXPECT_GT(onDelay, f.h / 4) << "stippled position line";
+}
