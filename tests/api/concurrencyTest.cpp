@@ -1,7 +1,7 @@
 // Every call from several threads at once: the application's acquisition and GUI threads,
-// outside control and a reset, all racing. Run under the thread sanitizer, any data race or
-// use of a freed handle or request shows as a failure; in any build, a status outside what
-// the application is told to expect, or a thread that never returns, fails.
+// outside control and a reset, all racing. Under the thread sanitizer any data race, and under
+// the address sanitizer any use of a freed handle or request, fails the test; in any build, a
+// status the application is not told to expect, or a thread that never returns, fails it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,90 +27,121 @@ void configure(ScopeHandle handle) {
     Vantor_set_PX_on(handle, 1, true);
 }
 
-TEST(ConcurrencyTest, AcquisitionGuiAndOutsideControlCanAllCallAtOnce) {
-    ASSERT_TRUE(vantor_sim::reset("speed=20,seed=1"));
-    vantor_sim::setCallLog(true, true);  // recording is on the racing path too
+// Shared as the application shares them: the acquisition thread connects and reconnects, the
+// GUI thread may stop the current request or close the handle at any moment.
+struct Shared {
     std::atomic<ScopeHandle> handle{nullptr};
     std::atomic<Request> current{nullptr};
     std::atomic<bool> done{false};
-    std::mutex seenMutex;
-    std::set<ErrorType> endings;
     std::atomic<int> completeSweeps{0};
-    {
-        ScopeHandle opened = nullptr;
-        ASSERT_EQ(Vantor_open(1, &opened), SUCCESS);
-        configure(opened);
-        handle = opened;
+    std::atomic<int> controlSteps{0};
+    std::mutex endingsMutex;
+    std::set<ErrorType> endings;
+
+    /// Drops `lost` unless another thread already did.
+    void disconnect(ScopeHandle lost) {
+        if (handle.compare_exchange_strong(lost, nullptr)) {
+            Vantor_clean(&lost);
+        }
     }
+};
 
-    auto acquisition = std::async(std::launch::async, [&] {
-        while (!done) {
-            const ScopeHandle h = handle.load();
-            Request r = nullptr;
-            if (Vantor_request_data(h, &r, 500, 1) != SUCCESS) {
+void acquire(Shared& shared) {
+    while (!shared.done) {
+        ScopeHandle h = shared.handle.load();
+        if (h == nullptr) {
+            if (Vantor_open(1, &h) == SUCCESS) {
+                configure(h);
+                shared.handle = h;
+            } else {
                 std::this_thread::sleep_for(1ms);
-                continue;
             }
-            current = r;
-            const AppSweep sweep = readLikeTheApp(h, r);
-            current = nullptr;
-            completeSweeps += sweep.ending == SUCCESS ? 1 : 0;
-            std::lock_guard<std::mutex> lock(seenMutex);
-            endings.insert(sweep.ending);
+            continue;
         }
-    });
-    auto gui = std::async(std::launch::async, [&] {
-        for (int step = 0; !done; ++step) {
-            const ScopeHandle h = handle.load();
-            Vantor_set_AX_frequency_in_hz(h, 1, 100.0 + step % 900);
-            Vantor_set_ChX_gain(h, 1 + step % 4, 1.0 + step % 20);
-            Vantor_set_trigger_on(h, step % 3 == 0);
-            Vantor_set_trigger_level(h, 0.5);
-            PowerState power = NOT_CONNECTED;
-            Vantor_get_power_state(h, &power);
-            if (step % 40 == 0) {
-                Vantor_stop_request(h, current.load());
+        Request r = nullptr;
+        const ErrorType requested = Vantor_request_data(h, &r, 500, 1);
+        if (requested != SUCCESS) {
+            if (requested == COMM_ERROR || requested == VANTOR_NOT_OPEN) {
+                shared.disconnect(h);
             }
-            if (step % 150 == 0) {
-                ScopeHandle closing = handle.exchange(nullptr);
-                Vantor_close(&closing);
-            }
-            if (handle.load() == nullptr) {
-                ScopeHandle opened = nullptr;
-                if (Vantor_open(1, &opened) == SUCCESS) {
-                    configure(opened);
-                    handle = opened;
-                }
-            }
-            std::this_thread::sleep_for(200us);
+            std::this_thread::sleep_for(1ms);
+            continue;
         }
-    });
-    auto control = std::async(std::launch::async, [&] {
-        const char* commands[] = {"sleep", "wake",       "unplug", "plug", "short",
-                                  "wake",  "comm-error", "plug",   "state"};
-        for (int step = 0; !done; ++step) {
-            vantor_sim::command(commands[step % 9]);
-            if (step == 12) {
-                vantor_sim::reset("speed=20,seed=1");
-                vantor_sim::setCallLog(true, true);
-            }
-            std::this_thread::sleep_for(15ms);
+        shared.current = r;
+        const AppSweep sweep = readLikeTheApp(h, r);
+        shared.current = nullptr;
+        if (sweep.ending == COMM_ERROR || sweep.ending == VANTOR_NOT_OPEN) {
+            shared.disconnect(h);
         }
-    });
+        shared.completeSweeps += sweep.ending == SUCCESS ? 1 : 0;
+        std::lock_guard<std::mutex> lock(shared.endingsMutex);
+        shared.endings.insert(sweep.ending);
+    }
+}
 
-    std::this_thread::sleep_for(600ms);
-    done = true;
+void operateGui(Shared& shared) {
+    for (int step = 0; !shared.done; ++step) {
+        const ScopeHandle h = shared.handle.load();
+        Vantor_set_AX_frequency_in_hz(h, 1, 100.0 + step % 900);
+        Vantor_set_ChX_gain(h, 1 + step % 4, 1.0 + step % 20);
+        Vantor_set_trigger_on(h, step % 3 == 0);
+        Vantor_set_trigger_level(h, 0.5);
+        PowerState power = NOT_CONNECTED;
+        Vantor_get_power_state(h, &power);
+        double watts = 0.0;
+        Vantor_get_power_usage(h, &watts);
+        if (step % 100 == 99) {
+            Vantor_stop_request(h, shared.current.load());
+        }
+        if (step % 500 == 499) {
+            ScopeHandle closing = shared.handle.exchange(nullptr);
+            Vantor_close(&closing);
+        }
+        std::this_thread::sleep_for(200us);
+    }
+}
+
+void controlFromOutside(Shared& shared) {
+    const char* commands[] = {"sleep", "wake",       "unplug", "plug", "short",
+                              "wake",  "comm-error", "plug",   "state"};
+    for (int step = 0; !shared.done; ++step) {
+        vantor_sim::command(commands[step % 9]);
+        if (step == 12) {
+            vantor_sim::reset("speed=20,seed=1");
+            vantor_sim::setCallLog(true, true);
+        }
+        ++shared.controlSteps;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+TEST(ConcurrencyTest, AcquisitionGuiAndOutsideControlCanAllCallAtOnce) {
+    ASSERT_TRUE(vantor_sim::reset("speed=20,seed=1"));
+    vantor_sim::setCallLog(true, true);  // recording is on the racing path too
+    Shared shared;
+    auto acquisition = std::async(std::launch::async, [&] { acquire(shared); });
+    auto gui = std::async(std::launch::async, [&] { operateGui(shared); });
+    auto control = std::async(std::launch::async, [&] { controlFromOutside(shared); });
+
+    // Until every kind of interference has had its turn (the reset included) and sweeps have
+    // still got through; the deadline only keeps a broken build from hanging.
+    const auto deadline = Clock::now() + 30s;
+    while ((shared.controlSteps < 30 || shared.completeSweeps < 5) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    shared.done = true;
     for (std::future<void>* thread : {&acquisition, &gui, &control}) {
         ASSERT_EQ(thread->wait_for(10s), std::future_status::ready);
         thread->get();
     }
     const std::set<ErrorType> expected = {SUCCESS,    INTERRUPT_STOPPED, INVALID_REQUEST,
                                           COMM_ERROR, VANTOR_POWER_OFF,  VANTOR_NOT_OPEN};
-    for (ErrorType ending : endings) {
+    for (ErrorType ending : shared.endings) {
         EXPECT_EQ(expected.count(ending), 1u) << "unexpected ending " << ending;
     }
-    EXPECT_GT(completeSweeps.load(), 0);
-    ScopeHandle last = handle.exchange(nullptr);
+    EXPECT_GE(shared.controlSteps.load(), 30);
+    EXPECT_GE(shared.completeSweeps.load(), 5);
+    ScopeHandle last = shared.handle.exchange(nullptr);
     Vantor_clean(&last);
 }
 

@@ -30,7 +30,7 @@ sockaddr_un addressOf(const std::string& path) {
 }
 
 class ControlClient {
-  public:
+public:
     explicit ControlClient(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         const sockaddr_un address = addressOf(path);
         connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
@@ -64,14 +64,14 @@ class ControlClient {
         }
     }
 
-  private:
+private:
     int fd_;
     bool connected_ = false;
     std::string received_;
 };
 
 class ControlSocketTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(vantor_sim::reset(""));
         std::string pattern = (fs::temp_directory_path() / "vantor-api-test-XXXXXX").string();

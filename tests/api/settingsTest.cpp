@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "cCaller.h"
 #include "simTestSupport.h"
 
 namespace {
@@ -62,9 +63,8 @@ const SetterCase kSetterCases[] = {
      VALUE_ERROR_TOO_LARGE, "/trigger/source", 4},
     {"TriggerEdgeFalling", [](ScopeHandle h) { return Vantor_set_trigger_edge(h, FALLING_EDGE); }, SUCCESS,
      "/trigger/edge", "falling"},
-    {"TriggerEdgeUnknown",
-     [](ScopeHandle h) { return Vantor_set_trigger_edge(h, static_cast<TriggerEdge>(7)); },
-     VALUE_ERROR_OUT_OF_RANGE, "/trigger/edge", "rising"},
+    {"TriggerEdgeUnknown", [](ScopeHandle h) { return setTriggerEdgeFromC(h, 7); }, VALUE_ERROR_OUT_OF_RANGE,
+     "/trigger/edge", "rising"},
     {"TriggerLevelTooLarge", [](ScopeHandle h) { return Vantor_set_trigger_level(h, 20.0); },
      VALUE_ERROR_TOO_LARGE, "/trigger/level", 12.0},
     {"TriggerDelayInRange", [](ScopeHandle h) { return Vantor_set_trigger_delay_us(h, 2.0e6); }, SUCCESS,
@@ -91,8 +91,8 @@ const SetterCase kSetterCases[] = {
      VALUE_ERROR_TOO_LARGE, "/analog/1/amp", 4.75},
     {"WaveTriangle", [](ScopeHandle h) { return Vantor_set_AX_wave_type(h, 2, TRIANGLE_WAVE); }, SUCCESS,
      "/analog/1/wave", "triangle"},
-    {"WaveUnknown", [](ScopeHandle h) { return Vantor_set_AX_wave_type(h, 1, static_cast<WaveType>(5)); },
-     VALUE_ERROR_OUT_OF_RANGE, "/analog/0/wave", "sine"},
+    {"WaveUnknown", [](ScopeHandle h) { return setWaveTypeFromC(h, 1, 5); }, VALUE_ERROR_OUT_OF_RANGE,
+     "/analog/0/wave", "sine"},
     {"Bipolar", [](ScopeHandle h) { return Vantor_set_AX_unipolar(h, 1, false); }, SUCCESS,
      "/analog/0/unipolar", false},
     {"PulseFrequencies", [](ScopeHandle h) { return Vantor_set_P1_P2_frequencies_in_hz(h, 1.0, 25000.0); },

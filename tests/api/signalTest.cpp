@@ -24,7 +24,7 @@ double fractionWhere(const std::vector<double>& v, const std::function<bool(doub
 }
 
 class SignalTest : public SimTest {
-  protected:
+protected:
     void SetUp() override { start("unpaced,noise=0"); }
 
     void driveAnalog(int output, WaveType wave, bool unipolar, double amplitude, double hertz) {

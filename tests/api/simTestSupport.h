@@ -20,7 +20,7 @@ using Traces = std::array<std::vector<double>, 4>;  ///< volts per input, index 
 nlohmann::json simState();
 
 class SimTest : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override;
 
     /// Resets the instrument with `options` and opens it into `handle`.

@@ -11,7 +11,7 @@
 /// A child with pipes to its standard input and output (standard error to a pipe too).
 /// The environment is this process's without any VANTOR_ variable, plus `environment`.
 class Subprocess {
-  public:
+public:
     Subprocess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment);
     ~Subprocess();
     Subprocess(const Subprocess&) = delete;
@@ -24,7 +24,7 @@ class Subprocess {
     /// Closes the input, collects everything left on the outputs and the exit status.
     int finish(std::string* output = nullptr, std::string* errors = nullptr);
 
-  private:
+private:
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

@@ -12,7 +12,7 @@ namespace {
 Request const kUntouchedRequest = reinterpret_cast<Request>(std::uintptr_t{0x4560});
 
 class SweepTest : public SimTest {
-  protected:
+protected:
     void SetUp() override { start("unpaced,seed=5"); }
 
     Request request(int samples) {

@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class TriggeredSweepTest : public SimTest {
-  protected:
+protected:
     struct Taken {
         std::string start;  ///< how the sweep started, as the state reports it
         Traces traces;

@@ -27,7 +27,7 @@ std::ostream& operator<<(std::ostream& out, const Interruption& i) {
 enum class BlockedCall { Read, WaitForFinish };
 
 class WakeTest : public SimTest, public ::testing::WithParamInterface<std::tuple<Interruption, BlockedCall>> {
-  protected:
+protected:
     // A sweep that cannot start for 96 s: its trigger level is never crossed, and the auto
     // trigger waits one sweep of 19200 samples 5 ms apart.
     Request requestAStalledSweep() {

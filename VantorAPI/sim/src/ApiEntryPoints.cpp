@@ -1,7 +1,9 @@
 // The C entry points of VantorAPI.h: each records itself in the call log when asked to and
 // hands over to the instrument.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "CallLog.h"
@@ -26,6 +28,15 @@ Instrument& instrument() {
 CallLog& callLog() {
     static CallLog& instance = CallLog::instance();
     return instance;
+}
+
+/// A C caller may pass any int for an enumeration. Read back as the enumeration in C++ a
+/// value outside the enumerators' range is undefined, so the raw value is taken bytewise.
+template <class Enum>
+int rawValue(const Enum& value) {
+    std::underlying_type_t<Enum> raw;
+    std::memcpy(&raw, &value, sizeof(raw));
+    return static_cast<int>(raw);
 }
 
 /// A pointer the call writes a result through: the log shows only whether it is null.
@@ -58,12 +69,6 @@ std::string describe(double value) {
     char text[32];
     std::snprintf(text, sizeof(text), "%g", value);
     return text;
-}
-std::string describe(TriggerEdge edge) {
-    return describe(static_cast<int>(edge));
-}
-std::string describe(WaveType wave) {
-    return describe(static_cast<int>(wave));
 }
 std::string describe(ScopeHandle handle) {
     return describeToken('h', vantor_sim::detail::tokenOf(handle));
@@ -312,10 +317,11 @@ ErrorType Vantor_get_trigger_source(ScopeHandle handle, int* channel) {
 }
 
 ErrorType Vantor_set_trigger_edge(ScopeHandle handle, TriggerEdge edge) {
+    const int raw = rawValue(edge);
     return recorded(
         "Vantor_set_trigger_edge", kOrdinary,
-        [&] { return configure(handle, [&](Configuration& c, double) { return setTriggerEdge(c, edge); }); },
-        handle, edge);
+        [&] { return configure(handle, [&](Configuration& c, double) { return setTriggerEdge(c, raw); }); },
+        handle, raw);
 }
 
 ErrorType Vantor_set_trigger_level(ScopeHandle handle, double volts) {
@@ -410,13 +416,14 @@ ErrorType Vantor_set_AX_amplitude(ScopeHandle handle, int channel, double volts)
 }
 
 ErrorType Vantor_set_AX_wave_type(ScopeHandle handle, int channel, WaveType wave) {
+    const int raw = rawValue(wave);
     return recorded(
         "Vantor_set_AX_wave_type", kOrdinary,
         [&] {
             return configure(handle,
-                             [&](Configuration& c, double) { return setAnalogWave(c, channel, wave); });
+                             [&](Configuration& c, double) { return setAnalogWave(c, channel, raw); });
         },
-        handle, channel, wave);
+        handle, channel, raw);
 }
 
 ErrorType Vantor_set_AX_unipolar(ScopeHandle handle, int channel, bool unipolar) {

@@ -12,7 +12,7 @@
 namespace vantor_sim::detail {
 
 class CallLog {
-  public:
+public:
     enum class Rate { Ordinary, High };  ///< High: read_data and request_has_data
 
     static CallLog& instance();
@@ -32,7 +32,7 @@ class CallLog {
     std::vector<Call> calls() const;
     void clear();
 
-  private:
+private:
     std::atomic<bool> enabled_{false};
     std::atomic<bool> withReads_{false};
     mutable std::mutex mutex_;

@@ -91,11 +91,11 @@ ErrorType setTriggerSource(Configuration& config, int channel) {
     return SUCCESS;
 }
 
-ErrorType setTriggerEdge(Configuration& config, TriggerEdge edge) {
+ErrorType setTriggerEdge(Configuration& config, int edge) {
     if (edge != RISING_EDGE && edge != FALLING_EDGE) {
         return VALUE_ERROR_OUT_OF_RANGE;
     }
-    config.trigger.edge = edge;
+    config.trigger.edge = static_cast<TriggerEdge>(edge);
     return SUCCESS;
 }
 
@@ -133,11 +133,11 @@ ErrorType setAnalogAmplitude(Configuration& config, int channel, double volts) {
     return clampInto(volts, kAmplitudeRange, config.path.analog[channel - 1].settings.amplitude);
 }
 
-ErrorType setAnalogWave(Configuration& config, int channel, WaveType wave) {
+ErrorType setAnalogWave(Configuration& config, int channel, int wave) {
     if (!isOutput(channel) || (wave != SINE_WAVE && wave != TRIANGLE_WAVE)) {
         return VALUE_ERROR_OUT_OF_RANGE;
     }
-    config.path.analog[channel - 1].settings.wave = wave;
+    config.path.analog[channel - 1].settings.wave = static_cast<WaveType>(wave);
     return SUCCESS;
 }
 

@@ -22,7 +22,7 @@ constexpr std::size_t kMaxClients = 8;
 constexpr auto kIdleLimit = std::chrono::seconds(30);
 
 class UniqueFd {
-  public:
+public:
     explicit UniqueFd(int fd = -1) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     UniqueFd& operator=(UniqueFd&& other) noexcept {
@@ -37,7 +37,7 @@ class UniqueFd {
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
-  private:
+private:
     int fd_;
 };
 
@@ -96,7 +96,7 @@ std::string directoryOf(const std::string& path) {
 
 // A directory only its owner can enter, removed with whatever is left in it.
 class PrivateDirectory {
-  public:
+public:
     explicit PrivateDirectory(const std::string& near) {
         std::string pattern = directoryOf(near) + "/.vantor-sim-XXXXXX";
         if (::mkdtemp(pattern.data()) != nullptr) {
@@ -112,7 +112,7 @@ class PrivateDirectory {
     bool made() const { return !path_.empty(); }
     std::string entry() const { return path_ + "/s"; }
 
-  private:
+private:
     std::string path_;
 };
 

@@ -14,7 +14,7 @@
 namespace vantor_sim::detail {
 
 class ControlServer {
-  public:
+public:
     using LineHandler = std::function<std::string(std::string_view line)>;
 
     /// Lines longer than this are refused with an error answer and not run.
@@ -31,7 +31,7 @@ class ControlServer {
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
 
-  private:
+private:
     ControlServer(int listenFd, int wakeFd, std::string path, dev_t device, ino_t inode, LineHandler handler);
     void serve();
 

@@ -18,7 +18,7 @@ struct InputSettings {
 /// then to the window level ± 5 V / gain, in 4096 steps across that window (the top code is
 /// one step below the window's top, the middle code is the level itself).
 class Digitiser {
-  public:
+public:
     explicit Digitiser(const InputSettings& input);
 
     double convert(double volts) const {
@@ -31,7 +31,7 @@ class Digitiser {
     double windowLow() const { return low_; }
     double step() const { return step_; }
 
-  private:
+private:
     double low_;
     double step_;
     double stepsPerVolt_;

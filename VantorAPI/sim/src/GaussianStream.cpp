@@ -56,11 +56,11 @@ const Ziggurat kZiggurat;
 // Further random numbers for the rare deviate that needs them, drawn from a SplitMix64
 // sequence seeded by its first number so that it still depends on nothing but its index.
 class Draws {
-  public:
+public:
     explicit Draws(std::uint64_t first) : seed_(first) {}
     std::uint64_t next() { return mix(seed_ + ++count_ * kGolden); }
 
-  private:
+private:
     std::uint64_t seed_;
     std::uint64_t count_ = 0;
 };

@@ -9,7 +9,7 @@
 namespace vantor_sim::detail {
 
 class GaussianStream {
-  public:
+public:
     GaussianStream() = default;
     /// A stream named by a tuple of numbers (seed, sweep, input, ...).
     explicit GaussianStream(std::initializer_list<std::uint64_t> name);
@@ -19,7 +19,7 @@ class GaussianStream {
     /// Adds `rms` times deviates first .. first + count - 1 to out[0 .. count - 1].
     void addTo(double* out, std::uint64_t first, int count, double rms) const;
 
-  private:
+private:
     std::uint64_t key_ = 0;
 };
 

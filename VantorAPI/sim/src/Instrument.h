@@ -23,7 +23,7 @@
 namespace vantor_sim::detail {
 
 class Instrument {
-  public:
+public:
     /// Attached: on the bus and answering. Flashing: its loader is taking new firmware.
     /// Rebooting: off the bus after a firmware write until plugged in again.
     enum class Link { Attached, Absent, Flashing, Rebooting };
@@ -98,7 +98,7 @@ class Instrument {
     void setFirmware(double version);
     Snapshot snapshot();
 
-  private:
+private:
     struct RetiredRequest {
         std::uintptr_t token;
         ErrorType status;

@@ -10,7 +10,7 @@ namespace vantor_sim::detail {
 
 /// Phase of a periodic output in cycles, kept continuous when its frequency changes.
 class Phase {
-  public:
+public:
     explicit Phase(double hertz) : hertz_(hertz) {}
 
     double hertz() const { return hertz_; }
@@ -19,7 +19,7 @@ class Phase {
     /// Position within the period at time t, in [0, 1).
     double fractionAt(double t) const;
 
-  private:
+private:
     double hertz_;
     double anchorTime_ = 0.0;
     double anchorCycles_ = 0.0;
@@ -33,7 +33,7 @@ struct AnalogSettings {
 };
 
 class AnalogOutput {
-  public:
+public:
     AnalogSettings settings;
 
     double hertz() const { return phase_.hertz(); }
@@ -41,7 +41,7 @@ class AnalogOutput {
     /// out[i] = volts driven at t0 + (first + i) * dt; 0 V while off.
     void render(double t0, double dt, std::uint64_t first, int count, double* out) const;
 
-  private:
+private:
     Phase phase_{1.0};
 };
 
@@ -51,7 +51,7 @@ struct PulseSettings {
 };
 
 class PulseOutput {
-  public:
+public:
     PulseSettings settings;
 
     double hertz() const { return phase_.hertz(); }
@@ -59,7 +59,7 @@ class PulseOutput {
     /// out[i] = volts driven at t0 + (first + i) * dt: high for the duty fraction of each period.
     void render(double t0, double dt, std::uint64_t first, int count, double* out) const;
 
-  private:
+private:
     Phase phase_{1.0};
 };
 

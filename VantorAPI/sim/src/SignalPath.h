@@ -15,7 +15,7 @@
 namespace vantor_sim::detail {
 
 class SignalPath {
-  public:
+public:
     std::array<AnalogOutput, kOutputCount> analog;
     std::array<PulseOutput, kOutputCount> pulse;
     std::array<InputSettings, kInputCount> inputs;

@@ -22,7 +22,7 @@ using detail::ControlServer;
 using detail::Instrument;
 
 class ControlSocketSlot {
-  public:
+public:
     static ControlSocketSlot& instance() {
         static ControlSocketSlot slot;  // destroyed at unload, which removes the socket
         return slot;
@@ -41,7 +41,7 @@ class ControlSocketSlot {
         server_.reset();
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::unique_ptr<ControlServer> server_;
 };

@@ -33,7 +33,7 @@ struct SweepPlan {
 };
 
 class Sweep {
-  public:
+public:
     Sweep(const SweepPlan& plan, SampleBuffers buffers);
     /// Hands the storage on to the next sweep; this one is done with.
     SampleBuffers takeBuffers() { return std::move(buffers_); }
@@ -62,7 +62,7 @@ class Sweep {
     /// Why reads end early (INTERRUPT_STOPPED, VANTOR_POWER_OFF), SUCCESS while the sweep runs.
     ErrorType interruption = SUCCESS;
 
-  private:
+private:
     std::uintptr_t token_;
     int samples_;
     double interval_;

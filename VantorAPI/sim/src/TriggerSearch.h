@@ -26,7 +26,7 @@ struct TriggerSettings {
 /// the crossing sits exactly `delay` into the sweep. With no crossing within max(100 ms, one
 /// sweep) the sweep starts untriggered at the end of that wait.
 class TriggerSearch {
-  public:
+public:
     TriggerSearch(const TriggerSettings& settings, double requestTime, double interval, int samples,
                   const GaussianStream& noise);
 
@@ -38,7 +38,7 @@ class TriggerSearch {
     bool gaveUp() const { return gaveUp_; }
     double nextPointTime() const { return pointTime(nextPoint_); }
 
-  private:
+private:
     double pointTime(std::uint64_t point) const { return armTime_ + static_cast<double>(point) * interval_; }
     /// Feeds one examined point to the comparator; the crossing time if it fired.
     std::optional<double> examine(double volts, double t);

@@ -9,7 +9,7 @@
 namespace vantor_sim::detail {
 
 class VirtualClock {
-  public:
+public:
     using RealClock = std::chrono::steady_clock;
 
     explicit VirtualClock(double speed = 1.0) : start_(RealClock::now()), speed_(speed) {}
@@ -24,7 +24,7 @@ class VirtualClock {
         return start_ + std::chrono::duration_cast<RealClock::duration>(std::chrono::duration<double>(real));
     }
 
-  private:
+private:
     RealClock::time_point start_;
     double speed_;
 };
