@@ -15,7 +15,9 @@ namespace vantor_sim {
 struct Call {
     std::string name;  ///< e.g. "Vantor_request_data"
     std::string args;  ///< arguments as "h1, 2400, 1": handles h<n>, requests r<n>,
-                       ///< null pointers "null", out-pointers "out", bools true/false, reals %g
+                       ///< null pointers "null", out-pointers "out", bools true/false, reals %g,
+                       ///< enumerations as their number; a handle or request not handed out
+                       ///< since the last reset shows as h? or r?
     int status;        ///< the ErrorType the call returned
     std::string text() const { return name + "(" + args + ")"; }
 };

@@ -28,8 +28,6 @@ public:
             std::clamp((protectedVolts - low_) * stepsPerVolt_ + 0.5, 0.0, kAdcCodes - 1.0);
         return low_ + static_cast<double>(static_cast<int>(position)) * step_;
     }
-    double windowLow() const { return low_; }
-    double step() const { return step_; }
 
 private:
     double low_;
