@@ -48,6 +48,9 @@ public:
     std::atomic<bool> fwUpdateRequest{false};
     /// Trigger delay as a fraction of the sweep, 0 with the trigger off.
     std::atomic<double> triggerDelayPercent{0.0};
+    /// Counts Interrupt calls, so that one arriving while a sweep is being
+    /// requested (no request to stop yet) still stops that sweep.
+    std::atomic<unsigned> interruptions{0};
 
 protected:
     ExitCode Entry() override;
@@ -65,9 +68,12 @@ private:
     int samplesRequested = 0;
     int gapSize = 0;
     int samplesReceived = 0;
+    unsigned sweepInterruptions = 0;  ///< `interruptions` when the current sweep was asked for
 
     void Connect();
     void UpdateFirmware();
+    /// Searches until the loader answers; false once the thread is stopped.
+    bool FindLoader();
     void OpenInstrument();
     Next WaitForRequest();
     Next StartSweep();

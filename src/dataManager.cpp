@@ -76,6 +76,7 @@ void DataManager::MakeRequest() {
 }
 
 void DataManager::Interrupt() {
+    ++interruptions;
     Vantor_stop_request(Vantor, data_request);
     if (!VantorFrame->rcPanel->shouldSweep())
         return;
@@ -121,22 +122,33 @@ void DataManager::Connect() {
 }
 
 void DataManager::UpdateFirmware() {
-    QueueMessage(kSearchingLoader, fwMessageX);
-    fwTryCount = 0;
-    while (Vantor_find_firmware_loader() < 0) {
-        if (++fwTryCount == 6)
-            QueueMessage(kReplugWithButton, fwMessageX);
-        if (!PauseUnlessStopped(kLoaderRetryPause))
+    // A write that fails (the instrument dropped off the bus mid-write) needs
+    // the loader found again, so the search starts over rather than writing
+    // to a loader that is gone.
+    for (;;) {
+        if (!FindLoader())
             return;
-    }
-    QueueMessage(kWritingFirmware, fwMessageX);
-    while (Vantor_write_to_loader() < 0) {
+        QueueMessage(kWritingFirmware, fwMessageX);
+        if (Vantor_write_to_loader() >= 0)
+            break;
         if (!PauseUnlessStopped(kLoaderRetryPause))
             return;
     }
     QueueMessage(kUpdateCompleted, fwMessageX);
     VantorState = 4;
     fwUpdateRequest = false;
+}
+
+bool DataManager::FindLoader() {
+    QueueMessage(kSearchingLoader, fwMessageX);
+    fwTryCount = 0;
+    while (Vantor_find_firmware_loader() < 0) {
+        if (++fwTryCount == 6)
+            QueueMessage(kReplugWithButton, fwMessageX);
+        if (!PauseUnlessStopped(kLoaderRetryPause))
+            return false;
+    }
+    return true;
 }
 
 void DataManager::OpenInstrument() {
@@ -171,6 +183,7 @@ DataManager::Next DataManager::WaitForRequest() {
     }
     // Cleared under the lock so that a request made right now is not lost.
     madeRequest = false;
+    sweepInterruptions = interruptions;
     return Next::Sweep;
 }
 
@@ -213,6 +226,13 @@ DataManager::Next DataManager::StartSweep() {
     if (requestStatus != SUCCESS)
         return Next::Continue;
     data_request = request;
+    // An interrupt that came after this sweep was asked for but before its
+    // request existed had nothing to stop; the sweep is stopped here instead.
+    if (interruptions != sweepInterruptions) {
+        Vantor_stop_request(Vantor, data_request);
+        ReleaseRequest();
+        return Next::Continue;
+    }
     RotateTraces();
     return request ? Next::Sweep : Next::Continue;
 }

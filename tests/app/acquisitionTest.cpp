@@ -134,13 +134,18 @@ TEST_F(Acquisition, SingleTakesExactlyOneSweepThenStops) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
     SetTimeBase(kOneMsPerDiv);
+    frame->rcPanel->SetSelection(2);
+    ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
+    const int completedBefore = SimState()["sweeps_completed"].get<int>();
     vantor_sim::clearCallLog();
+
     frame->rcPanel->SetSelection(1);
     ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
     PumpFor(0.3);
-    EXPECT_EQ(CallsNamed("Vantor_request_data").size(), 1u);
+    EXPECT_EQ(CallsNamed("Vantor_request_data").size(), 1u) << RecentCalls();
+    EXPECT_EQ(SimState()["sweeps_completed"].get<int>(), completedBefore + 1);
     EXPECT_EQ(frame->rcPanel->GetSelection(), 2);
-    EXPECT_EQ(SimState()["sweeps_completed"].get<int>() >= 1, true);
+    EXPECT_EQ(frame->graphPanel->newTraceData[0].size(), 2400);
 }
 
 TEST_F(Acquisition, TriggerDelayOfOneDivisionIsOneTwelfthOfTheSweep) {

@@ -160,6 +160,22 @@ TEST_F(Lifecycle, LoaderThatIsNotFoundAsksForAReplugFromTheSixthFailure) {
     EXPECT_EQ(CallsNamed("Vantor_find_firmware_loader").size(), 8u) << "seven failures, then found";
 }
 
+TEST_F(Lifecycle, FirmwareWriteCutShortSearchesForTheLoaderAgain) {
+    QueuedCallLog queued;
+    ASSERT_NO_FATAL_FAILURE(Launch("fw=0.9,replug-after=1000"));
+    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kWriting) >= 0; }));
+    ASSERT_EQ(vantor_sim::command("unplug"), "ok");
+    const size_t afterWriting = queued.Find(kWriting) + 1;
+    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kSearching, afterWriting) >= 0; }))
+        << "the failed write sends the thread back to the loader search";
+    EXPECT_EQ(queued.Find(kCompleted), -1);
+
+    ASSERT_EQ(vantor_sim::command("plug"), "ok");
+    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kCompleted) >= 0; }));
+    ASSERT_EQ(vantor_sim::command("plug"), "ok");
+    ASSERT_TRUE(WaitConnected());
+}
+
 struct CloseCase {
     const char* name;
     const char* simOptions;
