@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 /// The (x, y) pairs of one channel: x the position in the sweep from 0 to 1,
 /// y the sample in volts. Written by the acquisition thread, read by the GUI
@@ -117,11 +118,12 @@ public:
     double rowHeight = 0, colWidth = 0;
 
 private:
-    int smoothLines = -1;  ///< 1 smoothed traces, 0 plain ones, -1 not yet known
+    /// Smoothed traces need a hardware renderer: Mesa's software ones leave
+    /// gaps in a smoothed trace of short, nearly flat segments.
+    bool smoothLines;
+    std::vector<GLfloat> stripVertices;  ///< x, y pairs of the strip being drawn, reused every frame
 
-    /// Whether the renderer draws 1-pixel smoothed, multisampled traces
-    /// without gaps; asked once the context is current.
-    bool RendererDrawsThinSmoothLines();
+    /// Line smoothing, except on software renderers (see smoothLines).
     void EnableLineSmoothing();
     void UpdateGeometry(int W, int H);
     void DrawBackground(int W, int H);
@@ -130,6 +132,8 @@ private:
     void DrawTriggerLines();
     void DrawZeroLine(double y);
     void DrawTrace(plotDataList& trace, double mVdiv, double mVmid);
+    /// Draws `stripVertices` as one line strip.
+    void DrawStripVertices();
     /// Returns false, drawing nothing, when no channel is chosen for an axis.
     bool DrawXYPicture();
     void DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,

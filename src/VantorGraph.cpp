@@ -1,7 +1,10 @@
 #include "VantorGraph.h"
 
 #include <GL/glu.h>
+#include <GL/glx.h>
+#include <GL/glxext.h>
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 
 #include <vector>
 
@@ -31,14 +34,34 @@ wxEND_EVENT_TABLE()
     namespace {
     constexpr int kRepaintMs = 16;
 
-    /// The requested attributes, without multisampling when the display offers
-    /// no such visual (a plain X server or a software renderer may not).
+    /// Whether the display's OpenGL renderer is a hardware one. Mesa says so
+    /// without a context; a display that cannot tell is taken to be accelerated.
+    bool RendererIsAccelerated() {
+        static const bool accelerated = [] {
+            const wxDisplayInfo display = wxGetDisplayInfo();
+            if (display.type != wxDisplayX11 || !display.dpy)
+                return true;
+            auto* query = reinterpret_cast<PFNGLXQUERYRENDERERINTEGERMESAPROC>(
+                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
+            auto* x = static_cast<Display*>(display.dpy);
+            unsigned int value = 1;
+            if (!query || !query(x, DefaultScreen(x), 0, GLX_RENDERER_ACCELERATED_MESA, &value))
+                return true;
+            return value != 0;
+        }();
+        return accelerated;
+    }
+
+    /// The requested attributes, without multisampling where the display offers
+    /// no such visual, or where a software renderer would draw it: Mesa's drop the
+    /// short, nearly flat segments a quiet trace is made of, and paying for four
+    /// samples a pixel would take most of the frame.
     std::vector<int> SupportedAttributes(const int* attribList) {
         std::vector<int> attributes;
         for (const int* a = attribList; *a != 0; ++a)
             attributes.push_back(*a);
         attributes.push_back(0);
-        if (wxGLCanvas::IsDisplaySupported(attributes.data()))
+        if (RendererIsAccelerated() && wxGLCanvas::IsDisplaySupported(attributes.data()))
             return attributes;
 
         std::vector<int> plain;
@@ -67,7 +90,8 @@ wxEND_EVENT_TABLE()
 VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList)
     : wxGLCanvas(parent, wxID_ANY, SupportedAttributes(attribList).data(), wxDefaultPosition, wxDefaultSize,
                  wxFULL_REPAINT_ON_RESIZE, "GLCanvas", wxNullPalette),
-      chColors(chColors) {
+      chColors(chColors),
+      smoothLines(RendererIsAccelerated()) {
     m_context = new wxGLContext(this);
     refreshTimer = new wxTimer(this, wxID_ANY);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -135,8 +159,6 @@ void VantorGraphGL::render(wxPaintEvent&) {
     if (!IsShown())
         return;
     SetCurrent(*m_context);
-    if (smoothLines < 0)
-        smoothLines = RendererDrawsThinSmoothLines() ? 1 : 0;
     { wxPaintDC paintDC(this); }  // the toolkit wants one in every paint handler
 
     const int W = graphWidth();
@@ -162,20 +184,8 @@ void VantorGraphGL::render(wxPaintEvent&) {
     SwapBuffers();
 }
 
-bool VantorGraphGL::RendererDrawsThinSmoothLines() {
-    // Mesa's software rasterizers drop the short, nearly flat segments a trace
-    // is made of when they are multisampled or smoothed: a quiet input would
-    // show no trace at all. There the traces are drawn as plain lines.
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const wxString name = renderer ? wxString(renderer).Lower() : wxString();
-    const bool software = name.Contains("llvmpipe") || name.Contains("softpipe") || name.Contains("swrast");
-    if (software)
-        glDisable(GL_MULTISAMPLE);
-    return !software;
-}
-
 void VantorGraphGL::EnableLineSmoothing() {
-    if (smoothLines == 1)
+    if (smoothLines)
         glEnable(GL_LINE_SMOOTH);
 }
 
@@ -317,14 +327,24 @@ void VantorGraphGL::DrawZeroLine(double y) {
 }
 
 void VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid) {
+    stripVertices.clear();
     trace.listlock();
-    glBegin(GL_LINE_STRIP);
     for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it) {
-        glVertex2f(static_cast<float>(left + it->first * width),
-                   static_cast<float>(VoltsToY(it->second, mVdiv, mVmid)));
+        stripVertices.push_back(static_cast<GLfloat>(left + it->first * width));
+        stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
     }
-    glEnd();
     trace.listunlock();
+    DrawStripVertices();
+}
+
+void VantorGraphGL::DrawStripVertices() {
+    // One call for the whole strip instead of one per sample: the same
+    // vertices, so the same pixels, at a fraction of the driver overhead, and
+    // the list is unlocked before the renderer starts.
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, stripVertices.data());
+    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(stripVertices.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 bool VantorGraphGL::DrawXYPicture() {
@@ -345,21 +365,22 @@ bool VantorGraphGL::DrawXYPicture() {
 void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
                                 const InputControl& yInput) {
     const bool sameList = &xTrace == &yTrace;
+    stripVertices.clear();
     xTrace.listlock();
     if (!sameList)
         yTrace.listlock();
-    glBegin(GL_LINE_STRIP);
     auto xIt = xTrace.begin_locked();
     auto yIt = yTrace.begin_locked();
     for (; xIt != xTrace.end_locked() && yIt != yTrace.end_locked(); ++xIt, ++yIt) {
         const double px = xmid + (xIt->second - xInput.mVmid / 1000) * (1000 / xInput.mVdiv) * colWidth;
         const double py = VoltsToY(yIt->second, yInput.mVdiv, yInput.mVmid);
-        glVertex2f(static_cast<float>(px), static_cast<float>(py));
+        stripVertices.push_back(static_cast<GLfloat>(px));
+        stripVertices.push_back(static_cast<GLfloat>(py));
     }
-    glEnd();
     xTrace.listunlock();
     if (!sameList)
         yTrace.listunlock();
+    DrawStripVertices();
 }
 
 void VantorGraphGL::mouseMoved(wxMouseEvent&) {}

@@ -279,8 +279,9 @@ DataManager::Next DataManager::ReadSample(double x) {
         switch (Vantor_read_data(Vantor, data_request, c, &volts)) {
             case SUCCESS:
                 graph->newTraceData[c - 1].emplace_back(x, volts);
-                if (!graph->oldTraceData[c - 1].empty())
-                    graph->oldTraceData[c - 1].pop_front();
+                // pop_front() leaves an empty list alone, so no separate
+                // empty() test (and lock) is needed first.
+                graph->oldTraceData[c - 1].pop_front();
                 break;
             case INTERRUPT_STOPPED:
             case INVALID_REQUEST:

@@ -88,7 +88,9 @@ static void BM_CanvasFrame(benchmark::State& state) {
 BENCHMARK(BM_CanvasFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Channel-samples per second moved into the trace lists with four inputs on,
-// the instrument unpaced so that only the program's own work counts.
+// the instrument unpaced so that only the program's own work counts; with the
+// canvas's 60 frames a second stopped (argument 0) or drawing them on the same
+// cores (argument 1).
 static void BM_AcquisitionRate(benchmark::State& state) {
     MainFrame* frame = OpenMainWindow("unpaced");
     if (!frame || !WaitConnected()) {
@@ -98,6 +100,8 @@ static void BM_AcquisitionRate(benchmark::State& state) {
     frame->rcPanel->SetSelection(2);
     AllChannelsOn(frame);
     SetTimeBase(0);
+    if (state.range(0) == 0)
+        frame->graphPanel->ActivateRenderLoop(false);
     frame->rcPanel->SetSelection(0);
     PumpFor(0.5);
 
@@ -106,7 +110,7 @@ static void BM_AcquisitionRate(benchmark::State& state) {
     for (auto _ : state) {
         const double before = SimState()["samples_read"].get<double>();
         const auto start = std::chrono::steady_clock::now();
-        PumpFor(2.0);  // the canvas keeps drawing meanwhile, as it does for a user
+        PumpFor(2.0);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         samples = SimState()["samples_read"].get<double>() - before;
         state.SetIterationTime(seconds);
@@ -114,7 +118,13 @@ static void BM_AcquisitionRate(benchmark::State& state) {
     state.counters["channel_samples_per_s"] = samples / seconds;
     CloseMainWindow();
 }
-BENCHMARK(BM_AcquisitionRate)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AcquisitionRate)
+    ->ArgName("drawing")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

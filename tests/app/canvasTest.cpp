@@ -27,8 +27,19 @@ const wxColour kGraticule(160, 160, 160);
 class Frame {
 public:
     explicit Frame(VantorGraphGL* canvas) : w(canvas->graphWidth()), h(canvas->graphHeight()) {
+        // Wait for a paint that starts after this point, so the frame shows
+        // the lists as they are now.
+        int paints = 0;
+        auto countPaint = [&paints](wxPaintEvent& event) {
+            ++paints;
+            event.Skip();
+        };
+        canvas->Bind(wxEVT_PAINT, countPaint);
         canvas->Refresh();
-        canvas->Update();
+        const bool painted = PumpUntil([&] { return paints > 0; });
+        canvas->Unbind(wxEVT_PAINT, countPaint);
+        EXPECT_TRUE(painted) << "the canvas never painted";
+
         canvas->SetCurrent(*canvas->m_context);
         pixels.resize(size_t(w) * h * 3);
         glReadBuffer(GL_BACK);
@@ -212,7 +223,9 @@ TEST_F(Canvas, ChannelTraceSitsAtTheRowOfItsVoltageWithAStippledZeroLine) {
         EXPECT_FALSE(f.IsTint(x, row - 6, colour)) << "x " << x;
         EXPECT_FALSE(f.IsTint(x, row + 6, colour)) << "x " << x;
     }
-    EXPECT_EQ(onTrace, probes) << "the trace runs across the whole width at 3.3 V";
+    EXPECT_EQ(onTrace, probes) << "the trace runs across the whole width at 3.3 V; the list holds "
+                               << canvas->newTraceData[2].size() << " pairs after\n"
+                               << RecentCalls();
 
     // Zero-volt line: 4 pixels on, 4 off, over the grey centre line.
     const double zero = RowOfVolts(3, 0.0);
