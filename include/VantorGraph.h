@@ -121,8 +121,12 @@ private:
     /// Smoothed traces need a hardware renderer: Mesa's software ones leave
     /// gaps in a smoothed trace of short, nearly flat segments.
     bool smoothLines;
+    bool rendererChecked = false;
     std::vector<GLfloat> stripVertices;  ///< x, y pairs of the strip being drawn, reused every frame
 
+    /// Turns smoothing and multisampling off on a software renderer; once the
+    /// context is current for the first time.
+    void CheckRenderer();
     /// Line smoothing, except on software renderers (see smoothLines).
     void EnableLineSmoothing();
     void UpdateGeometry(int W, int H);

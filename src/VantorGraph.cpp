@@ -159,6 +159,8 @@ void VantorGraphGL::render(wxPaintEvent&) {
     if (!IsShown())
         return;
     SetCurrent(*m_context);
+    if (!rendererChecked)
+        CheckRenderer();
     { wxPaintDC paintDC(this); }  // the toolkit wants one in every paint handler
 
     const int W = graphWidth();
@@ -182,6 +184,19 @@ void VantorGraphGL::render(wxPaintEvent&) {
     glDisable(GL_LINE_SMOOTH);
     glFlush();
     SwapBuffers();
+}
+
+void VantorGraphGL::CheckRenderer() {
+    // The visual was chosen without multisampling for a software renderer
+    // already when the display could say which renderer it has; this covers
+    // a display that could not.
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const wxString renderer = wxString(name ? name : "").Lower();
+    if (renderer.Contains("llvmpipe") || renderer.Contains("softpipe") || renderer.Contains("swrast")) {
+        smoothLines = false;
+        glDisable(GL_MULTISAMPLE);
+    }
+    rendererChecked = true;
 }
 
 void VantorGraphGL::EnableLineSmoothing() {

@@ -22,21 +22,24 @@ namespace {
 const wxColour kBackground(39, 39, 39);
 const wxColour kGraticule(160, 160, 160);
 
-/// A frame drawn now, read back from the back buffer (which Mesa keeps after
-/// the swap), rows top-down.
+/// A frame drawn now, read back from the back buffer, rows top-down.
 class Frame {
 public:
     explicit Frame(VantorGraphGL* canvas) : w(canvas->graphWidth()), h(canvas->graphHeight()) {
-        // Wait for a paint that starts after this point, so the frame shows
-        // the lists as they are now.
+        // After a swap the back buffer may hold an earlier frame (the swap can
+        // exchange buffers), so three fresh paints are waited for: whichever
+        // buffer is read then shows the lists as they are now.
         int paints = 0;
         auto countPaint = [&paints](wxPaintEvent& event) {
             ++paints;
             event.Skip();
         };
         canvas->Bind(wxEVT_PAINT, countPaint);
-        canvas->Refresh();
-        const bool painted = PumpUntil([&] { return paints > 0; });
+        bool painted = true;
+        for (int wanted = 1; wanted <= 3 && painted; ++wanted) {
+            canvas->Refresh();
+            painted = PumpUntil([&] { return paints >= wanted; });
+        }
         canvas->Unbind(wxEVT_PAINT, countPaint);
         EXPECT_TRUE(painted) << "the canvas never painted";
 
@@ -223,9 +226,27 @@ TEST_F(Canvas, ChannelTraceSitsAtTheRowOfItsVoltageWithAStippledZeroLine) {
         EXPECT_FALSE(f.IsTint(x, row - 6, colour)) << "x " << x;
         EXPECT_FALSE(f.IsTint(x, row + 6, colour)) << "x " << x;
     }
-    EXPECT_EQ(onTrace, probes) << "the trace runs across the whole width at 3.3 V; the list holds "
-                               << canvas->newTraceData[2].size() << " pairs after\n"
-                               << RecentCalls();
+    EXPECT_EQ(onTrace, probes) << "the trace runs across the whole width at 3.3 V; " << [&] {
+        plotDataList& list = canvas->newTraceData[2];
+        int high = 0;
+        list.listlock();
+        for (auto it = list.begin_locked(); it != list.end_locked(); ++it)
+            high += it->second > 3.2 && it->second < 3.4;
+        list.listunlock();
+        int dump = 0;
+        wxString rows;
+        for (int y = static_cast<int>(RowOfVolts(3, 3.3)) - 3; y <= static_cast<int>(RowOfVolts(3, 3.3)) + 3;
+             ++y) {
+            rows << y << ":";
+            for (int x = 40; x < f.w - 40; x += 53)
+                rows << " " << f.At(x, y).GetAsString(wxC2S_HTML_SYNTAX);
+            rows << "\n";
+            ++dump;
+        }
+        return wxString::Format("%d of %d pairs near 3.3 V, ymid %g rowHeight %g, mVdiv %g\n", high,
+                                list.size(), canvas->ymid, canvas->rowHeight, frame->icPanels[2]->mVdiv) +
+               rows;
+    }();
 
     // Zero-volt line: 4 pixels on, 4 off, over the grey centre line.
     const double zero = RowOfVolts(3, 0.0);

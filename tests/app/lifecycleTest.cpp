@@ -111,6 +111,7 @@ TEST_F(Lifecycle, UnplugWhileStoppedDisconnectsOnTheNextRequest) {
     SetTimeBase(10);
     frame->rcPanel->SetSelection(2);
     ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
+    PumpFor(0.2);  // the last sweep's done event asks for the next sweep, and is refused
     ASSERT_EQ(vantor_sim::command("unplug"), "ok");
     PumpFor(0.2);
     ASSERT_NE(Vantor.load(), nullptr) << "nothing has asked the instrument anything yet";
