@@ -28,9 +28,11 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Test discovery may run where there is no display. Asked before
+    // InitGoogleTest, which takes its own flags out of argv.
+    const bool listingOnly = ListingOnly(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    // Test discovery runs at build time, where there may be no display.
-    if (ListingOnly(argc, argv))
+    if (listingOnly)
         return RUN_ALL_TESTS();
 
     wxSetAssertHandler(FailOnAssert);
