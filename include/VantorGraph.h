@@ -130,7 +130,6 @@ private:
     /// Line smoothing, except on software renderers (see smoothLines).
     void EnableLineSmoothing();
     void UpdateGeometry(int W, int H);
-    void DrawBackground(int W, int H);
     void DrawGraticule();
     void DrawYTPicture();
     void DrawTriggerLines();

@@ -171,7 +171,9 @@ void VantorGraphGL::render(wxPaintEvent&) {
 
     glDisable(GL_SCISSOR_TEST);
     glLineWidth(LineWidth(1));
-    DrawBackground(W, H);
+    // The clear colour set by prepare2DViewport is the background grey; a
+    // clear costs the software renderer far less than a blended full quad.
+    glClear(GL_COLOR_BUFFER_BIT);
     DrawGraticule();
 
     if (VantorFrame->hcPanel->xyButton->GetValue()) {
@@ -215,16 +217,6 @@ void VantorGraphGL::UpdateGeometry(int W, int H) {
     ymid = top + height / 2;
     rowHeight = height / numRows;
     colWidth = width / numCols;
-}
-
-void VantorGraphGL::DrawBackground(int W, int H) {
-    glColor4ub(39, 39, 39, 255);
-    glBegin(GL_QUADS);
-    glVertex2f(0, 0);
-    glVertex2f(0, H);
-    glVertex2f(W, H);
-    glVertex2f(W, 0);
-    glEnd();
 }
 
 void VantorGraphGL::DrawGraticule() {
