@@ -16,7 +16,6 @@
 #include "screenScale.h"
 #include "triggerControl.h"
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(VantorGraphGL, wxGLCanvas)
     EVT_MOTION(VantorGraphGL::mouseMoved)
     EVT_LEFT_DOWN(VantorGraphGL::mouseDown)
@@ -29,61 +28,60 @@ wxBEGIN_EVENT_TABLE(VantorGraphGL, wxGLCanvas)
     EVT_MOUSEWHEEL(VantorGraphGL::mouseWheelMoved)
     EVT_PAINT(VantorGraphGL::render)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    namespace {
-    constexpr int kRepaintMs = 16;
+namespace {
+constexpr int kRepaintMs = 16;
 
-    /// Whether the display's OpenGL renderer is a hardware one. Mesa says so
-    /// without a context; a display that cannot tell is taken to be accelerated.
-    bool RendererIsAccelerated() {
-        static const bool accelerated = [] {
-            const wxDisplayInfo display = wxGetDisplayInfo();
-            if (display.type != wxDisplayX11 || !display.dpy)
-                return true;
-            auto* query = reinterpret_cast<PFNGLXQUERYRENDERERINTEGERMESAPROC>(
-                glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
-            auto* x = static_cast<Display*>(display.dpy);
-            unsigned int value = 1;
-            if (!query || !query(x, DefaultScreen(x), 0, GLX_RENDERER_ACCELERATED_MESA, &value))
-                return true;
-            return value != 0;
-        }();
-        return accelerated;
-    }
+/// Whether the display's OpenGL renderer is a hardware one. Mesa says so
+/// without a context; a display that cannot tell is taken to be accelerated.
+bool RendererIsAccelerated() {
+    static const bool accelerated = [] {
+        const wxDisplayInfo display = wxGetDisplayInfo();
+        if (display.type != wxDisplayX11 || !display.dpy)
+            return true;
+        auto* query = reinterpret_cast<PFNGLXQUERYRENDERERINTEGERMESAPROC>(
+            glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
+        auto* x = static_cast<Display*>(display.dpy);
+        unsigned int value = 1;
+        if (!query || !query(x, DefaultScreen(x), 0, GLX_RENDERER_ACCELERATED_MESA, &value))
+            return true;
+        return value != 0;
+    }();
+    return accelerated;
+}
 
-    /// The requested attributes, without multisampling where the display offers
-    /// no such visual, or where a software renderer would draw it: Mesa's drop the
-    /// short, nearly flat segments a quiet trace is made of, and paying for four
-    /// samples a pixel would take most of the frame.
-    std::vector<int> SupportedAttributes(const int* attribList) {
-        std::vector<int> attributes;
-        for (const int* a = attribList; *a != 0; ++a)
-            attributes.push_back(*a);
-        attributes.push_back(0);
-        if (RendererIsAccelerated() && wxGLCanvas::IsDisplaySupported(attributes.data()))
-            return attributes;
+/// The requested attributes, without multisampling where the display offers
+/// no such visual, or where a software renderer would draw it: Mesa's drop the
+/// short, nearly flat segments a quiet trace is made of, and paying for four
+/// samples a pixel would take most of the frame.
+std::vector<int> SupportedAttributes(const int* attribList) {
+    std::vector<int> attributes;
+    for (const int* a = attribList; *a != 0; ++a)
+        attributes.push_back(*a);
+    attributes.push_back(0);
+    if (RendererIsAccelerated() && wxGLCanvas::IsDisplaySupported(attributes.data()))
+        return attributes;
 
-        std::vector<int> plain;
-        for (size_t i = 0; attributes[i] != 0; ++i) {
-            if (attributes[i] == WX_GL_SAMPLE_BUFFERS || attributes[i] == WX_GL_SAMPLES) {
-                ++i;  // skip the value as well
-                continue;
-            }
-            plain.push_back(attributes[i]);
+    std::vector<int> plain;
+    for (size_t i = 0; attributes[i] != 0; ++i) {
+        if (attributes[i] == WX_GL_SAMPLE_BUFFERS || attributes[i] == WX_GL_SAMPLES) {
+            ++i;  // skip the value as well
+            continue;
         }
-        plain.push_back(0);
-        return plain;
+        plain.push_back(attributes[i]);
     }
+    plain.push_back(0);
+    return plain;
+}
 
-    void UseColour(const wxColour& colour) {
-        glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
-    }
+void UseColour(const wxColour& colour) {
+    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
+}
 
-    /// Line width in pixels for a width of `w` at 96 dots per inch.
-    GLfloat LineWidth(double w) {
-        return static_cast<GLfloat>(ScreenPpiX() * w / 96.0);
-    }
+/// Line width in pixels for a width of `w` at 96 dots per inch.
+GLfloat LineWidth(double w) {
+    return static_cast<GLfloat>(ScreenPpiX() * w / 96.0);
+}
 
 }  // namespace
 

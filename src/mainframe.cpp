@@ -19,14 +19,11 @@
 #include "screenScale.h"
 #include "triggerControl.h"
 
-// clang-format off
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_Quit, MainFrame::OnQuit)
 wxEND_EVENT_TABLE()
-    // clang-format on
 
-    MessagePanel::MessagePanel(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY), message("Default") {
+MessagePanel::MessagePanel(wxWindow* parent) : wxPanel(parent, wxID_ANY), message("Default") {
     SetBackgroundColour(GraphBackground());
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &MessagePanel::paintEvent, this);

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick librsvg2-bin desktop-file-utils
   libgl1-mesa-dri
+  clang-format
 )
 
 missing=()

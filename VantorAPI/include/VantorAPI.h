@@ -70,7 +70,8 @@ VANTORAPI_EXPORT ErrorType Vantor_set_AX_unipolar(ScopeHandle handle, int channe
 
 /* Pulse outputs. */
 VANTORAPI_EXPORT ErrorType Vantor_set_PX_on(ScopeHandle handle, int channel, bool on);
-VANTORAPI_EXPORT ErrorType Vantor_set_P1_P2_frequencies_in_hz(ScopeHandle handle, double hertz1, double hertz2);
+VANTORAPI_EXPORT ErrorType Vantor_set_P1_P2_frequencies_in_hz(ScopeHandle handle, double hertz1,
+                                                              double hertz2);
 VANTORAPI_EXPORT ErrorType Vantor_set_P1_P2_duty_percentages(ScopeHandle handle, double duty1, double duty2);
 
 /* Power. A failed state read writes NOT_CONNECTED. */

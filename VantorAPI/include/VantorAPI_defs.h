@@ -43,14 +43,8 @@ typedef enum PowerState {
     OVERCURRENT = 3
 } PowerState;
 
-typedef enum WaveType {
-    SINE_WAVE = 0,
-    TRIANGLE_WAVE = 1
-} WaveType;
+typedef enum WaveType { SINE_WAVE = 0, TRIANGLE_WAVE = 1 } WaveType;
 
-typedef enum TriggerEdge {
-    FALLING_EDGE = 1,
-    RISING_EDGE = 2
-} TriggerEdge;
+typedef enum TriggerEdge { FALLING_EDGE = 1, RISING_EDGE = 2 } TriggerEdge;
 
 #endif /* VANTORAPI_DEFS_H */
