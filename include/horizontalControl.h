@@ -13,20 +13,18 @@
 
 #include <atomic>
 
+#include "valueSlider.h"
+
 class HorizontalControl;
 
 /// The time base's floating value label.
-class TimeLabel : public wxPanel {
+class TimeLabel : public ValueLabel {
 public:
     TimeLabel(wxWindow* drawWindow, wxSlider* parentSlider);
-    void OnPrint(wxPaintEvent& event);
-
-    wxString label;
-    wxSlider* parentSlider;
 };
 
 /// The time-base slider group: 17 steps from 2 s to 10 μs per division.
-class TimeSlider : public wxBoxSizer, public wxEvtHandler {
+class TimeSlider : public ValueSliderGroup<TimeLabel, HorizontalControl> {
 public:
     static constexpr int numSteps = 17;
     /// Microseconds per division at each index.
@@ -43,13 +41,7 @@ public:
     void UpdateLabel();
     void OnZoomChange(wxCommandEvent& event);
     void OnMouseRelease(wxCommandEvent& event);
-    void Enable();
-    void Disable();
 
-    wxSlider* slider;
-    wxStaticText* topLabel;
-    TimeLabel* valueLabel;
-    HorizontalControl* parent;
     int val = 0;
 
 private:

@@ -1,8 +1,9 @@
-// Colours shared by every control group and the graph area.
+// Colours and widgets shared by every control group and the graph area.
 #ifndef VANTOR_LOOK_H
 #define VANTOR_LOOK_H
 
 #include <wx/colour.h>
+#include <wx/radiobut.h>
 
 /// Background of the graph area, the level strips and the message panel.
 inline wxColour GraphBackground() {
@@ -14,6 +15,15 @@ inline wxColour GraphBackground() {
 inline wxColour CaptionColour(bool enabled) {
     wxColour black(0, 0, 0);
     return enabled ? black : black.MakeDisabled(255);
+}
+
+/// A radio button of a control group: the window font scaled by 0.9, and it
+/// never takes keyboard focus.
+inline wxRadioButton* MakeRadioButton(wxWindow* parent, const wxString& label, long style = 0) {
+    auto* button = new wxRadioButton(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, style);
+    button->SetFont(button->GetFont().Scaled(0.9f));
+    button->SetCanFocus(false);
+    return button;
 }
 
 #endif  // VANTOR_LOOK_H

@@ -28,34 +28,15 @@ const wxString kMicro = wxString::FromUTF8("\xce\xbc");
 }  // namespace
 
 TimeLabel::TimeLabel(wxWindow* drawWindow, wxSlider* parentSlider)
-    : wxPanel(drawWindow, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
-      label("2 s/div"),
-      parentSlider(parentSlider) {
-    SetDoubleBuffered(true);
-    SetSize(wxSize(ScaledX(70), ScaledY(15)));
-    Bind(wxEVT_PAINT, &TimeLabel::OnPrint, this);
-}
+    : ValueLabel(drawWindow, parentSlider, "2 s/div", wxSize(70, 15)) {}
 
-void TimeLabel::OnPrint(wxPaintEvent&) {
-    wxPaintDC dc(this);
-    dc.SetFont(GetFont().Scaled(0.8f));
-    const wxColour colour = CaptionColour(parentSlider->IsEnabled());
-    dc.SetPen(wxPen(colour, 1));
-    dc.SetTextForeground(colour);
-    dc.DrawText(label, 0, 0);
-}
-
-TimeSlider::TimeSlider(wxWindow* drawWindow, HorizontalControl* parent)
-    : wxBoxSizer(wxVERTICAL), parent(parent) {
-    topLabel = new wxStaticText(drawWindow, wxID_ANY, "Time Scale");
-    // The toolkit's own thickness: GTK does not draw a scale thinner than that.
-    slider = new wxSlider(drawWindow, wxID_ANY, 0, 0, 10 * (numSteps - 1), wxDefaultPosition,
-                          wxSize(ScaledX(120), -1), wxSL_HORIZONTAL);
-    slider->SetCanFocus(false);
+TimeSlider::TimeSlider(wxWindow* drawWindow, HorizontalControl* parent) : ValueSliderGroup(parent) {
+    MakeCaption(drawWindow, "Time Scale", 0, false);
+    MakeSlider(drawWindow, 0, 0, 10 * (numSteps - 1), 120, wxSL_HORIZONTAL);
     Add(topLabel, 0, wxALIGN_CENTER, 0);
     AddStretchSpacer(1);
     Add(slider, 0, wxBOTTOM, ScaledY(15));
-    valueLabel = new TimeLabel(drawWindow, slider);
+    SetValueLabel(new TimeLabel(drawWindow, slider));
 
     slider->Bind(wxEVT_SLIDER, &TimeSlider::OnZoomChange, this);
     slider->Bind(wxEVT_SCROLL_CHANGED, &TimeSlider::OnMouseRelease, this);
@@ -90,13 +71,7 @@ void TimeSlider::UpdateLabel() {
     valueLabel->label = ValueText();
     parent->sampsPerDiv = sampDiv[val];
 
-    const wxPoint at = slider->GetPosition();
-    const double f = double(slider->GetValue() - slider->GetMin()) / (slider->GetMax() - slider->GetMin());
-    // The label sits 3 below a 20-pixel slider; a thicker native slider pushes it down as much.
-    const int extraThickness = std::max(0, slider->GetSize().y - ScaledX(20));
-    valueLabel->SetPosition(wxPoint(static_cast<int>(at.x + (5 + 65 * f) * ScreenPpiX() / 96.0),
-                                    static_cast<int>(at.y + extraThickness + 23 * ScreenPpiY() / 96.0)));
-    valueLabel->Refresh();
+    PlaceLabel(valueLabel, 5 + 65 * Fraction(), 23, 20);
 }
 
 void TimeSlider::OnZoomChange(wxCommandEvent& event) {
@@ -111,20 +86,6 @@ void TimeSlider::OnMouseRelease(wxCommandEvent& event) {
     if (VantorFrame->rcPanel->shouldSweep())
         VantorFrame->dManager->Interrupt();
     event.Skip(true);
-}
-
-void TimeSlider::Enable() {
-    slider->Enable();
-    topLabel->SetForegroundColour(CaptionColour(true));
-    topLabel->Refresh();
-    valueLabel->Refresh();
-}
-
-void TimeSlider::Disable() {
-    slider->Disable();
-    topLabel->SetForegroundColour(CaptionColour(false));
-    topLabel->Refresh();
-    valueLabel->Refresh();
 }
 
 HorizontalControl::HorizontalControl(wxWindow* parent) : wxStaticBoxSizer(wxHORIZONTAL, parent, "") {

@@ -1,32 +1,22 @@
 #include "runControl.h"
 
 #include "dataManager.h"
+#include "look.h"
 #include "mainframe.h"
 #include "screenScale.h"
-
-namespace {
-
-wxRadioButton* MakeRunButton(wxStaticBox* box, const wxString& label, long style) {
-    auto* button = new wxRadioButton(box, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, style);
-    button->SetFont(button->GetFont().Scaled(0.9f));
-    button->SetCanFocus(false);
-    return button;
-}
-
-}  // namespace
 
 RunControl::RunControl(wxWindow* parent) : wxStaticBoxSizer(wxVERTICAL, parent, "") {
     rcPanelBox = GetStaticBox();
     rcPanelBox->SetLabel("Run Control");
     SetMinSize(wxSize(ScaledX(150), ScaledY(80)));
 
-    continuousButton = MakeRunButton(rcPanelBox, "Continuous", wxRB_GROUP);
-    singleButton = MakeRunButton(rcPanelBox, "Single", 0);
-    stopButton = MakeRunButton(rcPanelBox, "Stop", 0);
+    continuousButton = MakeRadioButton(rcPanelBox, "Continuous", wxRB_GROUP);
+    singleButton = MakeRadioButton(rcPanelBox, "Single", 0);
+    stopButton = MakeRadioButton(rcPanelBox, "Stop", 0);
     continuousButton->SetValue(true);
 
     for (wxRadioButton* button : {continuousButton, singleButton, stopButton}) {
-        Add(button, 0, wxALL, 2);
+        Add(button, 0, wxALL, ScaledX(2));
     }
     continuousButton->Bind(wxEVT_RADIOBUTTON, &RunControl::OnClick, this);
     singleButton->Bind(wxEVT_RADIOBUTTON, &RunControl::OnClick, this);

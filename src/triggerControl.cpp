@@ -3,33 +3,23 @@
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "levelShifter.h"
+#include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"
-
-namespace {
-
-wxRadioButton* MakeTriggerButton(wxStaticBox* box, const wxString& label, long style = 0) {
-    auto* button = new wxRadioButton(box, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, style);
-    button->SetFont(button->GetFont().Scaled(0.9f));
-    button->SetCanFocus(false);
-    return button;
-}
-
-}  // namespace
 
 TriggerControl::TriggerControl(wxWindow* parent) : wxStaticBoxSizer(wxVERTICAL, parent, "") {
     pmPanelBox = GetStaticBox();
     pmPanelBox->SetLabel("Trigger");
 
     ooButton = new OnOffButton(pmPanelBox, "Trigger");
-    risingEdgeButton = MakeTriggerButton(pmPanelBox, "Rising Edge", wxRB_GROUP);
-    fallingEdgeButton = MakeTriggerButton(pmPanelBox, "Falling Edge");
-    ch1button = MakeTriggerButton(pmPanelBox, "Channel 1", wxRB_GROUP);
-    ch2button = MakeTriggerButton(pmPanelBox, "Channel 2");
-    ch3button = MakeTriggerButton(pmPanelBox, "Channel 3");
-    ch4button = MakeTriggerButton(pmPanelBox, "Channel 4");
-    noSourceButton = MakeTriggerButton(pmPanelBox, "");
+    risingEdgeButton = MakeRadioButton(pmPanelBox, "Rising Edge", wxRB_GROUP);
+    fallingEdgeButton = MakeRadioButton(pmPanelBox, "Falling Edge");
+    ch1button = MakeRadioButton(pmPanelBox, "Channel 1", wxRB_GROUP);
+    ch2button = MakeRadioButton(pmPanelBox, "Channel 2");
+    ch3button = MakeRadioButton(pmPanelBox, "Channel 3");
+    ch4button = MakeRadioButton(pmPanelBox, "Channel 4");
+    noSourceButton = MakeRadioButton(pmPanelBox, "");
     noSourceButton->Hide();
     chButtons[0] = ch1button;
     chButtons[1] = ch2button;
