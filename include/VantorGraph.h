@@ -39,8 +39,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return list_.empty();
     }
-    /// Does nothing on an empty list: the acquisition thread tests empty() and
-    /// pops in two steps, and the GUI thread may clear the list in between.
+    /// Does nothing on an empty list, so that the acquisition thread can pop
+    /// without testing first while the GUI thread may clear the list at any time.
     void pop_front() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!list_.empty())
@@ -65,6 +65,13 @@ private:
 };
 
 using pLDiterator = plotDataList::pLDiterator;
+
+/// At the start of a sweep of `sweepLength` samples (`samplesPerDiv` per time
+/// division): the last sweep moves from `fresh` to `old`, losing a fifth of a
+/// screen division at its front so that the new trace is seen to overwrite it,
+/// and `fresh` starts empty. Takes both locks, old before new. Returns the gap
+/// in pairs.
+int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv);
 
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
 /// time, or one channel against another, repainted every 16 ms while the

@@ -18,7 +18,8 @@
 class VantorGraphGL;
 
 /// Posted once per completed sweep to the run control's "Single" button; it
-/// travels up to the main window.
+/// travels up to the main window. Its extra long is the `interruptions` count
+/// the sweep was asked for at, so that a sweep interrupted since is told apart.
 wxDECLARE_EVENT(VANTOR_DATA_MANAGER_DONE, wxCommandEvent);
 
 class DataManager : public wxThread {
@@ -66,7 +67,6 @@ private:
     double FWver = 0.0;
     int fwTryCount = 0;
     int samplesRequested = 0;
-    int gapSize = 0;
     int samplesReceived = 0;
     unsigned sweepInterruptions = 0;  ///< `interruptions` when the current sweep was asked for
 
@@ -80,7 +80,6 @@ private:
     Next ReadSweep();
     /// Reads one sample of every channel; Sweep while the sweep goes on.
     Next ReadSample(double x);
-    void RotateTraces();
     void ClearAllTraces();
     void ReleaseRequest();
     void QueueMessage(const wxString& text, int x);

@@ -95,6 +95,7 @@ public:
     /// Re-places what does not follow the sizers by itself.
     void SizeEverything();
     void OnResize(wxEvent& event);
+    /// Once the sizers have settled after a resize: SizeEverything again.
     void FinalResize(wxIdleEvent& event);
 
     AutoUpdater* updater = nullptr;
@@ -126,6 +127,8 @@ public:
     std::atomic<bool> hasConnected{false};
 
 private:
+    bool resizePending = false;  ///< a resize awaits its FinalResize
+
     void BuildMenus();
     void BuildGraphArea(wxWindow* background);
     void BuildBottomRow(wxWindow* background);

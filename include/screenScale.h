@@ -3,8 +3,11 @@
 #ifndef VANTOR_SCREEN_SCALE_H
 #define VANTOR_SCREEN_SCALE_H
 
-/// Horizontal and vertical pixels per inch of the screen, read once from a
-/// screen drawing context.
+/// Device pixels per logical pixel of the screen (GTK's scale factor), read once.
+double ScreenScaleFactor();
+
+/// Horizontal and vertical logical pixels per inch of the screen, read once:
+/// the screen's ppi divided by its content scale factor (2 with GDK_SCALE=2).
 double ScreenPpiX();
 double ScreenPpiY();
 

@@ -16,6 +16,20 @@
 #include "screenScale.h"
 #include "triggerControl.h"
 
+int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv) {
+    // A sweep spans 12 screen divisions; the gap is a fifth of one of them.
+    const int gap = sweepLength / (12 * samplesPerDiv) * (samplesPerDiv / 5);
+    old.listlock();
+    fresh.listlock();
+    old.swap_locked(&fresh);
+    fresh.clear_locked();
+    for (int removed = 0; removed < gap && !old.empty_locked(); ++removed)
+        old.pop_front_locked();
+    fresh.listunlock();
+    old.listunlock();
+    return gap;
+}
+
 wxBEGIN_EVENT_TABLE(VantorGraphGL, wxGLCanvas)
     EVT_MOTION(VantorGraphGL::mouseMoved)
     EVT_LEFT_DOWN(VantorGraphGL::mouseDown)
@@ -78,9 +92,9 @@ void UseColour(const wxColour& colour) {
     glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
 }
 
-/// Line width in pixels for a width of `w` at 96 dots per inch.
+/// Line width in device pixels (OpenGL's) for a width of `w` at 96 dots per inch.
 GLfloat LineWidth(double w) {
-    return static_cast<GLfloat>(ScreenPpiX() * w / 96.0);
+    return static_cast<GLfloat>(ScreenPpiX() * ScreenScaleFactor() * w / 96.0);
 }
 
 }  // namespace

@@ -153,8 +153,12 @@ bool DataManager::FindLoader() {
 
 void DataManager::OpenInstrument() {
     ScopeHandle handle = nullptr;
-    if (Vantor_open(1, &handle) != SUCCESS) {
-        if (VantorState == 4) {
+    const ErrorType status = Vantor_open(1, &handle);
+    if (status != SUCCESS) {
+        if (VantorState == 4 && status == FW_API_INCOMPATIBLE) {
+            // The write did not take: the firmware path runs again.
+            VantorState = 0;
+        } else if (VantorState == 4) {
             QueueMessage(kUpdateCompleted, fwMessageX);
         } else if (VantorFrame->hasConnected && VantorState != 2) {
             QueueMessage(kLostConnection, -1);
@@ -191,17 +195,7 @@ DataManager::Next DataManager::StartSweep() {
     int channelsOn = 0;
     const ErrorType countStatus = Vantor_get_num_channels_on(Vantor, &channelsOn);
     const int perDiv = VantorFrame->hcPanel->sampsPerDiv;
-    const int divisionGap = perDiv / 5;
-    if (channelsOn >= 3) {
-        samplesRequested = 12 * perDiv;
-        gapSize = divisionGap;
-    } else if (channelsOn == 2) {
-        samplesRequested = 24 * perDiv;
-        gapSize = 2 * divisionGap;
-    } else {
-        samplesRequested = 48 * perDiv;
-        gapSize = 4 * divisionGap;
-    }
+    samplesRequested = (channelsOn >= 3 ? 12 : channelsOn == 2 ? 24 : 48) * perDiv;
 
     bool triggerOn = false;
     Vantor_get_trigger_on(Vantor, &triggerOn);
@@ -233,23 +227,9 @@ DataManager::Next DataManager::StartSweep() {
         ReleaseRequest();
         return Next::Continue;
     }
-    RotateTraces();
+    for (int c = 0; c < 4; ++c)
+        RotateTraceLists(graph->oldTraceData[c], graph->newTraceData[c], samplesRequested, perDiv);
     return request ? Next::Sweep : Next::Continue;
-}
-
-void DataManager::RotateTraces() {
-    for (int c = 0; c < 4; ++c) {
-        plotDataList& old = graph->oldTraceData[c];
-        plotDataList& fresh = graph->newTraceData[c];
-        old.listlock();
-        fresh.listlock();
-        old.swap_locked(&fresh);
-        fresh.clear_locked();
-        for (int removed = 0; removed < gapSize && !old.empty_locked(); ++removed)
-            old.pop_front_locked();
-        fresh.listunlock();
-        old.listunlock();
-    }
 }
 
 DataManager::Next DataManager::ReadSweep() {
@@ -342,6 +322,7 @@ void DataManager::QueueShutdown() {
 
 void DataManager::PostSweepDone() {
     wxCommandEvent done(VANTOR_DATA_MANAGER_DONE, 0);
+    done.SetExtraLong(sweepInterruptions);
     wxPostEvent(VantorFrame->rcPanel->singleButton, done);
 }
 

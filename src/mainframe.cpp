@@ -123,6 +123,7 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
     Bind(wxEVT_MAXIMIZE, &MainFrame::OnResize, this);
+    Bind(wxEVT_IDLE, &MainFrame::FinalResize, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(VANTOR_DATA_MANAGER_DONE, &MainFrame::OnDataDone, this);
 }
@@ -250,7 +251,12 @@ void MainFrame::Shutdown() {
     SizeEverything();
 }
 
-void MainFrame::OnDataDone(wxCommandEvent&) {
+void MainFrame::OnDataDone(wxCommandEvent& event) {
+    // A sweep interrupted since its done event was queued has been replaced
+    // by a new request already; taking its end for the new sweep's would cut
+    // that one short.
+    if (static_cast<unsigned>(event.GetExtraLong()) != dManager->interruptions)
+        return;
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);
     dManager->MakeRequest();
@@ -284,11 +290,13 @@ void MainFrame::SizeEverything() {
 void MainFrame::OnResize(wxEvent& event) {
     SizeEverything();
     event.Skip();
-    Bind(wxEVT_IDLE, &MainFrame::FinalResize, this);
+    resizePending = true;
 }
 
 void MainFrame::FinalResize(wxIdleEvent& event) {
     event.Skip();
+    if (!resizePending)
+        return;
+    resizePending = false;
     SizeEverything();
-    Unbind(wxEVT_IDLE, &MainFrame::FinalResize, this);
 }

@@ -7,8 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
   nlohmann-json3-dev
-  libgtest-dev googletest libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick librsvg2-bin desktop-file-utils
+  libgtest-dev googletest libbenchmark-dev libx11-dev
+  xvfb xauth x11-xserver-utils librsvg2-bin desktop-file-utils
   libgl1-mesa-dri
   clang-format
 )

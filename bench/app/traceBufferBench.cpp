@@ -1,5 +1,6 @@
 // How fast the acquisition thread can move samples through a trace list: one
-// append to the new list and one trim of the old list per sample.
+// append to the new list and one trim of the old list per sample, and the
+// rotation at each sweep's start.
 #include <benchmark/benchmark.h>
 
 #include "VantorGraph.h"
@@ -15,14 +16,8 @@ static void BM_AppendPopPairs(benchmark::State& state) {
         if (!old.empty())
             old.pop_front();
         x += 1e-6;
-        if (old.empty()) {
-            old.listlock();
-            fresh.listlock();
-            old.swap_locked(&fresh);
-            fresh.clear_locked();
-            fresh.listunlock();
-            old.listunlock();
-        }
+        if (old.empty())
+            RotateTraceLists(old, fresh, 2400, 50);
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("items = append+pop_front pairs");

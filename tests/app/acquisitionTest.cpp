@@ -164,28 +164,34 @@ TEST_F(Acquisition, TriggerDelayOfOneDivisionIsOneTwelfthOfTheSweep) {
     }
 }
 
+// Asked straight, as a sweep's end or a first channel asks: Interrupt would
+// clear the traces itself.
 TEST_F(Acquisition, NoRequestWithoutAChannelOrPowerAndTracesStay) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
     SetTimeBase(kOneMsPerDiv);
     frame->rcPanel->SetSelection(1);
     ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
-    const int kept = frame->graphPanel->newTraceData[0].size();
+    ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
+    plotDataList& trace = frame->graphPanel->newTraceData[0];
+    const int kept = trace.size();
     ASSERT_GT(kept, 0);
+    // Continuous again without the click's interrupt.
+    frame->rcPanel->continuousButton->SetValue(true);
 
     ASSERT_EQ(vantor_sim::command("sleep"), "ok");
     vantor_sim::clearCallLog();
-    frame->rcPanel->SetSelection(0);
-    PumpFor(0.2);
-    EXPECT_TRUE(CallsNamed("Vantor_request_data").empty()) << "the instrument is asleep";
-    EXPECT_FALSE(frame->dManager->madeRequest);
+    frame->dManager->MakeRequest();
+    EXPECT_FALSE(frame->dManager->madeRequest) << "the instrument is asleep";
+    EXPECT_TRUE(CallsNamed("Vantor_request_data").empty());
+    EXPECT_EQ(trace.size(), kept);
 
     ASSERT_EQ(vantor_sim::command("wake"), "ok");
-    frame->rcPanel->SetSelection(2);
-    frame->icPanels[0]->TurnOff();
-    frame->rcPanel->SetSelection(0);
-    PumpFor(0.2);
-    EXPECT_TRUE(CallsNamed("Vantor_request_data").empty()) << "no channel is on";
+    ASSERT_EQ(Vantor_set_ChX_on(Vantor, 1, false), SUCCESS);
+    frame->dManager->MakeRequest();
+    EXPECT_FALSE(frame->dManager->madeRequest) << "no channel is on";
+    EXPECT_TRUE(CallsNamed("Vantor_request_data").empty());
+    EXPECT_EQ(trace.size(), kept);
 }
 
 TEST_F(Acquisition, InterruptWhileStoppedLeavesTheTracesOnScreen) {
@@ -196,8 +202,8 @@ TEST_F(Acquisition, InterruptWhileStoppedLeavesTheTracesOnScreen) {
     ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
     vantor_sim::clearCallLog();
 
+    // Interrupt acts at once: nothing needs pumping before the checks.
     frame->dManager->Interrupt();
-    PumpFor(0.1);
     EXPECT_EQ(frame->graphPanel->newTraceData[0].size(), 2400);
     EXPECT_EQ(CallsNamed("Vantor_stop_request").size(), 1u);
     EXPECT_TRUE(CallsNamed("Vantor_request_data").empty());

@@ -61,3 +61,19 @@ void AppTest::TearDown() {
 bool AppTest::WaitRequests(size_t n, double seconds) {
     return PumpUntil([n] { return CallsNamed("Vantor_request_data").size() >= n; }, seconds);
 }
+
+void Click(wxRadioButton* button) {
+    button->SetValue(true);
+    wxCommandEvent click(wxEVT_RADIOBUTTON, button->GetId());
+    click.SetEventObject(button);
+    click.SetInt(1);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+void Click(wxToggleButton* button) {
+    button->SetValue(!button->GetValue());
+    wxCommandEvent click(wxEVT_TOGGLEBUTTON, button->GetId());
+    click.SetEventObject(button);
+    click.SetInt(button->GetValue());
+    button->GetEventHandler()->ProcessEvent(click);
+}

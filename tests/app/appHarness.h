@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <wx/colour.h>
 #include <wx/eventfilter.h>
+#include <wx/radiobut.h>
+#include <wx/tglbtn.h>
 
 #include <ostream>
 #include <string>
@@ -46,5 +48,10 @@ protected:
 
     MainFrame* frame = nullptr;
 };
+
+/// A click on the widget as GTK reports it: the radio button becomes selected,
+/// the toggle button changes state, then the widget's event is processed.
+void Click(wxRadioButton* button);
+void Click(wxToggleButton* button);
 
 #endif  // VANTOR_APP_HARNESS_H

@@ -110,10 +110,10 @@ TEST_F(Lifecycle, UnplugWhileStoppedDisconnectsOnTheNextRequest) {
     // Short sweeps, so that one that started just before Stop ends at once.
     SetTimeBase(10);
     frame->rcPanel->SetSelection(2);
+    // Done events still queued belong to sweeps from before Stop and are ignored.
     ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
-    PumpFor(0.2);  // the last sweep's done event asks for the next sweep, and is refused
     ASSERT_EQ(vantor_sim::command("unplug"), "ok");
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntil([] { return !wxTheApp->HasPendingEvents(); }));
     ASSERT_NE(Vantor.load(), nullptr) << "nothing has asked the instrument anything yet";
 
     const size_t before = queued.entries.size();

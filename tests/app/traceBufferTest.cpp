@@ -24,18 +24,6 @@ void Fill(plotDataList& list, int n, double y0 = 0.0) {
         list.emplace_back(i / double(n), y0 + i);
 }
 
-/// The sweep-start rotation as the acquisition thread does it.
-void Rotate(plotDataList& old, plotDataList& fresh, int gapSize) {
-    old.listlock();
-    fresh.listlock();
-    old.swap_locked(&fresh);
-    fresh.clear_locked();
-    for (int removed = 0; removed < gapSize && !old.empty_locked(); ++removed)
-        old.pop_front_locked();
-    fresh.listunlock();
-    old.listunlock();
-}
-
 }  // namespace
 
 TEST(TraceBuffer, PopFrontOnEmptyListLeavesItEmpty) {
@@ -66,18 +54,24 @@ TEST(TraceBuffer, SwapMovesPairsInOrderAndLeavesTheOtherEmpty) {
     EXPECT_EQ(Contents(empty), before);
 }
 
-TEST(TraceBuffer, SweepRotationCutsTheGapOffThePreviousSweep) {
+TEST(TraceBuffer, SweepRotationCutsAFifthOfADivisionOffThePreviousSweep) {
     struct Case {
         int previous;  // pairs in the new list before the rotation
         int stale;     // pairs left in the old list before the rotation
-        int gap;
+        int sweep;     // samples of the sweep starting
+        int perDiv;    // samples per time division
         int expectedOld;
+        int expectedGap;
     };
     const Case cases[] = {
-        {0, 0, 40, 0},        // both empty stay empty
-        {2400, 7, 40, 2360},  // the stale remains are dropped, the sweep loses its front
-        {30, 0, 40, 0},       // a gap longer than the list empties it and stops
-        {40, 3, 40, 0},      {100, 0, 0, 100},
+        {0, 0, 2400, 50, 0, 40},        // both empty stay empty
+        {2400, 7, 2400, 50, 2360, 40},  // 1 channel: the stale remains go, the sweep loses its front
+        {1200, 0, 1200, 50, 1180, 20},  // 2 channels
+        {600, 5, 600, 50, 590, 10},     // 3 or 4 channels
+        {19200, 0, 19200, 400, 18880, 320},
+        {120, 0, 120, 10, 118, 2},  // 10 us/div with 4 channels
+        {30, 0, 2400, 50, 0, 40},   // a gap longer than the list empties it and stops
+        {40, 3, 2400, 50, 0, 40},
     };
     for (const Case& c : cases) {
         plotDataList old;
@@ -86,9 +80,11 @@ TEST(TraceBuffer, SweepRotationCutsTheGapOffThePreviousSweep) {
         Fill(fresh, c.previous);
         const Pairs sweep = Contents(fresh);
 
-        Rotate(old, fresh, c.gap);
+        const int gap = RotateTraceLists(old, fresh, c.sweep, c.perDiv);
 
-        SCOPED_TRACE(testing::Message() << "previous " << c.previous << ", gap " << c.gap);
+        SCOPED_TRACE(testing::Message() << "previous " << c.previous << ", sweep " << c.sweep << " at "
+                                        << c.perDiv << " per division");
+        EXPECT_EQ(gap, c.expectedGap);
         EXPECT_TRUE(fresh.empty());
         ASSERT_EQ(old.size(), c.expectedOld);
         EXPECT_EQ(Contents(old), Pairs(sweep.end() - c.expectedOld, sweep.end()));
@@ -119,7 +115,7 @@ TEST(TraceBuffer, ConcurrentWriterReaderAndClearStayConsistent) {
 
     std::thread writer([&] {
         for (int sweep = 0; sweep < kSweeps; ++sweep) {
-            Rotate(old, fresh, 40);
+            RotateTraceLists(old, fresh, kSweep, 50);
             for (int i = 0; i < kSweep; ++i) {
                 fresh.emplace_back(i / double(kSweep - 1), sweep);
                 if (!old.empty())

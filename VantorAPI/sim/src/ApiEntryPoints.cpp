@@ -131,25 +131,25 @@ extern "C" {
 
 ErrorType Vantor_open(int deviceNumber, ScopeHandle* handle) {
     return recorded(
-        "Vantor_open", kOrdinary, [&] { return instrument().open(deviceNumber, handle); }, deviceNumber,
+        __func__, kOrdinary, [&] { return instrument().open(deviceNumber, handle); }, deviceNumber,
         Out{handle});
 }
 
 ErrorType Vantor_close(ScopeHandle* handle) {
     return recorded(
-        "Vantor_close", kOrdinary, [&] { return instrument().close(handle, Instrument::CloseMode::Close); },
+        __func__, kOrdinary, [&] { return instrument().close(handle, Instrument::CloseMode::Close); },
         InOut<ScopeHandle>{handle});
 }
 
 ErrorType Vantor_clean(ScopeHandle* handle) {
     return recorded(
-        "Vantor_clean", kOrdinary, [&] { return instrument().close(handle, Instrument::CloseMode::Clean); },
+        __func__, kOrdinary, [&] { return instrument().close(handle, Instrument::CloseMode::Clean); },
         InOut<ScopeHandle>{handle});
 }
 
 ErrorType Vantor_check_API_version(double* version) {
     return recorded(
-        "Vantor_check_API_version", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             if (version == nullptr) {
                 return UNKNOWN_ERROR;
@@ -162,13 +162,12 @@ ErrorType Vantor_check_API_version(double* version) {
 
 ErrorType Vantor_check_FW_version(double* version) {
     return recorded(
-        "Vantor_check_FW_version", kOrdinary, [&] { return instrument().firmwareVersion(version); },
-        Out{version});
+        __func__, kOrdinary, [&] { return instrument().firmwareVersion(version); }, Out{version});
 }
 
 ErrorType Vantor_check_API_build(int* build) {
     return recorded(
-        "Vantor_check_API_build", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             if (build == nullptr) {
                 return UNKNOWN_ERROR;
@@ -180,53 +179,50 @@ ErrorType Vantor_check_API_build(int* build) {
 }
 
 ErrorType Vantor_find_firmware_loader(void) {
-    return recorded("Vantor_find_firmware_loader", kOrdinary, [] { return instrument().findLoader(); });
+    return recorded(__func__, kOrdinary, [] { return instrument().findLoader(); });
 }
 
 ErrorType Vantor_write_to_loader(void) {
-    return recorded("Vantor_write_to_loader", kOrdinary, [] { return instrument().writeLoader(); });
+    return recorded(__func__, kOrdinary, [] { return instrument().writeLoader(); });
 }
 
 ErrorType Vantor_request_data(ScopeHandle handle, Request* request, int samples, int mode) {
     return recorded(
-        "Vantor_request_data", kOrdinary,
-        [&] { return instrument().requestData(handle, request, samples, mode); }, handle, Out{request},
-        samples, mode);
+        __func__, kOrdinary, [&] { return instrument().requestData(handle, request, samples, mode); }, handle,
+        Out{request}, samples, mode);
 }
 
 ErrorType Vantor_request_has_data(ScopeHandle handle, Request request, bool* hasData) {
     return recorded(
-        "Vantor_request_has_data", kHighRate, [&] { return instrument().hasData(handle, request, hasData); },
-        handle, request, Out{hasData});
+        __func__, kHighRate, [&] { return instrument().hasData(handle, request, hasData); }, handle, request,
+        Out{hasData});
 }
 
 ErrorType Vantor_read_data(ScopeHandle handle, Request request, int channel, double* volts) {
     return recorded(
-        "Vantor_read_data", kHighRate, [&] { return instrument().read(handle, request, channel, volts); },
-        handle, request, channel, Out{volts});
+        __func__, kHighRate, [&] { return instrument().read(handle, request, channel, volts); }, handle,
+        request, channel, Out{volts});
 }
 
 ErrorType Vantor_wait_for_request_finish(ScopeHandle handle, Request request) {
     return recorded(
-        "Vantor_wait_for_request_finish", kOrdinary,
-        [&] { return instrument().waitForFinish(handle, request); }, handle, request);
+        __func__, kOrdinary, [&] { return instrument().waitForFinish(handle, request); }, handle, request);
 }
 
 ErrorType Vantor_stop_request(ScopeHandle handle, Request request) {
     return recorded(
-        "Vantor_stop_request", kOrdinary, [&] { return instrument().stop(handle, request); }, handle,
-        request);
+        __func__, kOrdinary, [&] { return instrument().stop(handle, request); }, handle, request);
 }
 
 ErrorType Vantor_release_request(ScopeHandle handle, Request* request) {
     return recorded(
-        "Vantor_release_request", kOrdinary, [&] { return instrument().release(handle, request); }, handle,
+        __func__, kOrdinary, [&] { return instrument().release(handle, request); }, handle,
         InOut<Request>{request});
 }
 
 ErrorType Vantor_set_ChX_on(ScopeHandle handle, int channel, bool on) {
     return recorded(
-        "Vantor_set_ChX_on", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double) { return setInputOn(c, channel, on); });
         },
@@ -235,7 +231,7 @@ ErrorType Vantor_set_ChX_on(ScopeHandle handle, int channel, bool on) {
 
 ErrorType Vantor_get_ChX_on(ScopeHandle handle, int channel, bool* on) {
     return recorded(
-        "Vantor_get_ChX_on", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return inspect(handle, on, [&](const Configuration& c, bool& result) {
                 return getInputOn(c, channel, result);
@@ -246,7 +242,7 @@ ErrorType Vantor_get_ChX_on(ScopeHandle handle, int channel, bool* on) {
 
 ErrorType Vantor_get_num_channels_on(ScopeHandle handle, int* count) {
     return recorded(
-        "Vantor_get_num_channels_on", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return inspect(handle, count, [](const Configuration& c, int& result) {
                 result = inputsOn(c);
@@ -258,7 +254,7 @@ ErrorType Vantor_get_num_channels_on(ScopeHandle handle, int* count) {
 
 ErrorType Vantor_set_ChX_gain(ScopeHandle handle, int channel, double gain) {
     return recorded(
-        "Vantor_set_ChX_gain", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle,
                              [&](Configuration& c, double) { return setInputGain(c, channel, gain); });
@@ -268,7 +264,7 @@ ErrorType Vantor_set_ChX_gain(ScopeHandle handle, int channel, double gain) {
 
 ErrorType Vantor_set_ChX_level(ScopeHandle handle, int channel, double volts) {
     return recorded(
-        "Vantor_set_ChX_level", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle,
                              [&](Configuration& c, double) { return setInputLevel(c, channel, volts); });
@@ -278,14 +274,14 @@ ErrorType Vantor_set_ChX_level(ScopeHandle handle, int channel, double volts) {
 
 ErrorType Vantor_set_trigger_on(ScopeHandle handle, bool on) {
     return recorded(
-        "Vantor_set_trigger_on", kOrdinary,
+        __func__, kOrdinary,
         [&] { return configure(handle, [&](Configuration& c, double) { return setTriggerOn(c, on); }); },
         handle, on);
 }
 
 ErrorType Vantor_get_trigger_on(ScopeHandle handle, bool* on) {
     return recorded(
-        "Vantor_get_trigger_on", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return inspect(handle, on, [](const Configuration& c, bool& result) {
                 result = c.trigger.on;
@@ -297,7 +293,7 @@ ErrorType Vantor_get_trigger_on(ScopeHandle handle, bool* on) {
 
 ErrorType Vantor_set_trigger_source(ScopeHandle handle, int channel) {
     return recorded(
-        "Vantor_set_trigger_source", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double) { return setTriggerSource(c, channel); });
         },
@@ -306,7 +302,7 @@ ErrorType Vantor_set_trigger_source(ScopeHandle handle, int channel) {
 
 ErrorType Vantor_get_trigger_source(ScopeHandle handle, int* channel) {
     return recorded(
-        "Vantor_get_trigger_source", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return inspect(handle, channel, [](const Configuration& c, int& result) {
                 result = c.trigger.source;
@@ -319,14 +315,14 @@ ErrorType Vantor_get_trigger_source(ScopeHandle handle, int* channel) {
 ErrorType Vantor_set_trigger_edge(ScopeHandle handle, TriggerEdge edge) {
     const int raw = rawValue(edge);
     return recorded(
-        "Vantor_set_trigger_edge", kOrdinary,
+        __func__, kOrdinary,
         [&] { return configure(handle, [&](Configuration& c, double) { return setTriggerEdge(c, raw); }); },
         handle, raw);
 }
 
 ErrorType Vantor_set_trigger_level(ScopeHandle handle, double volts) {
     return recorded(
-        "Vantor_set_trigger_level", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double) { return setTriggerLevel(c, volts); });
         },
@@ -335,7 +331,7 @@ ErrorType Vantor_set_trigger_level(ScopeHandle handle, double volts) {
 
 ErrorType Vantor_get_trigger_level(ScopeHandle handle, double* volts) {
     return recorded(
-        "Vantor_get_trigger_level", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return inspect(handle, volts, [](const Configuration& c, double& result) {
                 result = c.trigger.level;
@@ -347,7 +343,7 @@ ErrorType Vantor_get_trigger_level(ScopeHandle handle, double* volts) {
 
 ErrorType Vantor_set_trigger_delay_us(ScopeHandle handle, double delay) {
     return recorded(
-        "Vantor_set_trigger_delay_us", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double) { return setTriggerDelay(c, delay); });
         },
@@ -356,7 +352,7 @@ ErrorType Vantor_set_trigger_delay_us(ScopeHandle handle, double delay) {
 
 ErrorType Vantor_get_trigger_delay_us(ScopeHandle handle, double* delay) {
     return recorded(
-        "Vantor_get_trigger_delay_us", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return inspect(handle, delay, [](const Configuration& c, double& result) {
                 result = c.trigger.delayUs;
@@ -368,14 +364,14 @@ ErrorType Vantor_get_trigger_delay_us(ScopeHandle handle, double* delay) {
 
 ErrorType Vantor_set_time_between_samples_in_us(ScopeHandle handle, double interval) {
     return recorded(
-        "Vantor_set_time_between_samples_in_us", kOrdinary,
+        __func__, kOrdinary,
         [&] { return configure(handle, [&](Configuration& c, double) { return setInterval(c, interval); }); },
         handle, interval);
 }
 
 ErrorType Vantor_get_time_between_samples_in_us(ScopeHandle handle, double* interval) {
     return recorded(
-        "Vantor_get_time_between_samples_in_us", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return inspect(handle, interval, [](const Configuration& c, double& result) {
                 result = c.intervalUs;
@@ -387,7 +383,7 @@ ErrorType Vantor_get_time_between_samples_in_us(ScopeHandle handle, double* inte
 
 ErrorType Vantor_set_AX_on(ScopeHandle handle, int channel, bool on) {
     return recorded(
-        "Vantor_set_AX_on", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double) { return setAnalogOn(c, channel, on); });
         },
@@ -396,7 +392,7 @@ ErrorType Vantor_set_AX_on(ScopeHandle handle, int channel, bool on) {
 
 ErrorType Vantor_set_AX_frequency_in_hz(ScopeHandle handle, int channel, double hertz) {
     return recorded(
-        "Vantor_set_AX_frequency_in_hz", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double now) {
                 return setAnalogFrequency(c, channel, hertz, now);
@@ -407,7 +403,7 @@ ErrorType Vantor_set_AX_frequency_in_hz(ScopeHandle handle, int channel, double 
 
 ErrorType Vantor_set_AX_amplitude(ScopeHandle handle, int channel, double volts) {
     return recorded(
-        "Vantor_set_AX_amplitude", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle,
                              [&](Configuration& c, double) { return setAnalogAmplitude(c, channel, volts); });
@@ -418,7 +414,7 @@ ErrorType Vantor_set_AX_amplitude(ScopeHandle handle, int channel, double volts)
 ErrorType Vantor_set_AX_wave_type(ScopeHandle handle, int channel, WaveType wave) {
     const int raw = rawValue(wave);
     return recorded(
-        "Vantor_set_AX_wave_type", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle,
                              [&](Configuration& c, double) { return setAnalogWave(c, channel, raw); });
@@ -428,7 +424,7 @@ ErrorType Vantor_set_AX_wave_type(ScopeHandle handle, int channel, WaveType wave
 
 ErrorType Vantor_set_AX_unipolar(ScopeHandle handle, int channel, bool unipolar) {
     return recorded(
-        "Vantor_set_AX_unipolar", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(
                 handle, [&](Configuration& c, double) { return setAnalogUnipolar(c, channel, unipolar); });
@@ -438,7 +434,7 @@ ErrorType Vantor_set_AX_unipolar(ScopeHandle handle, int channel, bool unipolar)
 
 ErrorType Vantor_set_PX_on(ScopeHandle handle, int channel, bool on) {
     return recorded(
-        "Vantor_set_PX_on", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double) { return setPulseOn(c, channel, on); });
         },
@@ -447,7 +443,7 @@ ErrorType Vantor_set_PX_on(ScopeHandle handle, int channel, bool on) {
 
 ErrorType Vantor_set_P1_P2_frequencies_in_hz(ScopeHandle handle, double hertz1, double hertz2) {
     return recorded(
-        "Vantor_set_P1_P2_frequencies_in_hz", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle, [&](Configuration& c, double now) {
                 return setPulseFrequencies(c, hertz1, hertz2, now);
@@ -458,7 +454,7 @@ ErrorType Vantor_set_P1_P2_frequencies_in_hz(ScopeHandle handle, double hertz1, 
 
 ErrorType Vantor_set_P1_P2_duty_percentages(ScopeHandle handle, double duty1, double duty2) {
     return recorded(
-        "Vantor_set_P1_P2_duty_percentages", kOrdinary,
+        __func__, kOrdinary,
         [&] {
             return configure(handle,
                              [&](Configuration& c, double) { return setPulseDuties(c, duty1, duty2); });
@@ -468,14 +464,12 @@ ErrorType Vantor_set_P1_P2_duty_percentages(ScopeHandle handle, double duty1, do
 
 ErrorType Vantor_get_power_state(ScopeHandle handle, PowerState* state) {
     return recorded(
-        "Vantor_get_power_state", kOrdinary, [&] { return instrument().powerState(handle, state); }, handle,
-        Out{state});
+        __func__, kOrdinary, [&] { return instrument().powerState(handle, state); }, handle, Out{state});
 }
 
 ErrorType Vantor_get_power_usage(ScopeHandle handle, double* watts) {
     return recorded(
-        "Vantor_get_power_usage", kOrdinary, [&] { return instrument().powerUsage(handle, watts); }, handle,
-        Out{watts});
+        __func__, kOrdinary, [&] { return instrument().powerUsage(handle, watts); }, handle, Out{watts});
 }
 
 }  // extern "C"

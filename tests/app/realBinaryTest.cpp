@@ -1,0 +1,164 @@
+// The program as installed: the real `vantor` executable, finding its device
+// library through its relative library path, connects to the simulated
+// instrument, sweeps, and ends with status 0 when its window is closed the way
+// a window manager closes it.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string kBin = VANTOR_INSTALLED_BIN;
+const std::string kLib = VANTOR_INSTALLED_LIB;
+
+/// The instrument's state through the installed control tool; null when it
+/// cannot be read (the program not listening yet).
+nlohmann::json SimState() {
+    FILE* tool = popen((kBin + "/vantor-simctl state 2>/dev/null").c_str(), "r");
+    if (!tool)
+        return nullptr;
+    std::string answer;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, tool))
+        answer.append(buffer, n);
+    pclose(tool);
+    return nlohmann::json::parse(answer, nullptr, false);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+/// The top-level window titled `title` that takes WM_DELETE_WINDOW, or 0.
+Window FindWindow(Display* display, Window root, const std::string& title, Atom deleteWindow) {
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        Atom* protocols = nullptr;
+        int protocolCount = 0;
+        if (XFetchName(display, children[i], &name) && name && title == name &&
+            XGetWMProtocols(display, children[i], &protocols, &protocolCount)) {
+            for (int p = 0; p < protocolCount; ++p)
+                found = protocols[p] == deleteWindow ? children[i] : found;
+            XFree(protocols);
+        }
+        if (name)
+            XFree(name);
+        if (!found)
+            found = FindWindow(display, children[i], title, deleteWindow);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+/// Asks the window to close as a window manager's close box does.
+bool CloseWindowTitled(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    const Window window = FindWindow(display, DefaultRootWindow(display), title, deleteWindow);
+    if (window) {
+        XEvent close{};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window;
+        close.xclient.message_type = protocols;
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = static_cast<long>(deleteWindow);
+        close.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &close);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
+}
+
+bool MapsInstalledLibrary(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    bool installed = false;
+    while (std::getline(maps, line)) {
+        if (line.find("libvantorapi.so") != std::string::npos)
+            installed = line.find(kLib + "/libvantorapi.so") != std::string::npos;
+    }
+    return installed;
+}
+
+}  // namespace
+
+TEST(RealBinary, ConnectsSweepsAndClosesWithStatusZero) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    char dir[] = "/tmp/vantor-binary-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string socket = std::string(dir) + "/sim.sock";
+    // Read by the program's library and by the control tool alike.
+    setenv("VANTOR_SIM_CONTROL", socket.c_str(), 1);
+    unsetenv("VANTOR_SIM");
+    unsetenv("LD_LIBRARY_PATH");
+
+    const std::string program = kBin + "/vantor";
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0) << program;
+
+    int status = -1;
+    bool exited = false;
+    const auto reaped = [&] {
+        exited = exited || waitpid(pid, &status, WNOHANG) == pid;
+        return exited;
+    };
+    nlohmann::json state;
+    const bool sweeping = WaitFor(
+        [&] {
+            state = SimState();
+            return reaped() || (state.is_object() && state["open"].get<bool>() &&
+                                state["sweeps_completed"].get<int>() >= 2);
+        },
+        120s);
+    EXPECT_FALSE(exited) << "the program ended by itself, status " << status;
+    EXPECT_TRUE(sweeping) << "last state: " << state.dump();
+    EXPECT_TRUE(exited || MapsInstalledLibrary(pid)) << "the library next to the program is the one loaded";
+
+    if (!exited) {
+        EXPECT_TRUE(WaitFor([] { return CloseWindowTitled("Vantor"); }, 30s)) << "no window titled Vantor";
+        if (!WaitFor(reaped, 60s)) {
+            ADD_FAILURE() << "the program did not end after its window was closed";
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    rmdir(dir);
+}
