@@ -281,6 +281,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 void MainFrame::SizeEverything() {
+    for (InputControl* channel : icPanels)
+        channel->zSlider->UpdateLabel();
     hcPanel->Update();
     mPanel->paintNow();
     leftShifterPanel->Refresh(true);

@@ -1,0 +1,163 @@
+// The trigger group: which sources can be chosen, what is sent, and how a
+// source channel switched off or a reconnection leaves it; and the trace a
+// trigger holds still from sweep to sweep.
+#include <cmath>
+
+#include "VantorAPI.h"
+#include "VantorGraph.h"
+#include "appHarness.h"
+#include "dataManager.h"
+#include "horizontalControl.h"
+#include "inputControl.h"
+#include "levelShifter.h"
+#include "mainframe.h"
+#include "onOffButton.h"
+#include "runControl.h"
+#include "triggerControl.h"
+#include "widgetEvents.h"
+
+namespace {
+
+class Trigger : public AppTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(Launch(Options()));
+        ASSERT_TRUE(WaitConnected());
+        trigger = frame->tcPanel;
+    }
+    virtual std::string Options() const { return ""; }
+
+    TriggerControl* trigger = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Trigger, SwitchingOnEnablesTheEdgesAndTheSourcesThatAreOn) {
+    ClickToggle(frame->icPanels[2]->ooButton);
+    ASSERT_TRUE(frame->icPanels[2]->ooButton->GetValue());
+    EXPECT_FALSE(trigger->risingEdgeButton->IsEnabled()) << "nothing can be clicked while the trigger is off";
+
+    ClickToggle(trigger->ooButton);
+    EXPECT_TRUE(trigger->IsOn());
+    EXPECT_EQ(trigger->ooButton->GetLabel(), "Trigger On");
+    const bool expected[4] = {true, false, true, false};
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(trigger->chButtons[n]->IsEnabled(), expected[n]) << "Channel " << n + 1;
+    EXPECT_TRUE(trigger->risingEdgeButton->IsEnabled());
+    EXPECT_TRUE(trigger->fallingEdgeButton->IsEnabled());
+    EXPECT_EQ(frame->rightShifterPanel->tabs, std::vector<LevelShifterTab*>{frame->triggerTab});
+    EXPECT_TRUE(SimState()["trigger"]["on"]);
+
+    ClickToggle(frame->icPanels[3]->ooButton);
+    EXPECT_TRUE(trigger->ch4button->IsEnabled()) << "a channel switched on while the trigger is on";
+}
+
+TEST_F(Trigger, FallingEdgeSendsTheEdgeThenTheSourceAndInterrupts) {
+    ClickToggle(trigger->ooButton);
+    vantor_sim::clearCallLog();
+    const unsigned interruptions = frame->dManager->interruptions;
+
+    ClickRadio(trigger->fallingEdgeButton);
+    std::vector<std::string> sent;
+    for (const vantor_sim::Call& call : vantor_sim::callLog()) {
+        if (call.name == "Vantor_set_trigger_edge" || call.name == "Vantor_set_trigger_source")
+            sent.push_back(call.name + " " + call.args.substr(call.args.find(", ") + 2));
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"Vantor_set_trigger_edge 1", "Vantor_set_trigger_source 1"}));
+    EXPECT_EQ(frame->dManager->interruptions, interruptions + 1);
+    EXPECT_EQ(SimState()["trigger"]["edge"], "falling");
+
+    ClickToggle(trigger->ooButton);
+    ClickToggle(trigger->ooButton);
+    EXPECT_EQ(SimState()["trigger"]["edge"], "falling") << "off and on again keeps the edge";
+}
+
+TEST_F(Trigger, SourceChannelSwitchedOffTurnsTheTriggerOffAndClearsTheSource) {
+    for (bool triggerOn : {true, false}) {
+        SCOPED_TRACE(triggerOn ? "trigger on" : "trigger off");
+        if (!frame->icPanels[1]->ooButton->GetValue())
+            ClickToggle(frame->icPanels[1]->ooButton);
+        ClickToggle(trigger->ooButton);  // on, so that "Channel 2" can be clicked
+        ClickRadio(trigger->ch2button);
+        if (!triggerOn)
+            ClickToggle(trigger->ooButton);
+        ASSERT_EQ(trigger->GetSelectedSource(), 2);
+        ASSERT_EQ(trigger->IsOn(), triggerOn);
+
+        ClickToggle(frame->icPanels[1]->ooButton);
+        EXPECT_FALSE(trigger->IsOn());
+        EXPECT_EQ(trigger->GetSelectedSource(), 0);
+        EXPECT_FALSE(trigger->ch2button->IsEnabled());
+        EXPECT_TRUE(frame->rightShifterPanel->tabs.empty());
+        EXPECT_FALSE(SimState()["trigger"]["on"]);
+    }
+    vantor_sim::clearCallLog();
+    ClickToggle(trigger->ooButton);
+    const std::string last = ArgsOf("Vantor_set_trigger_source").back();
+    EXPECT_EQ(last.substr(last.find(", ") + 2), "0") << "no source until one is clicked";
+}
+
+TEST_F(Trigger, ReconnectionLeavesTheTriggerOff) {
+    ClickToggle(trigger->ooButton);
+    ASSERT_TRUE(SimState()["trigger"]["on"]);
+    ASSERT_TRUE(Reconnect());
+    EXPECT_FALSE(trigger->IsOn());
+    EXPECT_TRUE(trigger->ooButton->IsEnabled());
+    EXPECT_FALSE(trigger->risingEdgeButton->IsEnabled());
+    EXPECT_TRUE(frame->rightShifterPanel->tabs.empty());
+    const nlohmann::json state = SimState();
+    EXPECT_FALSE(state["trigger"]["on"]);
+    EXPECT_EQ(state["trigger"]["source"], 1);
+    EXPECT_EQ(state["trigger"]["edge"], "rising");
+    EXPECT_EQ(state["trigger"]["level"], 0.0);
+    EXPECT_EQ(frame->triggerTab->level, 0.0);
+}
+
+namespace {
+
+/// A faster clock, so that triggered sweeps of a 1 Hz signal come quickly.
+class TriggeredTrace : public Trigger {
+protected:
+    std::string Options() const override { return "speed=20"; }
+
+    /// One complete single sweep of channel 1, as the canvas holds it.
+    std::vector<std::pair<double, double>> SingleSweep() {
+        frame->rcPanel->SetSelection(1);
+        EXPECT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }, 30));
+        plotDataList& trace = frame->graphPanel->newTraceData[0];
+        trace.listlock();
+        std::vector<std::pair<double, double>> copy(trace.begin_locked(), trace.end_locked());
+        trace.listunlock();
+        return copy;
+    }
+};
+
+}  // namespace
+
+TEST_F(TriggeredTrace, SweepsPutTheLevelCrossingAtTheTriggerPosition) {
+    frame->rcPanel->SetSelection(2);
+    Vantor_set_AX_on(Vantor, 1, true);  // A1, 1 V unipolar sine at 1 Hz, is wired to input 1
+    SetTimeBase(4);                     // 100 ms/div: a sweep of 1.2 periods
+    ClickToggle(trigger->ooButton);
+    frame->triggerTab->SetLevel(0.5);
+    ASSERT_TRUE(trigger->IsOn());
+
+    std::vector<std::vector<std::pair<double, double>>> sweeps;
+    for (int i = 0; i < 3; ++i)
+        sweeps.push_back(SingleSweep());
+    for (size_t i = 0; i < sweeps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& sweep = sweeps[i];
+        ASSERT_EQ(sweep.size(), 2400u * 4) << "one channel: 48 × 200 samples";
+        // The crossing lies one division (a twelfth of the sweep) in.
+        const size_t at = sweep.size() / 12;
+        EXPECT_NEAR(sweep[at].second, 0.5, 0.02);
+        EXPECT_LT(sweep[at - 40].second, sweep[at + 40].second) << "rising";
+        if (i > 0) {
+            double worst = 0;
+            for (size_t k = 0; k < sweep.size(); ++k)
+                worst = std::max(worst, std::abs(sweep[k].second - sweeps[0][k].second));
+            EXPECT_LT(worst, 0.03) << "the trace stands still from sweep to sweep";
+        }
+    }
+}
