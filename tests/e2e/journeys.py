@@ -137,24 +137,34 @@ def sleep_stops_sweeps(s):
     unchanged_for(s, 5.0, ["sweeps_completed", "requests"])
 
 
-# 3 virtual seconds per second: sweeps of 8 s, so that the click lands well inside one.
-@journey("speed=3")
-def single_takes_one_sweep(s):
+# 6 virtual seconds per second: sweeps of 4 s, so that a click lands well inside one.
+@journey("speed=6")
+def stop_then_single_takes_one_sweep(s):
     s.wait_for_socket()
     connected(s)
     s.wait_for_states("radio button", "Continuous", want=["checked"])
     s.wait_for_sweeps(1)
-    mid_sweep(s, 0.0, 0.25)
-    before = s.state()["sweeps_completed"]
+    mid_sweep(s, 0.0, 0.5)
+    # "Stop" lets the sweep in progress finish and asks for no other.
+    before = s.state()
+    s.click(s.widget("radio button", "Stop"))
+    s.wait_for_states("radio button", "Stop", want=["checked"])
+    s.wait_for(lambda: s.state()["sweep"] is None, "the sweep in progress to finish")
+    stopped = s.state()
+    # Sweeps that ended before the click landed were each followed by a request.
+    natural = stopped["requests"] - before["requests"]
+    check(stopped["sweeps_completed"] == before["sweeps_completed"] + natural + 1,
+          "the sweep in progress was not finished")
+    unchanged_for(s, 6.0, ["sweeps_completed", "requests"])
+    # "Single": exactly one more sweep, then back to "Stop".
     s.click(s.widget("radio button", "Single"))
+    s.wait_for(lambda: s.state()["requests"] > stopped["requests"], "the sweep Single asks for")
     s.wait_for_states("radio button", "Stop", want=["checked"])
     after = s.state()
-    check(after["sweeps_completed"] == before + 1,
-          "%d sweeps completed after Single, not 1" % (after["sweeps_completed"] - before))
-    check(after["sweep"] is None or after["sweep"]["captured"] == after["sweep"]["samples"],
-          "a sweep is still running after Single")
+    check(after["sweeps_completed"] == stopped["sweeps_completed"] + 1,
+          "%d sweeps completed after Single, not 1" % (after["sweeps_completed"] - stopped["sweeps_completed"]))
     # More than a sweep's worth of real time.
-    unchanged_for(s, 10.0, ["sweeps_completed", "requests"])
+    unchanged_for(s, 6.0, ["sweeps_completed", "requests"])
 
 
 # An instrument with older firmware is updated at once. At a quarter of real
@@ -188,7 +198,7 @@ def alt_x_exits_while_sweeping(s):
     # The design asks for an exit within one second. The bound asserted is
     # looser so that a loaded machine cannot fail it, yet far below the 24 s a
     # close that waited for the sweep would take; the time is reported.
-    status = s.wait_for(lambda: s.app.poll() is not None, "the program to exit", timeout=10.0)
+    status = s.wait_for(lambda: s.app.poll() is not None, "the program to exit", timeout=10.0, may_exit=True)
     elapsed = time.monotonic() - delivered
     with open(os.path.join(s.artifacts, "exit-seconds.txt"), "w") as out:
         out.write("%.3f\n" % elapsed)

@@ -285,12 +285,13 @@ class Session:
 
     # -- waiting --------------------------------------------------------------
 
-    def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT):
-        """Polls predicate until it returns something true; returns that."""
+    def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT, may_exit=False):
+        """Polls predicate until it returns something true; returns that.
+        Fails at once if the program ends, unless may_exit."""
         deadline = time.monotonic() + timeout
         last_error = None
         while True:
-            if self.app is not None and self.app.poll() is not None and "exit" not in what:
+            if self.app is not None and not may_exit and self.app.poll() is not None:
                 raise JourneyFailed("vantor ended (status %s) while waiting for %s" % (self.app.returncode, what))
             try:
                 value = predicate()
