@@ -171,18 +171,16 @@ def _read_ppm(data):
 class Session:
     """The program under test with everything around it."""
 
-    def __init__(self, vantor, artifacts, sim_options="", control=True):
+    def __init__(self, vantor, artifacts, sim_options=""):
         self.vantor = vantor
         self.artifacts = artifacts
         self.sim_options = sim_options
-        self.control = control
         self.procs = {}
         self.tmp = None
         self.env = None
         self.app = None
         self.window = None
         self.shots = 0
-        self._desktop = None
 
     # -- life -----------------------------------------------------------------
 
@@ -222,8 +220,7 @@ class Session:
         # The accessibility client library reads these when first used.
         os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
         self.socket_path = os.path.join(self.tmp, "sim.sock")
-        if self.control:
-            env["VANTOR_SIM_CONTROL"] = self.socket_path
+        env["VANTOR_SIM_CONTROL"] = self.socket_path
         env["VANTOR_SIM"] = self.sim_options
         self.env = env
         self.app = _start([self.vantor], env, self.log)
@@ -328,10 +325,9 @@ class Session:
     def wait_for_socket(self):
         self.wait_for(lambda: os.path.exists(self.socket_path), "the control socket")
 
-    def wait_for_sweeps(self, more, after=None):
-        """Waits until `more` sweeps completed after the count `after`
-        (the current count when None); returns the new count."""
-        start = self.state()["sweeps_completed"] if after is None else after
+    def wait_for_sweeps(self, more):
+        """Waits until `more` sweeps have completed from now; returns the new count."""
+        start = self.state()["sweeps_completed"]
         return self.wait_for(lambda: (lambda n: n if n >= start + more else None)(self.state()["sweeps_completed"]),
                              "%d more sweeps after %d" % (more, start))
 
