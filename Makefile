@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96"
 
-.PHONY: all deps configure build run test bench install clean
+.PHONY: all deps configure build run test e2e package bench install clean
 
 all: build
 
@@ -31,6 +31,14 @@ run: build
 # The whole suite under a private X server at 96 dpi.
 test: build
 	$(XVFB) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# Only the user's journeys through the real program (each starts its own X server).
+e2e: build
+	ctest --test-dir $(BUILD) --output-on-failure -L e2e
+
+# The Debian package, in $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 # Benchmarks are built with the project and run only on request.
 bench: build

@@ -11,6 +11,8 @@ packages=(
   xvfb xauth x11-xserver-utils librsvg2-bin desktop-file-utils
   libgl1-mesa-dri
   clang-format
+  xdotool python3-pyatspi python3-numpy at-spi2-core dbus-daemon
+  dpkg-dev appstream man-db groff-base
 )
 
 missing=()

@@ -1,0 +1,427 @@
+"""End-to-end driver: the real vantor binary on a private X server and
+accessibility bus, driven by real X input (XTest through xdotool), watched
+through the simulated instrument's control socket, the accessibility tree and
+screenshots.
+
+A journey gets a started Session and uses its helpers:
+    session.sim("plug")                 one control command, its answer
+    session.state()                     the instrument's state (a dict)
+    session.wait_for(pred, what)        polls pred() until true, else fails
+    session.widget(role, name)          a widget found by role and name
+    session.click(widget)               a real mouse click on its centre
+    session.key("alt+x")                real keys to the main window
+    session.screen("label")             a screenshot, saved and analysed
+Everything the session starts is ended when it closes, also on failure.
+"""
+
+import ctypes
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+import numpy
+
+# Generous: the machine running the tests may be heavily loaded.
+DEFAULT_TIMEOUT = 60.0
+POLL = 0.1
+
+GRAPH_BACKGROUND = (39, 39, 39)
+WHITE = (255, 255, 255)
+LINE_GAP = 4
+
+_PR_SET_PDEATHSIG = 1
+_PR_SET_CHILD_SUBREAPER = 36
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+class JourneyFailed(AssertionError):
+    pass
+
+
+def _die_with_parent():
+    # A killed driver must not leave its X server or buses behind.
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _start(argv, env, log, **kwargs):
+    proc = subprocess.Popen(argv, env=env, stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            start_new_session=True, preexec_fn=_die_with_parent, **kwargs)
+    log.write("started %s: pid %d\n" % (argv[0], proc.pid))
+    log.flush()
+    return proc
+
+
+def _own_children():
+    pids = set()
+    for task in os.listdir("/proc/self/task"):
+        with open("/proc/self/task/%s/children" % task) as children:
+            pids.update(int(pid) for pid in children.read().split())
+    return pids
+
+
+def _end_orphans(grace=5.0):
+    """Ends what the started processes left behind: daemons they forked off,
+    which the driver inherits as their subreaper."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        pids = _own_children()
+        for pid in pids:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + grace
+        while pids and time.monotonic() < deadline:
+            for pid in list(pids):
+                try:
+                    if os.waitpid(pid, os.WNOHANG)[0] == pid:
+                        pids.discard(pid)
+                except ChildProcessError:
+                    pids.discard(pid)
+            time.sleep(0.05)
+
+
+def _end(proc, grace=5.0):
+    """Ends a process this driver started, and its process group."""
+    if proc is None:
+        return
+    if proc.poll() is None:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            proc.wait(grace)
+        except subprocess.TimeoutExpired:
+            pass
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    try:
+        proc.wait(grace)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+class Image:
+    """An RGB screenshot of the main window, in its own coordinates."""
+
+    def __init__(self, pixels):
+        self.pixels = pixels  # height x width x 3, uint8
+        self.height, self.width = pixels.shape[:2]
+
+    def mask(self, colour):
+        return numpy.all(self.pixels == numpy.array(colour, dtype=numpy.uint8), axis=2)
+
+    def graph_area(self):
+        """The bounding box (x0, y0, x1, y1) of the dark graph area: the rows
+        and columns mostly in the graph background colour."""
+        dark = self.mask(GRAPH_BACKGROUND)
+        rows = numpy.flatnonzero(dark.sum(axis=1) > self.width // 3)
+        if rows.size == 0:
+            raise JourneyFailed("no graph area (39, 39, 39) in the window")
+        y0, y1 = rows[0], rows[-1] + 1
+        cols = numpy.flatnonzero(dark[y0:y1].sum(axis=0) > (y1 - y0) // 3)
+        return int(cols[0]), int(y0), int(cols[-1]) + 1, int(y1)
+
+    def white_text(self):
+        """The message panel's white text inside the graph area: its bounding
+        box and its number of lines, or None when there is none."""
+        x0, y0, x1, y1 = self.graph_area()
+        # Away from the tab strips, which may carry white tabs.
+        margin = 30
+        white = self.mask(WHITE)[y0:y1, x0 + margin:x1 - margin]
+        rows = numpy.flatnonzero(white.any(axis=1))
+        if rows.size == 0:
+            return None
+        cols = numpy.flatnonzero(white.any(axis=0))
+        # Rows of ink closer than this belong to one line (an underscore sits
+        # apart from its line by a pixel or two).
+        lines = 1 + int(numpy.count_nonzero(numpy.diff(rows) > LINE_GAP))
+        box = (x0 + margin + int(cols[0]), y0 + int(rows[0]), x0 + margin + int(cols[-1]) + 1, y0 + int(rows[-1]) + 1)
+        return {"box": box, "lines": lines, "area": (x0, y0, x1, y1)}
+
+
+def _read_ppm(data):
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    if fields[0] != b"P6" or fields[3] != b"255":
+        raise JourneyFailed("unexpected screenshot format %r" % fields)
+    width, height = int(fields[1]), int(fields[2])
+    pixels = numpy.frombuffer(data, dtype=numpy.uint8, count=width * height * 3, offset=pos + 1)
+    return Image(pixels.reshape(height, width, 3))
+
+
+class Session:
+    """The program under test with everything around it."""
+
+    def __init__(self, vantor, artifacts, sim_options=""):
+        self.vantor = vantor
+        self.artifacts = artifacts
+        self.sim_options = sim_options
+        self.procs = {}
+        self.tmp = None
+        self.env = None
+        self.app = None
+        self.window = None
+        self.shots = 0
+
+    # -- life -----------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start_all()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        if exc[0] is not None:
+            try:
+                self.screen("failure")
+            except Exception:
+                pass
+        self.close()
+        return False
+
+    def _start_all(self):
+        # Daemons that the buses fork off become the driver's children, so that
+        # they too are ended and reaped.
+        _libc.prctl(_PR_SET_CHILD_SUBREAPER, 1)
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        os.makedirs(self.artifacts)
+        self.tmp = tempfile.mkdtemp(prefix="vantor-e2e-")
+        self.log = open(os.path.join(self.artifacts, "processes.log"), "w")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "NO_AT_BRIDGE")}
+        env["XDG_RUNTIME_DIR"] = self.tmp
+        env["HOME"] = self.tmp
+        env["DISPLAY"] = self._start_x(env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus(env)
+        self.procs["a11y bus"] = _start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env,
+                                        self.log)
+        env["GTK_MODULES"] = "gail:atk-bridge"
+        # The accessibility client library reads these when first used.
+        os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+        self.socket_path = os.path.join(self.tmp, "sim.sock")
+        env["VANTOR_SIM_CONTROL"] = self.socket_path
+        env["VANTOR_SIM"] = self.sim_options
+        self.env = env
+        self.app = _start([self.vantor], env, self.log)
+        self.procs["vantor"] = self.app
+        self.window = self._find_window()
+        self.wait_for(lambda: self._app_accessible() is not None, "the program on the accessibility bus")
+
+    def _start_x(self, env):
+        read_fd, write_fd = os.pipe()
+        try:
+            self.procs["Xvfb"] = _start([
+                "Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-dpi", "96", "-nolisten",
+                "tcp", "-noreset"
+            ],
+                                        env,
+                                        self.log,
+                                        pass_fds=(write_fd, ))
+            os.close(write_fd)
+            write_fd = -1
+            number = b""
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline:
+                    raise JourneyFailed("Xvfb did not start")
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    raise JourneyFailed("Xvfb ended at start")
+                number += chunk
+            return ":" + number.decode().strip()
+        finally:
+            os.close(read_fd)
+            if write_fd >= 0:
+                os.close(write_fd)
+
+    def _start_session_bus(self, env):
+        proc = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                env=env,
+                                stdout=subprocess.PIPE,
+                                stderr=self.log,
+                                stdin=subprocess.DEVNULL,
+                                start_new_session=True,
+                                preexec_fn=_die_with_parent)
+        self.procs["session bus"] = proc
+        address = proc.stdout.readline().decode().strip()
+        if not address:
+            raise JourneyFailed("the session bus did not start")
+        return address
+
+    def close(self):
+        # The program first, so that it does not see its buses and display vanish.
+        for name in ("vantor", "a11y bus", "session bus", "Xvfb"):
+            _end(self.procs.pop(name, None))
+        _end_orphans()
+        if getattr(self, "log", None):
+            self.log.close()
+        if self.tmp:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            self.tmp = None
+
+    # -- waiting --------------------------------------------------------------
+
+    def wait_for(self, predicate, what, timeout=DEFAULT_TIMEOUT, may_exit=False):
+        """Polls predicate until it returns something true; returns that.
+        Fails at once if the program ends, unless may_exit."""
+        deadline = time.monotonic() + timeout
+        last_error = None
+        while True:
+            if self.app is not None and not may_exit and self.app.poll() is not None:
+                raise JourneyFailed("vantor ended (status %s) while waiting for %s" % (self.app.returncode, what))
+            try:
+                value = predicate()
+                if value:
+                    return value
+            except JourneyFailed as error:
+                last_error = error
+            if time.monotonic() > deadline:
+                raise JourneyFailed("timed out waiting for %s%s" % (what, " (%s)" % last_error if last_error else ""))
+            time.sleep(POLL)
+
+    # -- the instrument -------------------------------------------------------
+
+    def sim(self, command):
+        """Sends one control command; returns the answer line."""
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as conn:
+            conn.settimeout(DEFAULT_TIMEOUT)
+            conn.connect(self.socket_path)
+            conn.sendall(command.encode() + b"\n")
+            answer = b""
+            while not answer.endswith(b"\n"):
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                answer += chunk
+        answer = answer.decode().strip()
+        if answer.startswith("error:"):
+            raise JourneyFailed("%s: %s" % (command, answer))
+        return answer
+
+    def state(self):
+        return json.loads(self.sim("state"))
+
+    def wait_for_socket(self):
+        self.wait_for(lambda: os.path.exists(self.socket_path), "the control socket")
+
+    def wait_for_sweeps(self, more):
+        """Waits until `more` sweeps have completed from now; returns the new count."""
+        start = self.state()["sweeps_completed"]
+        return self.wait_for(lambda: (lambda n: n if n >= start + more else None)(self.state()["sweeps_completed"]),
+                             "%d more sweeps after %d" % (more, start))
+
+    # -- accessibility --------------------------------------------------------
+
+    def _pyatspi(self):
+        import pyatspi
+        return pyatspi
+
+    def _app_accessible(self):
+        pyatspi = self._pyatspi()
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == "vantor":
+                return app
+        return None
+
+    def widget(self, role, name):
+        """The widget with this role (e.g. "radio button") and name, or fails."""
+        pyatspi = self._pyatspi()
+        app = self._app_accessible()
+        if app is None:
+            raise JourneyFailed("vantor is not on the accessibility bus")
+        app.clearCache()
+        found = pyatspi.findDescendant(app, lambda a: a.name == name and a.getRoleName() == role)
+        if found is None:
+            raise JourneyFailed("no %s named %r" % (role, name))
+        return found
+
+    def states(self, role, name):
+        """The names of the widget's states ("sensitive", "checked", ...)."""
+        pyatspi = self._pyatspi()
+        acc = self.widget(role, name)
+        acc.clearCache()
+        return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+    def wait_for_states(self, role, name, want=(), absent=()):
+        def check():
+            have = self.states(role, name)
+            if set(want) <= have and not set(absent) & have:
+                return True
+            raise JourneyFailed("%s %r has states %s" % (role, name, sorted(have)))
+
+        self.wait_for(check, "%s %r %s%s" % (role, name, " ".join(want), "".join(" not " + a for a in absent)))
+
+    # -- X input --------------------------------------------------------------
+
+    def _xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise JourneyFailed("xdotool %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout.strip()
+
+    def _find_window(self):
+        def search():
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Vantor$"],
+                                    env=self.env,
+                                    capture_output=True,
+                                    text=True,
+                                    timeout=60)
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+
+        return self.wait_for(search, "the main window")
+
+    def click(self, acc):
+        """A real left click on the middle of the widget."""
+        pyatspi = self._pyatspi()
+        box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if box.width <= 0 or box.height <= 0:
+            raise JourneyFailed("%r is not on screen" % acc.name)
+        self._xdotool("mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2))
+        self._xdotool("click", "1")
+
+    def key(self, *keys):
+        """Real key presses, with the main window holding the input focus."""
+        self._xdotool("windowfocus", "--sync", self.window)
+        self._xdotool("key", "--clearmodifiers", *keys)
+
+    # -- screenshots ----------------------------------------------------------
+
+    def screen(self, label):
+        """Saves a screenshot of the whole screen and returns the main window's
+        pixels, in window coordinates."""
+        self.shots += 1
+        name = os.path.join(self.artifacts, "%02d-%s.png" % (self.shots, label))
+        subprocess.run(["import", "-window", "root", name], env=self.env, check=True, timeout=120)
+        ppm = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
+                             env=self.env,
+                             check=True,
+                             capture_output=True,
+                             timeout=120).stdout
+        return _read_ppm(ppm)
+
+    def message(self, label):
+        """The message panel's text box and line count, or None."""
+        return self.screen(label).white_text()
