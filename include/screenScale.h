@@ -7,7 +7,8 @@
 double ScreenScaleFactor();
 
 /// Horizontal and vertical logical pixels per inch of the screen, read once:
-/// the screen's ppi divided by its content scale factor (2 with GDK_SCALE=2).
+/// the screen's ppi (Xft.dpi where it is set) divided by its content scale
+/// factor (2 with GDK_SCALE=2).
 double ScreenPpiX();
 double ScreenPpiY();
 

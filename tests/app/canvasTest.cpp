@@ -141,7 +141,8 @@ protected:
 TEST_F(Canvas, GraticuleBorderMajorLinesAndMinorTicks) {
     ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
     const Frame f(canvas);
-    ASSERT_EQ(f.w, canvas->GetSize().x);
+    // The canvas draws in device pixels, the window counts logical ones.
+    ASSERT_EQ(f.w, static_cast<int>(canvas->GetSize().x * canvas->GetContentScaleFactor()));
     EXPECT_DOUBLE_EQ(canvas->left, 1);
     EXPECT_DOUBLE_EQ(canvas->top, 1);
     EXPECT_DOUBLE_EQ(canvas->right, f.w);

@@ -2,8 +2,6 @@
 // library through its relative library path, connects to the simulated
 // instrument, sweeps, and ends with status 0 when its window is closed the way
 // a window manager closes it.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,10 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Last: Xlib defines macros (None, Bool, Status) that clash with GoogleTest.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -124,7 +126,8 @@ TEST(RealBinary, ConnectsSweepsAndClosesWithStatusZero) {
     const std::string socket = std::string(dir) + "/sim.sock";
     // Read by the program's library and by the control tool alike.
     setenv("VANTOR_SIM_CONTROL", socket.c_str(), 1);
-    unsetenv("VANTOR_SIM");
+    // 2 s/div sweeps last 24 virtual seconds: sped up, two take half a second.
+    setenv("VANTOR_SIM", "speed=50", 1);
     unsetenv("LD_LIBRARY_PATH");
 
     const std::string program = kBin + "/vantor";
