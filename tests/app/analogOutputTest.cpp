@@ -129,6 +129,10 @@ struct AmplitudeEntry {
     const char* label;
 };
 
+void PrintTo(const AmplitudeEntry& e, std::ostream* os) {
+    *os << (e.answer == wxID_OK ? "typed \"" + std::string(e.typed) + "\"" : std::string("cancelled"));
+}
+
 class AmplitudeEntries : public AnalogOutputs, public ::testing::WithParamInterface<AmplitudeEntry> {};
 
 // The output is off, so the slider is disabled; the label still takes the
@@ -164,6 +168,10 @@ struct FrequencyEntry {
     int position;
     const char* label;
 };
+
+void PrintTo(const FrequencyEntry& e, std::ostream* os) {
+    *os << "typed \"" << e.typed << "\"";
+}
 
 class FrequencyEntries : public AnalogOutputs, public ::testing::WithParamInterface<FrequencyEntry> {};
 

@@ -141,6 +141,10 @@ struct DutyEntry {
     int duty;
 };
 
+void PrintTo(const DutyEntry& e, std::ostream* os) {
+    *os << (e.answer == wxID_OK ? "typed \"" + std::string(e.typed) + "\"" : std::string("cancelled"));
+}
+
 class DutyEntries : public PulseOutputs, public ::testing::WithParamInterface<DutyEntry> {};
 
 TEST_P(DutyEntries, TypedDutyIsTruncatedClampedAndSentOnTheNextTick) {
@@ -169,6 +173,10 @@ struct PulseFrequencyEntry {
     double hertz;
     int position;
 };
+
+void PrintTo(const PulseFrequencyEntry& e, std::ostream* os) {
+    *os << (e.answer == wxID_OK ? "typed \"" + std::string(e.typed) + "\"" : std::string("cancelled"));
+}
 
 class PulseFrequencyEntries : public PulseOutputs,
                               public ::testing::WithParamInterface<PulseFrequencyEntry> {};
