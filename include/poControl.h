@@ -1,15 +1,102 @@
-// The two pulse outputs P1 and P2.
+// The two pulse outputs P1 and P2, their duty and frequency slider groups, and
+// the timer that sends both outputs' settings together.
 #ifndef VANTOR_PO_CONTROL_H
 #define VANTOR_PO_CONTROL_H
 
+#include <wx/event.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/timer.h>
 
+#include "valueSlider.h"
+
+class OnOffButton;
+class PoControl;
+
+class DutyLabel : public ValueLabel {
+public:
+    DutyLabel(wxWindow* drawWindow, wxSlider* parentSlider);
+};
+
+/// Duty in percent: the slider position, 1 to 99. Only a released drag or a
+/// typed entry marks it for sending, not a click on the track.
+class DutySlider : public ValueSliderGroup<DutyLabel, PoControl> {
+public:
+    DutySlider(wxWindow* drawWindow, PoControl* parent);
+
+    void UpdateLabel();
+    void OnChange(wxCommandEvent& event);
+    void OnMouseRelease(wxCommandEvent& event);
+    void OnRightClick(wxMouseEvent& event);
+};
+
+class PulseFreqLabel : public ValueLabel {
+public:
+    PulseFreqLabel(wxWindow* drawWindow, wxSlider* parentSlider);
+};
+
+/// Frequency on a log scale: position 100 × log10(hertz), 1 Hz to 25 kHz.
+class PulseFreqSlider : public ValueSliderGroup<PulseFreqLabel, PoControl> {
+public:
+    PulseFreqSlider(wxWindow* drawWindow, PoControl* parent);
+
+    double GetValue();
+    /// Holds `freq` exactly (within 1 Hz to 25000 Hz); the thumb goes to the
+    /// step at or below it.
+    void SetValue(double freq);
+    void UpdateLabel();
+    void OnChange(wxCommandEvent& event);
+    void OnMouseRelease(wxCommandEvent& event);
+    void OnRightClick(wxMouseEvent& event);
+
+    int sliderVal = 0;         ///< the slider position last set
+    double sliderVal_d = 0.0;  ///< 100 × log10(hertz) of the setting, held exactly
+};
+
+/// One pulse output: on/off, frequency and duty.
+class PoControl : public wxBoxSizer {
+public:
+    PoControl(wxStaticBox* drawWindow, const wxString& title, int chID);
+
+    /// Defaults (1 Hz, 50 %) marked for sending, output off, button enabled.
+    void Startup();
+    void Shutdown();
+    void Enable();
+    void Disable();
+    void TurnOn();
+    void TurnOff();
+    void OnToggle(wxCommandEvent& event);
+
+    int chID;  ///< 0 for P1, 1 for P2; the device's channel is chID + 1
+    OnOffButton* ooButton;
+    PulseFreqSlider* pfSlider;
+    DutySlider* dSlider;
+};
+
+/// The "Pulse Outputs" box. The device sets frequencies and duties only for
+/// both outputs at once, so changes are marked and a 100 ms timer sends them.
 class PoPanel : public wxStaticBoxSizer {
 public:
     explicit PoPanel(wxWindow* drawWindow);
+    ~PoPanel() override;
 
+    void Startup();
+    void Shutdown();
+    /// Re-places the value labels after the layout changed.
+    void Update();
+    void ActivateUpdateLoop(bool on);
+    /// Sends what is marked: duties, then frequencies followed by duties.
+    void OnTimer(wxTimerEvent& event);
+
+    PoControl* poControls[2];
     wxStaticBox* poBox;
+    bool updateLoopOn = false;
+    bool dutyNeedsUpdate = false;
+    bool freqNeedsUpdate = false;
+    wxTimer* updateTimer;
+
+private:
+    void SendDuties();
 };
 
 #endif  // VANTOR_PO_CONTROL_H

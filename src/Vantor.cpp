@@ -2,6 +2,7 @@
 
 #include "dataManager.h"
 #include "mainframe.h"
+#include "powerMonitor.h"
 
 std::atomic<ScopeHandle> Vantor{nullptr};
 MainFrame* VantorFrame = nullptr;
@@ -22,6 +23,7 @@ void VantorApp::OnStart(wxIdleEvent&) {
     VantorFrame->Shutdown();
     wxCriticalSectionLocker lock(VantorFrame->dManagerCS);
     VantorFrame->dManager->Start();
+    VantorFrame->pmPanel->ActivateRenderLoop(true);
 }
 
 int VantorApp::OnExit() {

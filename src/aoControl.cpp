@@ -1,6 +1,285 @@
 #include "aoControl.h"
 
+#include <wx/panel.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "VantorAPI.h"
+#include "look.h"
+#include "mainframe.h"
+#include "onOffButton.h"
+#include "screenScale.h"
+
+namespace {
+
+constexpr double kLowestHertz = 0.1;
+constexpr double kHighestHertz = 25000.0;
+
+}  // namespace
+
+wxString FrequencyText(double hertz) {
+    if (hertz > 999)
+        return wxString::Format("%.4g kHz", hertz / 1000);
+    return wxString::Format("%.4g Hz", hertz);
+}
+
+int FrequencyStep(double sliderVal_d) {
+    // log10(10^(p / 100)) × 100 comes out a hair below p for one step in ten;
+    // truncating that would put the thumb a step short of where it was.
+    const double nearest = std::round(sliderVal_d);
+    return static_cast<int>(std::abs(sliderVal_d - nearest) < 1e-9 ? nearest : sliderVal_d);
+}
+
+AmpLabel::AmpLabel(wxWindow* drawWindow, wxSlider* parentSlider)
+    : ValueLabel(drawWindow, parentSlider, "0 V", wxSize(35, 20)) {}
+
+AmpSlider::AmpSlider(wxWindow* drawWindow, AoControl* parent) : ValueSliderGroup(parent) {
+    MakeCaption(drawWindow, "Amplitude");
+    MakeSlider(drawWindow, 0, 2, 19, 70, wxSL_VERTICAL | wxSL_INVERSE);
+    Add(slider, 0, 0, 0);
+    AddStretchSpacer(1);
+    Add(topLabel, 0, wxEXPAND, 0);
+    SetValueLabel(new AmpLabel(drawWindow, slider));
+
+    slider->Bind(wxEVT_SLIDER, &AmpSlider::OnZoomChange, this);
+    slider->Bind(wxEVT_SCROLL_CHANGED, &AmpSlider::OnMouseRelease, this);
+    slider->Bind(wxEVT_RIGHT_UP, &AmpSlider::OnRightClick, this);
+    valueLabel->Bind(wxEVT_RIGHT_UP, &AmpSlider::OnRightClick, this);
+}
+
+double AmpSlider::GetValue() {
+    return slider->GetValue() / 4.0;
+}
+
+void AmpSlider::SetValue(double value) {
+    // Clamped before the conversion, so that a huge typed number cannot
+    // overflow the integer position.
+    const double position =
+        std::clamp(std::trunc(value * 4), double(slider->GetMin()), double(slider->GetMax()));
+    slider->SetValue(static_cast<int>(position));
+}
+
+void AmpSlider::UpdateLabel() {
+    valueLabel->label = wxString::Format("%.2f V", GetValue());
+    PlaceLabel(valueLabel, 24, 4 + 47 * (1 - Fraction()), 20);
+}
+
+void AmpSlider::OnZoomChange(wxCommandEvent& event) {
+    UpdateLabel();
+    event.Skip(true);
+}
+
+void AmpSlider::OnMouseRelease(wxCommandEvent& event) {
+    Vantor_set_AX_amplitude(Vantor, parent->chID + 1, GetValue());
+    UpdateLabel();
+    event.Skip(true);
+}
+
+void AmpSlider::OnRightClick(wxMouseEvent& event) {
+    double number = 0.0;
+    if (AskForNumber(wxString::Format("Enter A%d Amplitude", parent->chID + 1),
+                     wxString::Format("%.4g", GetValue()), &number)) {
+        SetValue(number);
+    }
+    UpdateLabel();
+    Vantor_set_AX_amplitude(Vantor, parent->chID + 1, GetValue());
+    event.Skip(true);
+}
+
+FreqLabel::FreqLabel(wxWindow* drawWindow, wxSlider* parentSlider)
+    : ValueLabel(drawWindow, parentSlider, "1 Hz", wxSize(60, 15)) {}
+
+FreqSlider::FreqSlider(wxWindow* drawWindow, AoControl* parent) : ValueSliderGroup(parent) {
+    MakeCaption(drawWindow, "Frequency");
+    MakeSlider(drawWindow, 0, -100, 440, 120, wxSL_HORIZONTAL);
+    AddSpacer(ScaledY(5));
+    Add(slider, 0, 0, 0);
+    AddSpacer(ScaledY(5));
+    AddStretchSpacer(1);
+    Add(topLabel, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    SetValueLabel(new FreqLabel(drawWindow, slider));
+
+    slider->Bind(wxEVT_SLIDER, &FreqSlider::OnChange, this);
+    slider->Bind(wxEVT_SCROLL_CHANGED, &FreqSlider::OnMouseRelease, this);
+    slider->Bind(wxEVT_RIGHT_UP, &FreqSlider::OnRightClick, this);
+    valueLabel->Bind(wxEVT_RIGHT_UP, &FreqSlider::OnRightClick, this);
+}
+
+double FreqSlider::GetValue() {
+    return std::pow(10.0, sliderVal_d / 100);
+}
+
+void FreqSlider::SetValue(double freq) {
+    freq = std::clamp(freq, kLowestHertz, kHighestHertz);
+    sliderVal_d = std::log10(freq) * 100;
+    sliderVal = FrequencyStep(sliderVal_d);
+    slider->SetValue(sliderVal);
+}
+
+void FreqSlider::UpdateLabel() {
+    valueLabel->label = FrequencyText(GetValue());
+    PlaceLabel(valueLabel, 5 + 70 * Fraction(), 23, 20);
+}
+
+void FreqSlider::OnChange(wxCommandEvent& event) {
+    // The change event that follows every release reports the thumb where
+    // the setting put it (at 439 after a drag to 440): no new value.
+    if (slider->GetValue() != sliderVal)
+        SetValue(std::pow(10.0, slider->GetValue() / 100.0));
+    UpdateLabel();
+    event.Skip(true);
+}
+
+void FreqSlider::OnMouseRelease(wxCommandEvent& event) {
+    Vantor_set_AX_frequency_in_hz(Vantor, parent->chID + 1, GetValue());
+    UpdateLabel();
+    event.Skip(true);
+}
+
+void FreqSlider::OnRightClick(wxMouseEvent& event) {
+    double number = 0.0;
+    if (AskForNumber(wxString::Format("Enter A%d Frequency", parent->chID + 1),
+                     wxString::Format("%.4g", GetValue()), &number)) {
+        SetValue(number);
+    }
+    UpdateLabel();
+    Vantor_set_AX_frequency_in_hz(Vantor, parent->chID + 1, GetValue());
+    event.Skip(true);
+}
+
+AoControl::AoControl(wxStaticBox* drawWindow, const wxString& title, int chID)
+    : wxBoxSizer(wxHORIZONTAL), chID(chID) {
+    auto* leftColumn = new wxBoxSizer(wxVERTICAL);
+    Add(leftColumn, 1, wxEXPAND);
+
+    ooButton = new OnOffButton(drawWindow, title);
+    ooButton->Bind(wxEVT_TOGGLEBUTTON, &AoControl::OnToggle, this);
+    leftColumn->Add(ooButton, 0, wxBOTTOM, ScaledX(5));
+
+    fSlider = new FreqSlider(drawWindow, this);
+    leftColumn->Add(fSlider, 1, wxEXPAND, 0);
+
+    aSlider = new AmpSlider(drawWindow, this);
+    Add(aSlider, 0, wxEXPAND | wxLEFT, ScaledX(5));
+
+    auto* waveColumn = new wxBoxSizer(wxVERTICAL);
+    Add(waveColumn, 0, wxEXPAND | wxLEFT | wxRIGHT, ScaledX(15));
+    sinButton = MakeRadioButton(drawWindow, "Sine", wxRB_GROUP);
+    triButton = MakeRadioButton(drawWindow, "Triangle");
+    uniButton = MakeRadioButton(drawWindow, "Unipolar", wxRB_GROUP);
+    biButton = MakeRadioButton(drawWindow, "Bipolar");
+    for (wxRadioButton* button : {sinButton, triButton})
+        button->Bind(wxEVT_RADIOBUTTON, &AoControl::OnWavePush, this);
+    for (wxRadioButton* button : {uniButton, biButton})
+        button->Bind(wxEVT_RADIOBUTTON, &AoControl::OnUniPush, this);
+    waveColumn->Add(sinButton, 0, 0);
+    waveColumn->Add(triButton, 0, 0);
+    waveColumn->AddStretchSpacer(1);
+    waveColumn->Add(uniButton, 0, 0);
+    waveColumn->Add(biButton, 0, 0);
+}
+
+void AoControl::Startup() {
+    Enable();
+    fSlider->SetValue(1.0);
+    aSlider->SetValue(1.0);
+    sinButton->SetValue(true);
+    uniButton->SetValue(true);
+    TurnOff();
+}
+
+void AoControl::Shutdown() {
+    TurnOff();
+    Disable();
+}
+
+void AoControl::EnableRadioButtons(bool enabled) {
+    for (wxRadioButton* button : {sinButton, triButton, uniButton, biButton})
+        button->Enable(enabled);
+}
+
+void AoControl::Enable() {
+    ooButton->Enable();
+    aSlider->Enable();
+    fSlider->Enable();
+    EnableRadioButtons(true);
+}
+
+void AoControl::Disable() {
+    ooButton->Disable();
+    aSlider->Disable();
+    fSlider->Disable();
+    EnableRadioButtons(false);
+}
+
+void AoControl::TurnOn() {
+    Vantor_set_AX_on(Vantor, chID + 1, true);
+    ooButton->SetValue(true);
+    aSlider->Enable();
+    fSlider->Enable();
+    EnableRadioButtons(true);
+}
+
+void AoControl::TurnOff() {
+    Vantor_set_AX_on(Vantor, chID + 1, false);
+    ooButton->SetOff();
+    aSlider->Disable();
+    fSlider->Disable();
+    EnableRadioButtons(false);
+}
+
+void AoControl::OnToggle(wxCommandEvent&) {
+    ooButton->Toggle();
+    if (ooButton->GetValue()) {
+        TurnOn();
+    } else {
+        TurnOff();
+    }
+}
+
+void AoControl::OnWavePush(wxCommandEvent&) {
+    Vantor_set_AX_wave_type(Vantor, chID + 1, triButton->GetValue() ? TRIANGLE_WAVE : SINE_WAVE);
+}
+
+void AoControl::OnUniPush(wxCommandEvent&) {
+    Vantor_set_AX_unipolar(Vantor, chID + 1, uniButton->GetValue());
+}
+
 AoPanel::AoPanel(wxWindow* drawWindow) : wxStaticBoxSizer(wxVERTICAL, drawWindow, "") {
     aoBox = GetStaticBox();
     aoBox->SetLabel("Analog Outputs");
+    for (int i = 0; i < 2; ++i)
+        aoControls[i] = new AoControl(aoBox, wxString::Format("A%d", i + 1), i);
+
+    auto* separator =
+        new wxPanel(aoBox, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    separator->SetBackgroundColour(wxColour(150, 150, 150));
+
+    Add(aoControls[0], 1, wxLEFT, ScaledX(8));
+    Add(separator, 0, wxEXPAND | wxALL, ScaledX(10));
+    Add(aoControls[1], 1, wxLEFT | wxBOTTOM, ScaledX(8));
+}
+
+void AoPanel::Startup() {
+    for (AoControl* control : aoControls) {
+        control->Startup();
+        const int channel = control->chID + 1;
+        Vantor_set_AX_frequency_in_hz(Vantor, channel, control->fSlider->GetValue());
+        Vantor_set_AX_amplitude(Vantor, channel, control->aSlider->GetValue());
+        Vantor_set_AX_unipolar(Vantor, channel, control->uniButton->GetValue());
+        Vantor_set_AX_wave_type(Vantor, channel, control->triButton->GetValue() ? TRIANGLE_WAVE : SINE_WAVE);
+    }
+}
+
+void AoPanel::Shutdown() {
+    for (AoControl* control : aoControls)
+        control->Shutdown();
+}
+
+void AoPanel::Update() {
+    for (AoControl* control : aoControls) {
+        control->fSlider->UpdateLabel();
+        control->aSlider->UpdateLabel();
+    }
 }

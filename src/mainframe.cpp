@@ -38,6 +38,8 @@ void MessagePanel::SetMessage(const wxString& text, int x) {
     VantorFrame->leftMainBox->Replace(VantorFrame->graphPanelContainer, this);
     VantorFrame->graphPanel->Hide();
     VantorFrame->leftMainBox->Layout();
+    VantorFrame->aoPanel->Update();
+    VantorFrame->poPanel->Update();
 }
 
 void MessagePanel::ClearMessage() {
@@ -45,6 +47,8 @@ void MessagePanel::ClearMessage() {
     VantorFrame->leftMainBox->Replace(this, VantorFrame->graphPanelContainer);
     Hide();
     VantorFrame->leftMainBox->Layout();
+    VantorFrame->aoPanel->Update();
+    VantorFrame->poPanel->Update();
 }
 
 void MessagePanel::paintEvent(wxPaintEvent&) {
@@ -228,6 +232,8 @@ void MainFrame::Startup() {
     if (Vantor) {
         dManager->MakeRequest();
         rcPanel->Startup();
+        aoPanel->Startup();
+        poPanel->Startup();
         hcPanel->Startup();
         tcPanel->Startup();
         for (InputControl* channel : icPanels)
@@ -245,6 +251,8 @@ void MainFrame::Shutdown() {
     leftShifterPanel->RemoveTabs();
     rightShifterPanel->RemoveTabs();
     rcPanel->Shutdown();
+    aoPanel->Shutdown();
+    poPanel->Shutdown();
     hcPanel->Shutdown();
     tcPanel->Shutdown();
     dManager->NotifyAll();
@@ -267,6 +275,8 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
+    pmPanel->ActivateRenderLoop(false);
+    poPanel->ActivateUpdateLoop(false);
     {
         wxCriticalSectionLocker lock(dManagerCS);
         const bool running = !dManager->stopped;
@@ -283,6 +293,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 void MainFrame::SizeEverything() {
     for (InputControl* channel : icPanels)
         channel->zSlider->UpdateLabel();
+    aoPanel->Update();
+    poPanel->Update();
     hcPanel->Update();
     mPanel->paintNow();
     leftShifterPanel->Refresh(true);

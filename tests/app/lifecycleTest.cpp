@@ -10,6 +10,7 @@
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
+#include "powerMonitor.h"
 #include "runControl.h"
 #include "screenScale.h"
 
@@ -107,6 +108,9 @@ TEST_F(Lifecycle, UnplugWhileStoppedDisconnectsOnTheNextRequest) {
     QueuedCallLog queued;
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
+    // The power monitor's poll would notice the loss by itself; held here so
+    // that only the request path is tested.
+    frame->pmPanel->refreshTimer->Stop();
     // Short sweeps, so that one that started just before Stop ends at once.
     SetTimeBase(10);
     frame->rcPanel->SetSelection(2);

@@ -15,9 +15,9 @@
 #include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
+#include "outputTestSupport.h"
 #include "runControl.h"
 #include "screenScale.h"
-#include "typedEntry.h"
 #include "valueSlider.h"
 
 namespace {
@@ -233,32 +233,30 @@ TEST(TypedNumber, OnlyWholeFiniteNumbersCount) {
 
 TEST_F(SharedControls, EntryAsksAgainUntilANumberAndCancelAppliesNothing) {
     ASSERT_NO_FATAL_FAILURE(Launch("absent"));
-    ShownEntries().clear();
+    EntryShown shown[4];
     double number = -1.0;
     bool given = false;
     wxTEST_DIALOG(given = AskForNumber("Enter A1 Amplitude", "1", &number),
-                  wxExpectModal<wxTextEntryDialog>("abc"), wxExpectModal<wxTextEntryDialog>("nan"),
-                  wxExpectModal<wxTextEntryDialog>("1e999"), wxExpectModal<wxTextEntryDialog>("2.6"));
+                  wxExpectModal<wxTextEntryDialog>("abc", wxID_OK, &shown[0]),
+                  wxExpectModal<wxTextEntryDialog>("nan", wxID_OK, &shown[1]),
+                  wxExpectModal<wxTextEntryDialog>("1e999", wxID_OK, &shown[2]),
+                  wxExpectModal<wxTextEntryDialog>("2.6", wxID_OK, &shown[3]));
     EXPECT_TRUE(given);
     EXPECT_DOUBLE_EQ(number, 2.6);
-    ASSERT_EQ(ShownEntries().size(), 4u);
-    EXPECT_EQ(ShownEntries()[0].caption, "");
-    EXPECT_EQ(ShownEntries()[0].defaultText, "1");
-    EXPECT_NE(ShownEntries()[0].message.find("Enter A1 Amplitude"), std::string::npos);
-    EXPECT_EQ(ShownEntries()[1].caption, "Come again?");
-    EXPECT_NE(ShownEntries()[1].message.find("not sure what number you meant by \"abc\""), std::string::npos)
-        << ShownEntries()[1].message;
-    EXPECT_NE(ShownEntries()[2].message.find("\"nan\""), std::string::npos);
-    EXPECT_NE(ShownEntries()[3].message.find("\"1e999\""), std::string::npos);
-    EXPECT_EQ(ShownEntries()[3].defaultText, "1") << "the current value is offered again";
+    EXPECT_EQ(shown[0].caption, "");
+    EXPECT_EQ(shown[0].defaultText, "1");
+    EXPECT_TRUE(shown[0].message.Contains("Enter A1 Amplitude"));
+    EXPECT_EQ(shown[1].caption, "Come again?");
+    EXPECT_TRUE(shown[1].message.Contains("not sure what number you meant by \"abc\"")) << shown[1].message;
+    EXPECT_TRUE(shown[2].message.Contains("\"nan\""));
+    EXPECT_TRUE(shown[3].message.Contains("\"1e999\""));
+    EXPECT_EQ(shown[3].defaultText, "1") << "the current value is offered again";
 
-    ShownEntries().clear();
     number = -1.0;
     wxTEST_DIALOG(given = AskForNumber("Enter P2 Frequency", "50", &number),
-                  wxExpectModal<wxTextEntryDialog>("inf"), wxExpectModal<wxTextEntryDialog>::Cancel());
+                  wxExpectModal<wxTextEntryDialog>("inf"), wxExpectModal<wxTextEntryDialog>("", wxID_CANCEL));
     EXPECT_FALSE(given);
     EXPECT_EQ(number, -1.0) << "cancel applies nothing";
-    EXPECT_EQ(ShownEntries().size(), 2u);
 
     wxTEST_DIALOG(given = AskForNumber("Enter P2 Frequency", "50", &number),
                   wxExpectModal<wxTextEntryDialog>(""));

@@ -1,0 +1,110 @@
+#include "outputTestSupport.h"
+
+#include <wx/stattext.h>
+
+int wxExpectModal<wxTextEntryDialog>::OnInvoked(wxTextEntryDialog* dialog) const {
+    if (shown) {
+        shown->caption = dialog->GetTitle();
+        shown->defaultText = dialog->GetValue();
+        shown->message.clear();
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                if (!shown->message.empty())
+                    shown->message += "\n";
+                shown->message += text->GetLabel();
+            }
+        }
+    }
+    if (id == wxID_OK)
+        dialog->SetValue(answer);
+    return id;
+}
+
+void RightClick(wxWindow* window) {
+    wxMouseEvent up(wxEVT_RIGHT_UP);
+    up.SetEventObject(window);
+    up.SetId(window->GetId());
+    up.SetPosition(wxPoint(2, 2));
+    window->GetEventHandler()->ProcessEvent(up);
+}
+
+namespace {
+
+void SendScroll(wxSlider* slider, wxEventType type) {
+    const int orientation = slider->HasFlag(wxSL_VERTICAL) ? wxVERTICAL : wxHORIZONTAL;
+    wxScrollEvent event(type, slider->GetId(), slider->GetValue(), orientation);
+    event.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(event);
+}
+
+void SendChange(wxSlider* slider) {
+    wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
+    event.SetInt(slider->GetValue());
+    event.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace
+
+void DragTo(wxSlider* slider, int position) {
+    slider->SetValue(position);
+    SendScroll(slider, wxEVT_SCROLL_THUMBTRACK);
+    SendChange(slider);
+    SendScroll(slider, wxEVT_SCROLL_THUMBRELEASE);
+    SendScroll(slider, wxEVT_SCROLL_CHANGED);
+    SendChange(slider);
+}
+
+void ClickTrack(wxSlider* slider, int position) {
+    const bool up = position > slider->GetValue();
+    slider->SetValue(position);
+    SendScroll(slider, up ? wxEVT_SCROLL_PAGEUP : wxEVT_SCROLL_PAGEDOWN);
+    SendScroll(slider, wxEVT_SCROLL_CHANGED);
+    SendChange(slider);
+}
+
+void Press(wxToggleButton* button) {
+    button->SetValue(!button->GetValue());
+    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
+    event.SetInt(button->GetValue());
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void Select(wxRadioButton* button) {
+    button->SetValue(true);
+    wxCommandEvent event(wxEVT_RADIOBUTTON, button->GetId());
+    event.SetInt(1);
+    event.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(event);
+}
+
+void HoldTimer(wxTimer* timer) {
+    timer->Stop();
+}
+
+void Tick(wxTimer* timer) {
+    wxTimerEvent event(*timer);
+    timer->GetOwner()->ProcessEvent(event);
+}
+
+std::vector<std::string> CallsStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const vantor_sim::Call& call : vantor_sim::callLog()) {
+        if (call.name.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(call.text());
+    }
+    return found;
+}
+
+std::vector<vantor_sim::Call> AfterFirstOpen(const std::vector<vantor_sim::Call>& calls) {
+    std::vector<vantor_sim::Call> after;
+    bool opened = false;
+    for (const vantor_sim::Call& call : calls) {
+        if (opened)
+            after.push_back(call);
+        if (call.name == "Vantor_open" && call.status == 0)
+            opened = true;
+    }
+    return after;
+}
