@@ -2,6 +2,7 @@
 
 #include "dataManager.h"
 #include "mainframe.h"
+#include "updateCheck.h"
 
 std::atomic<ScopeHandle> Vantor{nullptr};
 MainFrame* VantorFrame = nullptr;
@@ -25,5 +26,6 @@ void VantorApp::OnStart(wxIdleEvent&) {
 }
 
 int VantorApp::OnExit() {
+    win_sparkle_cleanup();
     return 0;
 }

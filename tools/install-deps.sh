@@ -7,10 +7,12 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
   nlohmann-json3-dev
+  libcurl4-openssl-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick librsvg2-bin desktop-file-utils
   libgl1-mesa-dri
   clang-format
+  locales-all
 )
 
 missing=()
