@@ -5,11 +5,13 @@
 #include <unistd.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <cerrno>
@@ -196,7 +198,14 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
 
 void MainFrame::SaveScreenshot(wxCommandEvent&) {
     rcPanel->SetSelection(2);
-    wxMilliSleep(500);
+    // GTK takes the menu down and repaints what it covered only while events
+    // are handled: the wait lets repaints through, but no user input.
+    const wxLongLong end = wxGetLocalTimeMillis() + 500;
+    while (wxGetLocalTimeMillis() < end) {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
+        wxMilliSleep(10);
+    }
 
     wxScreenDC screen;
     const wxSize screenSize = screen.GetSize();

@@ -288,3 +288,24 @@ TEST_F(Export, ScreenshotIsTheClientAreaWithTheTimeStamp) {
     EXPECT_LE(changed.x, client.x - 350 + 3);
     EXPECT_LE(changed.y, client.y - 30 + 8);
 }
+
+TEST_F(Export, ScreenshotOfAWindowPartlyOffTheScreenKeepsItsVisiblePart) {
+    ASSERT_NO_FATAL_FAILURE(Launch("absent"));
+    frame->Move(-300, -200);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetScreenPosition().x < 0; }));
+    PumpFor(0.3);
+    const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
+    const wxRect visible = client.Intersect(wxRect(wxGetDisplaySize()));
+    ASSERT_LT(visible.width, client.width);
+    ASSERT_LT(visible.height, client.height);
+    const fs::path path = folder.path / "edge.png";
+    {
+        DialogRecorder dialogs;
+        dialogs.Answer(wxID_OK, path.string());
+        RunMenu(frame, Vantor_Save_Screenshot);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+    }
+    wxImage saved;
+    ASSERT_TRUE(saved.LoadFile(path.string(), wxBITMAP_TYPE_PNG));
+    EXPECT_EQ(saved.GetSize(), visible.GetSize());
+}

@@ -1,12 +1,17 @@
 // The About box, the forced firmware update and the update check as the
 // menus run them.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "VantorAPI.h"
 #include "appHarness.h"
 #include "dataManager.h"
 #include "dialogRecorder.h"
 #include "mainframe.h"
+#include "updateCheck.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,4 +104,36 @@ TEST_F(MenuCommands, CheckForUpdatesWithoutAFeedSaysSo) {
         << dialogs.shown[0].message;
     PumpFor(0.2);
     EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing else follows";
+}
+
+TEST_F(MenuCommands, TheEnvironmentNamesTheUpdateFeed) {
+    char pattern[] = "/tmp/vantor-feed-XXXXXX";
+    const fs::path folder = mkdtemp(pattern);
+    const fs::path feed = folder / "appcast.xml";
+    std::ofstream(feed)
+        << "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+           "<channel><item><title>Vantor 0.8.2</title><enclosure url=\"https://example.org/v.tar.gz\" "
+           "sparkle:version=\"0.8.2\"/></item></channel></rss>";
+    // The update settings of this run stay in the test's own folder.
+    const char* home = std::getenv("XDG_CONFIG_HOME");
+    const std::string previousHome = home ? home : "";
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("VANTOR_APPCAST_URL", ("file://" + feed.string()).c_str(), 1);
+    Launch("absent");
+    unsetenv("VANTOR_APPCAST_URL");
+    {
+        DialogRecorder dialogs;
+        dialogs.Answer(wxID_OK);
+        RunMenu(frame, Vantor_Update);
+        EXPECT_TRUE(PumpUntil([&] { return !dialogs.shown.empty(); }));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].message, "You're up to date!");
+    }
+    // Later windows of this process get the build's feed, which is none.
+    win_sparkle_set_appcast_url("");
+    if (home)
+        setenv("XDG_CONFIG_HOME", previousHome.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(folder);
 }
