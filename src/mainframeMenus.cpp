@@ -78,7 +78,12 @@ std::string SystemReason(int error) {
 /// whole and on disk, so an existing file is never lost to a failed write.
 /// Returns an empty string on success, otherwise the reason.
 std::string WriteWholeFile(const wxString& path, const void* data, size_t size) {
-    const wxFileName target(path);
+    // A link is followed, so that the file it names is the one replaced.
+    wxFileName target(path);
+    if (char* real = ::realpath(std::string(path.fn_str()).c_str(), nullptr)) {
+        target.Assign(wxString(real, *wxConvFileName));
+        std::free(real);
+    }
     const std::string targetName(target.GetFullPath().fn_str());
     const std::string folder(target.GetPath().empty() ? std::string(".")
                                                       : std::string(target.GetPath().fn_str()));
@@ -98,6 +103,11 @@ std::string WriteWholeFile(const wxString& path, const void* data, size_t size) 
         return "cannot create a file in its folder: " + SystemReason(EEXIST);
 
     std::string failure;
+    // A file replaced keeps the permissions it had.
+    struct stat existing;
+    if (::stat(targetName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0)
+        failure = "cannot write it: " + SystemReason(errno);
     const char* bytes = static_cast<const char*>(data);
     size_t written = 0;
     while (failure.empty() && written < size) {

@@ -243,6 +243,21 @@ TEST_F(Export, FailedCsvSavesAreReportedAndKeepTheOldFile) {
         << "no temporary file is left";
 }
 
+TEST_F(Export, ReplacingAFileKeepsItsPermissionsAndLinks) {
+    ASSERT_NO_FATAL_FAILURE(LaunchStopped());
+    Fill({{1, {0.5}}}, 2.0);
+    const fs::path real = folder.path / "real.csv";
+    const fs::path link = folder.path / "link.csv";
+    WriteFile(real, "old\r\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, link);
+    SaveCsv(link);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(real), "Time (ms), Ch 1 (volts)\r\n  0.00000,       0.5000\r\n");
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.csv", "real.csv"}));
+}
+
 TEST_F(Export, ScreenshotIsTheClientAreaWithTheTimeStamp) {
     ASSERT_NO_FATAL_FAILURE(Launch("absent"));
     ASSERT_TRUE(PumpUntil([&] { return frame->mPanel->IsShown(); }));
