@@ -324,3 +324,16 @@ TEST_F(Export, ScreenshotOfAWindowPartlyOffTheScreenKeepsItsVisiblePart) {
     ASSERT_TRUE(saved.LoadFile(path.string(), wxBITMAP_TYPE_PNG));
     EXPECT_EQ(saved.GetSize(), visible.GetSize());
 }
+
+TEST_F(Export, FailedScreenshotSaveIsReported) {
+    ASSERT_NO_FATAL_FAILURE(Launch("absent"));
+    const fs::path refused = "/sys/vantor-export-test.png";
+    DialogRecorder dialogs;
+    dialogs.Answer(wxID_OK, refused.string());
+    dialogs.Answer(wxID_OK);
+    RunMenu(frame, Vantor_Save_Screenshot);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].message, "Could not save \"" + refused.string() +
+                                            "\":\ncannot create a file in its folder: Permission denied.");
+    EXPECT_FALSE(fs::exists(refused));
+}
