@@ -258,46 +258,66 @@ TEST_F(Export, ReplacingAFileKeepsItsPermissionsAndLinks) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.csv", "real.csv"}));
 }
 
-TEST_F(Export, ScreenshotIsTheClientAreaWithTheTimeStamp) {
-    ASSERT_NO_FATAL_FAILURE(Launch("absent"));
-    ASSERT_TRUE(PumpUntil([&] { return frame->mPanel->IsShown(); }));
-    PumpFor(0.5);
-    const fs::path path = folder.path / "shot.png";
-    {
-        DialogRecorder dialogs;
-        dialogs.Answer(wxID_OK, path.string());
-        RunMenu(frame, Vantor_Save_Screenshot);
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].message, "Save screenshot as PNG");
-    }
-    EXPECT_TRUE(frame->rcPanel->isStopped());
-    wxImage saved;
-    ASSERT_TRUE(saved.LoadFile(path.string(), wxBITMAP_TYPE_PNG));
-    const wxSize client = frame->GetClientSize();
-    ASSERT_EQ(saved.GetSize(), client);
+namespace {
 
-    // The same area again, without the stamp: the pictures differ only in it.
+/// The client area of `frame` as the screen shows it now.
+wxImage CaptureClientArea(MainFrame* frame) {
+    const wxSize client = frame->GetClientSize();
     const wxPoint origin = frame->ClientToScreen(wxPoint(0, 0));
     wxBitmap plain(client.x, client.y);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(plain);
-        memory.Blit(0, 0, client.x, client.y, &screen, origin.x, origin.y);
-    }
-    const wxImage reference = plain.ConvertToImage();
+    wxScreenDC screen;
+    wxMemoryDC memory(plain);
+    memory.Blit(0, 0, client.x, client.y, &screen, origin.x, origin.y);
+    memory.SelectObject(wxNullBitmap);
+    return plain.ConvertToImage();
+}
+
+/// The smallest rectangle holding every pixel where the images differ.
+wxRect Difference(const wxImage& a, const wxImage& b) {
     wxRect changed;
-    for (int y = 0; y < client.y; ++y) {
-        for (int x = 0; x < client.x; ++x) {
-            if (saved.GetRed(x, y) != reference.GetRed(x, y) ||
-                saved.GetGreen(x, y) != reference.GetGreen(x, y) ||
-                saved.GetBlue(x, y) != reference.GetBlue(x, y))
+    for (int y = 0; y < a.GetHeight(); ++y) {
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            if (a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                a.GetBlue(x, y) != b.GetBlue(x, y))
                 changed = changed.IsEmpty() ? wxRect(x, y, 1, 1) : changed.Union(wxRect(x, y, 1, 1));
         }
     }
-    ASSERT_FALSE(changed.IsEmpty()) << "no time stamp in the picture";
+    return changed;
+}
+
+}  // namespace
+
+TEST_F(Export, ScreenshotIsTheClientAreaWithTheTimeStamp) {
+    ASSERT_NO_FATAL_FAILURE(Launch("absent"));
+    ASSERT_TRUE(PumpUntil([&] { return frame->mPanel->IsShown(); }));
+    const wxSize client = frame->GetClientSize();
     wxMemoryDC measure;
     const wxSize stamp = measure.GetTextExtent(wxDateTime::Now().Format("%x %X"));
     const wxRect stampBox(client.x - 350, client.y - 30, stamp.x + 2, stamp.y);
+    const fs::path path = folder.path / "shot.png";
+
+    // The picture is compared with the same area taken again, which lacks
+    // only the stamp. Tests running beside this one share the screen, and a
+    // window of theirs may come up over this one between the two pictures:
+    // such a try is taken again.
+    wxRect changed;
+    for (int attempt = 0; attempt < 3 && !(stampBox.Contains(changed) && !changed.IsEmpty()); ++attempt) {
+        frame->Raise();
+        PumpFor(0.5);
+        {
+            DialogRecorder dialogs;
+            dialogs.Answer(wxID_OK, path.string());
+            RunMenu(frame, Vantor_Save_Screenshot);
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].message, "Save screenshot as PNG");
+        }
+        EXPECT_TRUE(frame->rcPanel->isStopped());
+        wxImage saved;
+        ASSERT_TRUE(saved.LoadFile(path.string(), wxBITMAP_TYPE_PNG));
+        ASSERT_EQ(saved.GetSize(), client);
+        changed = Difference(saved, CaptureClientArea(frame));
+    }
+    ASSERT_FALSE(changed.IsEmpty()) << "no time stamp in the picture";
     EXPECT_TRUE(stampBox.Contains(changed))
         << "changed " << changed.x << "," << changed.y << " " << changed.width << "x" << changed.height;
     EXPECT_LE(changed.x, client.x - 350 + 3);
