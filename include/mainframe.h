@@ -11,6 +11,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <string>
 
 #include "VantorAPI.h"
 
@@ -91,6 +92,15 @@ public:
     void OnDataDone(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    /// Stops the acquisition and saves the current sweep of every channel
+    /// that is on as CSV.
+    void SaveCSV(wxCommandEvent& event);
+    /// Stops the acquisition and saves the client area, time-stamped, as PNG.
+    void SaveScreenshot(wxCommandEvent& event);
+    void CheckForUpdates(wxCommandEvent& event);
+    /// Makes the acquisition thread rewrite the instrument's firmware.
+    void UpdateFirmware(wxCommandEvent& event);
 
     /// Re-places what does not follow the sizers by itself.
     void SizeEverything();
@@ -129,6 +139,9 @@ public:
 private:
     bool resizePending = false;  ///< a resize awaits its FinalResize
 
+    /// The update feed: the environment's VANTOR_APPCAST_URL when set,
+    /// otherwise the build's; empty when this build has none.
+    static std::string AppcastUrl();
     void BuildMenus();
     void BuildGraphArea(wxWindow* background);
     void BuildBottomRow(wxWindow* background);

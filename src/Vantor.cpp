@@ -3,6 +3,7 @@
 #include "dataManager.h"
 #include "mainframe.h"
 #include "powerMonitor.h"
+#include "updateCheck.h"
 
 std::atomic<ScopeHandle> Vantor{nullptr};
 MainFrame* VantorFrame = nullptr;
@@ -27,5 +28,6 @@ void VantorApp::OnStart(wxIdleEvent&) {
 }
 
 int VantorApp::OnExit() {
+    win_sparkle_cleanup();
     return 0;
 }

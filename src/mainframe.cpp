@@ -5,6 +5,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "AutoUpdater.h"
 #include "VantorGraph.h"
 #include "aoControl.h"
 #include "appImages.h"
@@ -18,9 +19,15 @@
 #include "runControl.h"
 #include "screenScale.h"
 #include "triggerControl.h"
+#include "updateCheck.h"
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_Quit, MainFrame::OnQuit)
+    EVT_MENU(Vantor_About, MainFrame::OnAbout)
+    EVT_MENU(Vantor_Save_Screenshot, MainFrame::SaveScreenshot)
+    EVT_MENU(Vantor_Save_CSV, MainFrame::SaveCSV)
+    EVT_MENU(Vantor_Update, MainFrame::CheckForUpdates)
+    EVT_MENU(Vantor_FW_Update, MainFrame::UpdateFirmware)
 wxEND_EVENT_TABLE()
 
 MessagePanel::MessagePanel(wxWindow* parent) : wxPanel(parent, wxID_ANY), message("Default") {
@@ -89,6 +96,11 @@ BottomGraphPanel::BottomGraphPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
 }
 
 MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {
+    win_sparkle_set_appcast_url(AppcastUrl().c_str());
+    win_sparkle_init();
+    if (updater)
+        updater->checkForUpdatesInBackground();
+
     // Registered before the icon is decoded from its embedded PNG, and only
     // once however many windows a process opens.
     static const bool imageHandlersRegistered = (wxInitAllImageHandlers(), true);

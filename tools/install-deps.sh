@@ -7,12 +7,14 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
   nlohmann-json3-dev
+  libcurl4-openssl-dev
   libgtest-dev googletest libbenchmark-dev libx11-dev
-  xvfb xauth x11-xserver-utils librsvg2-bin desktop-file-utils
+  xvfb xauth x11-xserver-utils imagemagick librsvg2-bin desktop-file-utils
   libgl1-mesa-dri
   clang-format
   xdotool python3-pyatspi python3-numpy at-spi2-core dbus-daemon
   dpkg-dev appstream man-db groff-base
+  locales-all
 )
 
 missing=()

@@ -1,0 +1,276 @@
+// The menu commands of the main window: exports, About box, update check and
+// the forced firmware update.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AutoUpdater.h"
+#include "VantorAPI.h"
+#include "VantorGraph.h"
+#include "dataManager.h"
+#include "mainframe.h"
+#include "runControl.h"
+#include "updateCheck.h"
+
+namespace {
+
+const int kProgramBuild = 149;
+
+/// A fixed-point number right-aligned in `width` characters, always with a
+/// full stop: std::to_chars ignores the user's locale.
+std::string FixedCell(double value, int width, int decimals) {
+    char digits[64];
+    const std::to_chars_result result =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    std::string cell(digits, result.ptr);
+    if (static_cast<int>(cell.size()) < width)
+        cell.insert(0, width - cell.size(), ' ');
+    return cell;
+}
+
+/// Cells joined by ", ", trailing blanks removed, so no line ends with a
+/// separator unless its last cell is empty.
+std::string JoinCells(const std::vector<std::string>& cells) {
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line += ", ";
+        line += cells[i];
+    }
+    line.erase(line.find_last_not_of(" \t") + 1);
+    return line + "\r\n";
+}
+
+/// The y values of one trace list, copied under its lock.
+std::vector<double> CopyVolts(plotDataList& list) {
+    std::vector<double> volts;
+    list.listlock();
+    for (pLDiterator it = list.begin_locked(); it != list.end_locked(); ++it)
+        volts.push_back(it->second);
+    list.listunlock();
+    return volts;
+}
+
+std::string SystemReason(int error) {
+    return std::strerror(error);
+}
+
+/// Writes `data` next to `path` and renames it over `path` only once it is
+/// whole and on disk, so an existing file is never lost to a failed write.
+/// Returns an empty string on success, otherwise the reason.
+std::string WriteWholeFile(const wxString& path, const void* data, size_t size) {
+    // A link is followed, so that the file it names is the one replaced.
+    wxFileName target(path);
+    if (char* real = ::realpath(std::string(path.fn_str()).c_str(), nullptr)) {
+        target.Assign(wxString(real, *wxConvFileName));
+        std::free(real);
+    }
+    const std::string targetName(target.GetFullPath().fn_str());
+    const std::string folder(target.GetPath().empty() ? std::string(".")
+                                                      : std::string(target.GetPath().fn_str()));
+    const std::string base(target.GetFullName().fn_str());
+
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    std::string tempName;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = folder + "/." + base + "." + std::to_string(pick() % 1000000) + ".tmp";
+        fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return "cannot create a file in its folder: " + SystemReason(errno);
+    }
+    if (fd < 0)
+        return "cannot create a file in its folder: " + SystemReason(EEXIST);
+
+    std::string failure;
+    // A file replaced keeps the permissions it had.
+    struct stat existing;
+    if (::stat(targetName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd, existing.st_mode & 07777) != 0)
+        failure = "cannot write it: " + SystemReason(errno);
+    const char* bytes = static_cast<const char*>(data);
+    size_t written = 0;
+    while (failure.empty() && written < size) {
+        const ssize_t n = ::write(fd, bytes + written, size - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failure = "cannot write it: " + SystemReason(n < 0 ? errno : ENOSPC);
+        else
+            written += static_cast<size_t>(n);
+    }
+    if (failure.empty() && ::fsync(fd) != 0)
+        failure = "cannot write it: " + SystemReason(errno);
+    if (::close(fd) != 0 && failure.empty())
+        failure = "cannot write it: " + SystemReason(errno);
+    if (failure.empty() && ::rename(tempName.c_str(), targetName.c_str()) != 0)
+        failure = "cannot replace it: " + SystemReason(errno);
+    if (!failure.empty())
+        ::unlink(tempName.c_str());
+    return failure;
+}
+
+/// Saves `data` at `path`; on failure tells the user which file and why.
+bool SaveOrReport(wxWindow* parent, const wxString& path, const void* data, size_t size) {
+    const std::string failure = WriteWholeFile(path, data, size);
+    if (failure.empty())
+        return true;
+    wxMessageBox(wxString::Format("Could not save \"%s\":\n%s.", path, wxString::FromUTF8(failure)), "Vantor",
+                 wxOK | wxICON_ERROR, parent);
+    return false;
+}
+
+}  // namespace
+
+void MainFrame::OnAbout(wxCommandEvent&) {
+    double firmware = 0.0;
+    double library = 0.0;
+    int libraryBuild = 0;
+    Vantor_check_FW_version(&firmware);
+    Vantor_check_API_version(&library);
+    Vantor_check_API_build(&libraryBuild);
+
+    const char* const credit = "Made by the Vantor developers.";
+    wxString text;
+    if (firmware > 0.05) {
+        text =
+            wxString::Format("Vantor v%s: build %d\nVantorAPI v%.2g: build %d\nfirmware version %.2g\n\n%s",
+                             VANTOR_VERSION, kProgramBuild, library, libraryBuild, firmware, credit);
+    } else {
+        text = wxString::Format("Vantor v%s: build %d\nVantorAPI v%.2g: build %d\n%s", VANTOR_VERSION,
+                                kProgramBuild, library, libraryBuild, credit);
+    }
+    wxMessageBox(text, "Vantor", wxOK | wxICON_INFORMATION, this);
+}
+
+void MainFrame::SaveCSV(wxCommandEvent&) {
+    rcPanel->SetSelection(2);
+
+    std::vector<int> channels;
+    for (int c = 0; c < 4; ++c) {
+        bool on = false;
+        Vantor_get_ChX_on(Vantor, c + 1, &on);
+        if (on)
+            channels.push_back(c);
+    }
+    if (channels.empty())
+        return;
+
+    wxFileDialog dialog(this, "Save .csv file...", "", "", "CSV Files (*.csv)|*.csv",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+
+    const size_t rows = static_cast<size_t>(graphPanel->newTraceData[channels[0]].size());
+    double interval = 0.0;
+    Vantor_get_time_between_samples_in_us(Vantor, &interval);
+    const bool milliseconds = interval < 100;
+    const double step = milliseconds ? interval / 1000 : interval / 1000000;
+
+    std::vector<std::string> cells{milliseconds ? "Time (ms)" : "Time  (s)"};
+    for (int c : channels)
+        cells.push_back("Ch " + std::to_string(c + 1) + " (volts)");
+    std::string text = JoinCells(cells);
+
+    // A channel switched on while stopped has a shorter list than the first:
+    // its missing cells stay empty.
+    std::vector<std::vector<double>> columns;
+    for (int c : channels)
+        columns.push_back(CopyVolts(graphPanel->newTraceData[c]));
+    for (size_t i = 0; i < rows; ++i) {
+        cells.assign(1, FixedCell(static_cast<double>(i) * step, 9, 5));
+        for (const std::vector<double>& column : columns)
+            cells.push_back(i < column.size() ? FixedCell(column[i], 12, 4) : std::string());
+        text += JoinCells(cells);
+    }
+    SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
+}
+
+void MainFrame::SaveScreenshot(wxCommandEvent&) {
+    rcPanel->SetSelection(2);
+    // GTK takes the menu down and repaints what it covered only while events
+    // are handled: the wait lets repaints through, but no user input.
+    const wxLongLong end = wxGetLocalTimeMillis() + 500;
+    while (wxGetLocalTimeMillis() < end) {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_UI);
+        wxMilliSleep(10);
+    }
+
+    wxScreenDC screen;
+    const wxSize screenSize = screen.GetSize();
+    wxBitmap picture(screenSize.x, screenSize.y, screen.GetDepth());
+    wxMemoryDC memory(picture);
+    memory.Blit(0, 0, screenSize.x, screenSize.y, &screen, 0, 0);
+
+    const wxString stamp = wxDateTime::Now().Format("%x %X");
+    const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    memory.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    memory.DrawText(stamp, client.x + client.width - 350, client.y + client.height - 30);
+    memory.SelectObject(wxNullBitmap);
+
+    // Only what lies on the screen can be copied: a window partly off it is
+    // cut down to its visible part.
+    const wxRect visible = client.Intersect(wxRect(screenSize));
+    const wxImage image = visible.IsEmpty() ? wxImage() : picture.GetSubBitmap(visible).ConvertToImage();
+
+    wxFileDialog dialog(this, _("Save screenshot as PNG"), "", "", "PNG files (*.png)|*.png",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = dialog.GetPath();
+    if (!image.IsOk()) {
+        wxMessageBox(wxString::Format("Could not save \"%s\":\nthe window is not on the screen.", path),
+                     "Vantor", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    wxMemoryOutputStream png;
+    if (!image.SaveFile(png, wxBITMAP_TYPE_PNG)) {
+        wxMessageBox(
+            wxString::Format("Could not save \"%s\":\nthe picture could not be encoded as PNG.", path),
+            "Vantor", wxOK | wxICON_ERROR, this);
+        return;
+    }
+    std::vector<char> bytes(png.GetLength());
+    png.CopyTo(bytes.data(), bytes.size());
+    SaveOrReport(this, path, bytes.data(), bytes.size());
+}
+
+void MainFrame::CheckForUpdates(wxCommandEvent&) {
+    win_sparkle_check_update_with_ui();
+    if (updater)
+        updater->checkForUpdates();
+}
+
+void MainFrame::UpdateFirmware(wxCommandEvent&) {
+    dManager->fwUpdateRequest = true;
+    ScopeHandle handle = Vantor.exchange(nullptr);
+    Vantor_close(&handle);
+    dManager->NotifyAll();
+}
+
+std::string MainFrame::AppcastUrl() {
+    if (const char* fromEnvironment = std::getenv("VANTOR_APPCAST_URL"))
+        return fromEnvironment;
+    return VANTOR_APPCAST_URL;
+}
