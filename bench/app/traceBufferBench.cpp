@@ -13,8 +13,7 @@ static void BM_AppendPopPairs(benchmark::State& state) {
     double x = 0.0;
     for (auto _ : state) {
         fresh.emplace_back(x, 1.0);
-        if (!old.empty())
-            old.pop_front();
+        old.pop_front();
         x += 1e-6;
         if (old.empty())
             RotateTraceLists(old, fresh, 2400, 50);

@@ -60,7 +60,7 @@ TEST_F(Lifecycle, WithoutInstrumentItRetriesAndStaysResponsiveUntilPluggedIn) {
 
     bool handled = false;
     frame->CallAfter([&] { handled = true; });
-    EXPECT_TRUE(PumpUntil([&] { return handled; }, 2.0)) << "the GUI thread must keep dispatching";
+    EXPECT_TRUE(PumpUntil([&] { return handled; })) << "the GUI thread must keep dispatching";
 
     const size_t before = queued.entries.size();
     ASSERT_EQ(vantor_sim::command("plug"), "ok");

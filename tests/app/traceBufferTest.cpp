@@ -118,8 +118,7 @@ TEST(TraceBuffer, ConcurrentWriterReaderAndClearStayConsistent) {
             RotateTraceLists(old, fresh, kSweep, 50);
             for (int i = 0; i < kSweep; ++i) {
                 fresh.emplace_back(i / double(kSweep - 1), sweep);
-                if (!old.empty())
-                    old.pop_front();  // the reader may clear in between
+                old.pop_front();  // as the thread reads: the reader may have cleared the list
             }
         }
         done = true;
