@@ -224,6 +224,8 @@ def analog_output_settings(s):
     s.click(s.widget("radio button", "Bipolar"))
     s.wait_for(lambda: not s.state()["analog"][0]["unipolar"], "A1 bipolar")
     s.click(amplitude_slider(s, "A1 On"), button=3)
+    s.wait_for(lambda: [a for a in s.widgets("label") if a.name.strip() == "Enter A1 Amplitude"],
+               "the prompt for A1's amplitude")
     dialog = s.dialog_window("")
     s.type_into(dialog, "ctrl+a", text="2.5")
     s.type_into(dialog, "Return")
