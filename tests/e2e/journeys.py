@@ -7,8 +7,11 @@ journeys' names, which CMake turns into tests.
 
 import argparse
 import os
+import struct
 import sys
 import time
+
+import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -204,6 +207,205 @@ def alt_x_exits_while_sweeping(s):
         out.write("%.3f\n" % elapsed)
     print("vantor exited %.3f s after Alt-X" % elapsed)
     check(status and s.app.returncode == 0, "exit status %s" % s.app.returncode)
+
+
+# A1 is set up through its own controls, the amplitude typed in the entry its
+# right click opens.
+@journey("speed=10")
+def analog_output_settings(s):
+    s.wait_for_socket()
+    connected(s)
+    s.click(s.widget("toggle button", "A1 Off"))
+    s.wait_for(lambda: s.state()["analog"][0]["on"], "A1 on")
+    s.widget("toggle button", "A1 On")
+    # Both outputs have these buttons; A1's come first.
+    s.click(s.widget("radio button", "Triangle"))
+    s.wait_for(lambda: s.state()["analog"][0]["wave"] == "triangle", "A1's triangle wave")
+    s.click(s.widget("radio button", "Bipolar"))
+    s.wait_for(lambda: not s.state()["analog"][0]["unipolar"], "A1 bipolar")
+    s.click(amplitude_slider(s, "A1 On"), button=3)
+    s.wait_for(lambda: [a for a in s.widgets("label") if a.name.strip() == "Enter A1 Amplitude"],
+               "the prompt for A1's amplitude")
+    dialog = s.dialog_window("")
+    s.type_into(dialog, "ctrl+a", text="2.5")
+    s.type_into(dialog, "Return")
+    s.wait_for(lambda: s.state()["analog"][0]["amp"] == 2.5, "A1's amplitude of 2.5 V")
+    a1, a2 = s.state()["analog"]
+    check(a1 == dict(a1, on=True, wave="triangle", unipolar=False, amp=2.5), "A1 is %s" % a1)
+    check(a2 == dict(a2, on=False, wave="sine", unipolar=True, amp=1.0), "A2 changed too: %s" % a2)
+
+
+def amplitude_slider(s, button_name):
+    """The vertical slider nearest right of an output's on/off button."""
+    bx, by, _, _ = s.extents(s.widget("toggle button", button_name))
+    vertical = []
+    for slider in s.widgets("slider"):
+        x, y, width, height = s.extents(slider)
+        if height > width and x > bx:
+            vertical.append((abs(x - bx) + abs(y - by), slider))
+    if not vertical:
+        raise JourneyFailed("no vertical slider right of %r" % button_name)
+    return min(vertical, key=lambda pair: pair[0])[1]
+
+
+CHANNEL_1_TAB = (233, 102, 86)
+
+
+def channel_1_tab(s, label):
+    """The middle (x, y) of channel 1's tab on the left strip, in window
+    coordinates, and the plot's row height."""
+    image = s.screen(label)
+    x0, y0, _, y1 = image.graph_area()
+    strip = image.mask(CHANNEL_1_TAB)[y0:y1, x0:x0 + 45]
+    rows = numpy.flatnonzero(strip.any(axis=1))
+    cols = numpy.flatnonzero(strip.any(axis=0))
+    if rows.size == 0:
+        raise JourneyFailed("no channel 1 tab on the left strip")
+    return (x0 + int(cols[0] + cols[-1]) // 2, y0 + int(rows[0] + rows[-1]) // 2), image.row_height()
+
+
+# The tab dragged up one division moves channel 1's zero line up by one
+# division's volts: the input's level goes down by as much.
+@journey("speed=10")
+def drag_channel_1_tab_up_one_division(s):
+    s.wait_for_socket()
+    connected(s)
+    s.wait_for_sweeps(1)
+    check(s.state()["channels"][0]["level"] == 0.0, "channel 1 does not start at level 0")
+    (x, y), row_height = s.wait_for(lambda: channel_1_tab(s, "before-drag"), "channel 1's tab")
+    s.drag(x, y, y - round(row_height))
+    volts_per_division = 2.0
+    want = -volts_per_division
+    # The drag moves whole pixels: one pixel is worth this much.
+    tolerance = volts_per_division / row_height
+    s.wait_for(lambda: abs(s.state()["channels"][0]["level"] - want) <= tolerance,
+               "channel 1's level near %.2f V" % want)
+    level = s.state()["channels"][0]["level"]
+    print("level %.4f V after a drag of %d px, one division %.2f px" % (level, round(row_height), row_height))
+    (_, moved), _ = s.wait_for(lambda: channel_1_tab(s, "after-drag"), "channel 1's tab")
+    check(abs(moved - (y - row_height)) <= 2, "the tab is drawn at %d, not near %.1f" % (moved, y - row_height))
+
+
+@journey("speed=10")
+def trigger_settings(s):
+    s.wait_for_socket()
+    connected(s)
+    s.click(s.widget("toggle button", "Trigger Off"))
+    s.wait_for(lambda: s.state()["trigger"]["on"], "the trigger on")
+    s.widget("toggle button", "Trigger On")
+    s.click(s.widget("radio button", "Falling Edge"))
+    s.wait_for(lambda: s.state()["trigger"]["edge"] == "falling", "the falling edge")
+    # Channel 1 is the source at start: another first, so that the click
+    # shows. A source must be an input that is on.
+    s.click(s.widget("toggle button", "Ch2 Off"))
+    s.wait_for(lambda: s.state()["channels"][1]["on"], "channel 2 on")
+    s.wait_for_states("radio button", "Channel 2", want=["sensitive"])
+    s.click(s.widget("radio button", "Channel 2"))
+    s.wait_for(lambda: s.state()["trigger"]["source"] == 2, "the trigger on channel 2")
+    s.click(s.widget("radio button", "Channel 1"))
+    s.wait_for(lambda: s.state()["trigger"]["source"] == 1, "the trigger on channel 1")
+    trigger = s.state()["trigger"]
+    check(trigger == dict(trigger, on=True, edge="falling", source=1), "the trigger is %s" % trigger)
+
+
+def menu_item(s, menu, item):
+    s.click(s.widget("menu", menu))
+    s.click(s.wait_for(lambda: s.widget("menu item", item), "the menu item %r" % item))
+
+
+def save_through_dialog(s, title, path):
+    """Types the path into the GTK file chooser titled `title` and saves."""
+    dialog = s.dialog_window(title)
+    s.type_into(dialog, "ctrl+l")
+    s.type_into(dialog, text=path)
+    # Return can land in the name field's completion instead: the button is sure.
+    s.click(s.widget("push button", "Save"))
+    s.wait_for(lambda: os.path.exists(path), "the file %s" % path)
+
+
+# 50 virtual seconds per second: a 2400-sample sweep at 1250 µs lasts 0.6 s.
+@journey("speed=50")
+def capture_csv_and_screenshot(s):
+    s.wait_for_socket()
+    connected(s)
+    s.wait_for_sweeps(1)
+    samples = s.wait_for(lambda: (s.state()["sweep"] or {}).get("samples"), "a sweep in progress")
+    s.click(s.widget("radio button", "Stop"))
+    s.wait_for_states("radio button", "Stop", want=["checked"])
+    s.wait_for(lambda: s.state()["sweep"] is None, "the sweep in progress to finish")
+    stopped = s.state()["sweeps_completed"]
+    s.click(s.widget("radio button", "Single"))
+    s.wait_for(lambda: s.state()["sweeps_completed"] == stopped + 1, "the single sweep")
+    s.wait_for_states("radio button", "Stop", want=["checked"])
+
+    csv_path = os.path.join(s.artifacts, "sweep.csv")
+    menu_item(s, "Capture", "Save CSV...")
+    save_through_dialog(s, "Save .csv file...", csv_path)
+    with open(csv_path, newline="") as saved:
+        lines = saved.read().split("\r\n")
+    check(lines[-1] == "", "the file does not end with a line end")
+    lines = lines[:-1]
+    check(lines[0] == "Time  (s), Ch 1 (volts)", "the header is %r" % lines[0])
+    check(len(lines) == 1 + samples, "%d rows, not %d" % (len(lines) - 1, samples))
+    for i, line in enumerate(lines[1:4]):
+        time_cell, volts_cell = line.split(", ")
+        check(len(time_cell) == 9 and float(time_cell) == round(i * 0.00125, 5), "row %d is %r" % (i, line))
+        # Input 1 sees nothing but noise while A1 is off.
+        check(len(volts_cell) == 12 and abs(float(volts_cell)) < 0.05, "row %d is %r" % (i, line))
+
+    png_path = os.path.join(s.artifacts, "window.png")
+    menu_item(s, "Capture", "Save Screenshot...")
+    save_through_dialog(s, "Save screenshot as PNG", png_path)
+    with open(png_path, "rb") as saved:
+        header = saved.read(24)
+    check(header[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    width, height = struct.unpack(">II", header[16:24])
+    # The client area: the window less its menu bar.
+    window_width, window_height = s.window_size()
+    _, _, _, menu_height = s.extents(s.widgets("menu bar")[0])
+    check((width, height) == (window_width, window_height - menu_height),
+          "a %dx%d picture of a %dx%d window with a %d px menu bar" %
+          (width, height, window_width, window_height, menu_height))
+
+
+@journey("speed=10")
+def sleep_message_then_wake(s):
+    s.wait_for_socket()
+    connected(s)
+    s.wait_for_sweeps(1)
+    s.sim("sleep")
+    text = s.wait_for(lambda: centred_message(s, "asleep"), "the asleep message")
+    x0, y0, x1, y1 = text["area"]
+    _, ty0, _, ty1 = text["box"]
+    offset = (ty0 + ty1) / 2 - (y0 + y1) / 2
+    check(abs(offset) <= 12, "the message is %+.0f px off the middle height" % offset)
+    s.wait_for(lambda: s.state()["sweep"] is None, "the sweep in progress to end")
+    unchanged_for(s, 5.0, ["sweeps_completed", "requests"])
+    s.sim("wake")
+    s.wait_for(lambda: no_message(s, "awake"), "the message to clear")
+    s.wait_for_sweeps(2)
+
+
+# At a quarter of real speed the one-second write lasts four seconds; the
+# instrument stays off the bus until the journey plugs it in again.
+@journey("replug-after=3600,speed=0.25")
+def firmware_update_from_menu_then_replug(s):
+    s.wait_for_socket()
+    connected(s)
+    menu_item(s, "File", "Update firmware...")
+    s.wait_for(lambda: s.state()["link"] == "flashing", "the firmware write")
+    firmware_message(s, "writing")
+    s.wait_for(lambda: s.state()["link"] == "rebooting", "the instrument to wait for its replug")
+    s.wait_for(lambda: firmware_message(s, "completed"), "the update's last message")
+    # The command closes the handle without taking the window to its
+    # disconnected state: the controls stay as they were.
+    check(not s.state()["open"], "the instrument is still open")
+    requests = s.state()["requests"]
+    s.sim("plug")
+    connected(s)
+    s.wait_for(lambda: s.state()["requests"] > requests, "a sweep request after the replug")
+    start = s.state()["sweep"]["captured"]
+    s.wait_for(lambda: s.state()["sweep"]["captured"] > start, "the sweep to capture samples")
 
 
 def main():

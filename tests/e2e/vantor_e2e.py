@@ -17,6 +17,7 @@ Everything the session starts is ended when it closes, also on failure.
 import ctypes
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -32,6 +33,7 @@ POLL = 0.1
 
 GRAPH_BACKGROUND = (39, 39, 39)
 WHITE = (255, 255, 255)
+GRATICULE = (160, 160, 160)
 LINE_GAP = 4
 
 _PR_SET_PDEATHSIG = 1
@@ -128,6 +130,18 @@ class Image:
         y0, y1 = rows[0], rows[-1] + 1
         cols = numpy.flatnonzero(dark[y0:y1].sum(axis=0) > (y1 - y0) // 3)
         return int(cols[0]), int(y0), int(cols[-1]) + 1, int(y1)
+
+    def row_height(self):
+        """The height of one of the plot's eight rows: the spacing of the
+        graticule's horizontal lines, which span most of the graph area."""
+        x0, y0, x1, y1 = self.graph_area()
+        grey = self.mask(GRATICULE)[y0:y1, x0:x1]
+        lines = numpy.flatnonzero(grey.sum(axis=1) > (x1 - x0) // 2)
+        if lines.size < 3:
+            raise JourneyFailed("no graticule in the graph area")
+        # Traces may hide a line: count rows by the smallest gap.
+        span = lines[-1] - lines[0]
+        return span / round(span / numpy.diff(lines).min())
 
     def white_text(self):
         """The message panel's white text inside the graph area: its bounding
@@ -393,19 +407,76 @@ class Session:
 
         return self.wait_for(search, "the main window")
 
-    def click(self, acc):
-        """A real left click on the middle of the widget."""
+    def widgets(self, role):
+        """Every widget with this role, in the tree's order."""
+        pyatspi = self._pyatspi()
+        app = self._app_accessible()
+        if app is None:
+            raise JourneyFailed("vantor is not on the accessibility bus")
+        app.clearCache()
+        return pyatspi.findAllDescendants(app, lambda a: a.getRoleName() == role)
+
+    def extents(self, acc):
+        """The widget's box (x, y, width, height) on the screen."""
         pyatspi = self._pyatspi()
         box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         if box.width <= 0 or box.height <= 0:
             raise JourneyFailed("%r is not on screen" % acc.name)
-        self._xdotool("mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2))
-        self._xdotool("click", "1")
+        return box.x, box.y, box.width, box.height
+
+    def click(self, acc, button=1):
+        """A real click (left by default) on the middle of the widget."""
+        x, y, width, height = self.extents(acc)
+        self._xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
+        self._xdotool("click", str(button))
+
+    def drag(self, x, y, to_y, steps=10):
+        """A real left-button drag from (x, y) straight up or down to to_y, in
+        the main window's coordinates, through several motions."""
+        self._xdotool("mousemove", "--window", self.window, "--sync", str(x), str(y))
+        self._xdotool("mousedown", "1")
+        try:
+            for i in range(1, steps + 1):
+                at = y + round((to_y - y) * i / steps)
+                self._xdotool("mousemove", "--window", self.window, "--sync", str(x), str(at))
+                time.sleep(0.05)
+        finally:
+            self._xdotool("mouseup", "1")
 
     def key(self, *keys):
         """Real key presses, with the main window holding the input focus."""
         self._xdotool("windowfocus", "--sync", self.window)
         self._xdotool("key", "--clearmodifiers", *keys)
+
+    def window_size(self, window=None):
+        """The width and height of an X window, the main one by default."""
+        shell = self._xdotool("getwindowgeometry", "--shell", window or self.window)
+        fields = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def dialog_window(self, title):
+        """The X window of a shown dialog whose title is exactly `title`."""
+
+        def search():
+            result = subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--pid",
+                 str(self.app.pid), "--name", "^%s$" % re.escape(title)],
+                env=self.env,
+                capture_output=True,
+                text=True,
+                timeout=60)
+            ids = [i for i in result.stdout.split() if i != self.window]
+            return ids[0] if ids else None
+
+        return self.wait_for(search, "the dialog %r" % title)
+
+    def type_into(self, window, *keys, text=None):
+        """Real key presses, then text typed, with `window` holding the focus."""
+        self._xdotool("windowfocus", "--sync", window)
+        if keys:
+            self._xdotool("key", "--clearmodifiers", *keys)
+        if text is not None:
+            self._xdotool("type", "--clearmodifiers", "--delay", "30", text)
 
     # -- screenshots ----------------------------------------------------------
 
