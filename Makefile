@@ -4,7 +4,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96"
+# -noreset: a server that resets when its last client leaves refuses the test
+# that connects at that moment ("cannot initialise the window system").
+XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96 -noreset"
 
 .PHONY: all deps configure build run test e2e package bench install clean
 
