@@ -290,7 +290,10 @@ TEST_F(Power, StoppedTracesSurviveAnUnplugAndReplug) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
     SetTimeBase(10);
-    ASSERT_TRUE(WaitRequests(2)) << "one sweep completed";
+    // A sweep at the new time base has completed once the old list holds it;
+    // a count of requests could still include the one the time base cut short.
+    ASSERT_TRUE(PumpUntil([&] { return !frame->graphPanel->oldTraceData[0].empty(); }))
+        << "one sweep completed";
     frame->rcPanel->SetSelection(2);
     ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
     PumpFor(0.2);
