@@ -8,16 +8,11 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include "logFrequencySlider.h"
 #include "valueSlider.h"
 
 class AoControl;
 class OnOffButton;
-
-/// The label text of a frequency: kilohertz above 999 Hz, hertz otherwise.
-wxString FrequencyText(double hertz);
-/// The slider step at or below 100 × log10(hertz) (toward zero), where a
-/// value a rounding error short of a step counts as that step.
-int FrequencyStep(double sliderVal_d);
 
 class AmpLabel : public ValueLabel {
 public:
@@ -43,22 +38,13 @@ public:
     FreqLabel(wxWindow* drawWindow, wxSlider* parentSlider);
 };
 
-/// Frequency on a log scale: position 100 × log10(hertz), 0.1 Hz to 25 kHz.
-class FreqSlider : public ValueSliderGroup<FreqLabel, AoControl> {
+/// Frequency on a log scale, 0.1 Hz to 25 kHz.
+class FreqSlider : public LogFrequencySlider<FreqLabel, AoControl> {
 public:
     FreqSlider(wxWindow* drawWindow, AoControl* parent);
 
-    double GetValue();
-    /// Holds `freq` exactly (within 0.1 Hz to 25000 Hz); the thumb goes to
-    /// the step at or below it.
-    void SetValue(double freq);
-    void UpdateLabel();
-    void OnChange(wxCommandEvent& event);
     void OnMouseRelease(wxCommandEvent& event);
     void OnRightClick(wxMouseEvent& event);
-
-    int sliderVal = 0;         ///< the slider position last set
-    double sliderVal_d = 0.0;  ///< 100 × log10(hertz) of the setting, held exactly
 };
 
 /// One analog output: on/off, frequency, amplitude, wave shape and polarity.

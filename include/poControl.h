@@ -8,6 +8,7 @@
 #include <wx/statbox.h>
 #include <wx/timer.h>
 
+#include "logFrequencySlider.h"
 #include "valueSlider.h"
 
 class OnOffButton;
@@ -35,22 +36,13 @@ public:
     PulseFreqLabel(wxWindow* drawWindow, wxSlider* parentSlider);
 };
 
-/// Frequency on a log scale: position 100 × log10(hertz), 1 Hz to 25 kHz.
-class PulseFreqSlider : public ValueSliderGroup<PulseFreqLabel, PoControl> {
+/// Frequency on a log scale, 1 Hz to 25 kHz.
+class PulseFreqSlider : public LogFrequencySlider<PulseFreqLabel, PoControl> {
 public:
     PulseFreqSlider(wxWindow* drawWindow, PoControl* parent);
 
-    double GetValue();
-    /// Holds `freq` exactly (within 1 Hz to 25000 Hz); the thumb goes to the
-    /// step at or below it.
-    void SetValue(double freq);
-    void UpdateLabel();
-    void OnChange(wxCommandEvent& event);
     void OnMouseRelease(wxCommandEvent& event);
     void OnRightClick(wxMouseEvent& event);
-
-    int sliderVal = 0;         ///< the slider position last set
-    double sliderVal_d = 0.0;  ///< 100 × log10(hertz) of the setting, held exactly
 };
 
 /// One pulse output: on/off, frequency and duty.

@@ -11,26 +11,6 @@
 #include "onOffButton.h"
 #include "screenScale.h"
 
-namespace {
-
-constexpr double kLowestHertz = 0.1;
-constexpr double kHighestHertz = 25000.0;
-
-}  // namespace
-
-wxString FrequencyText(double hertz) {
-    if (hertz > 999)
-        return wxString::Format("%.4g kHz", hertz / 1000);
-    return wxString::Format("%.4g Hz", hertz);
-}
-
-int FrequencyStep(double sliderVal_d) {
-    // log10(10^(p / 100)) × 100 comes out a hair below p for one step in ten;
-    // truncating that would put the thumb a step short of where it was.
-    const double nearest = std::round(sliderVal_d);
-    return static_cast<int>(std::abs(sliderVal_d - nearest) < 1e-9 ? nearest : sliderVal_d);
-}
-
 AmpLabel::AmpLabel(wxWindow* drawWindow, wxSlider* parentSlider)
     : ValueLabel(drawWindow, parentSlider, "0 V", wxSize(35, 20)) {}
 
@@ -90,7 +70,7 @@ void AmpSlider::OnRightClick(wxMouseEvent& event) {
 FreqLabel::FreqLabel(wxWindow* drawWindow, wxSlider* parentSlider)
     : ValueLabel(drawWindow, parentSlider, "1 Hz", wxSize(60, 15)) {}
 
-FreqSlider::FreqSlider(wxWindow* drawWindow, AoControl* parent) : ValueSliderGroup(parent) {
+FreqSlider::FreqSlider(wxWindow* drawWindow, AoControl* parent) : LogFrequencySlider(parent, 0.1) {
     MakeCaption(drawWindow, "Frequency");
     MakeSlider(drawWindow, 0, -100, 440, 120, wxSL_HORIZONTAL);
     AddSpacer(ScaledY(5));
@@ -104,31 +84,6 @@ FreqSlider::FreqSlider(wxWindow* drawWindow, AoControl* parent) : ValueSliderGro
     slider->Bind(wxEVT_SCROLL_CHANGED, &FreqSlider::OnMouseRelease, this);
     slider->Bind(wxEVT_RIGHT_UP, &FreqSlider::OnRightClick, this);
     valueLabel->Bind(wxEVT_RIGHT_UP, &FreqSlider::OnRightClick, this);
-}
-
-double FreqSlider::GetValue() {
-    return std::pow(10.0, sliderVal_d / 100);
-}
-
-void FreqSlider::SetValue(double freq) {
-    freq = std::clamp(freq, kLowestHertz, kHighestHertz);
-    sliderVal_d = std::log10(freq) * 100;
-    sliderVal = FrequencyStep(sliderVal_d);
-    slider->SetValue(sliderVal);
-}
-
-void FreqSlider::UpdateLabel() {
-    valueLabel->label = FrequencyText(GetValue());
-    PlaceLabel(valueLabel, 5 + 70 * Fraction(), 23, 20);
-}
-
-void FreqSlider::OnChange(wxCommandEvent& event) {
-    // The change event that follows every release reports the thumb where
-    // the setting put it (at 439 after a drag to 440): no new value.
-    if (slider->GetValue() != sliderVal)
-        SetValue(std::pow(10.0, slider->GetValue() / 100.0));
-    UpdateLabel();
-    event.Skip(true);
 }
 
 void FreqSlider::OnMouseRelease(wxCommandEvent& event) {

@@ -6,15 +6,13 @@
 #include <cmath>
 
 #include "VantorAPI.h"
-#include "aoControl.h"
+#include "logFrequencySlider.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"
 
 namespace {
 
-constexpr double kLowestHertz = 1.0;
-constexpr double kHighestHertz = 25000.0;
 constexpr int kSendIntervalMs = 100;
 
 PoPanel* Panel() {
@@ -74,7 +72,7 @@ void DutySlider::OnRightClick(wxMouseEvent& event) {
 PulseFreqLabel::PulseFreqLabel(wxWindow* drawWindow, wxSlider* parentSlider)
     : ValueLabel(drawWindow, parentSlider, "", wxSize(60, 15)) {}
 
-PulseFreqSlider::PulseFreqSlider(wxWindow* drawWindow, PoControl* parent) : ValueSliderGroup(parent) {
+PulseFreqSlider::PulseFreqSlider(wxWindow* drawWindow, PoControl* parent) : LogFrequencySlider(parent, 1.0) {
     MakeCaption(drawWindow, "Frequency");
     topLabel->SetDoubleBuffered(true);
     MakeSlider(drawWindow, 0, 0, 440, 120, wxSL_HORIZONTAL);
@@ -89,31 +87,6 @@ PulseFreqSlider::PulseFreqSlider(wxWindow* drawWindow, PoControl* parent) : Valu
     slider->Bind(wxEVT_SCROLL_CHANGED, &PulseFreqSlider::OnMouseRelease, this);
     slider->Bind(wxEVT_RIGHT_UP, &PulseFreqSlider::OnRightClick, this);
     valueLabel->Bind(wxEVT_RIGHT_UP, &PulseFreqSlider::OnRightClick, this);
-}
-
-double PulseFreqSlider::GetValue() {
-    return std::pow(10.0, sliderVal_d / 100);
-}
-
-void PulseFreqSlider::SetValue(double freq) {
-    freq = std::clamp(freq, kLowestHertz, kHighestHertz);
-    sliderVal_d = std::log10(freq) * 100;
-    sliderVal = FrequencyStep(sliderVal_d);
-    slider->SetValue(sliderVal);
-}
-
-void PulseFreqSlider::UpdateLabel() {
-    valueLabel->label = FrequencyText(GetValue());
-    PlaceLabel(valueLabel, 5 + 70 * Fraction(), 23, 20);
-}
-
-void PulseFreqSlider::OnChange(wxCommandEvent& event) {
-    // As for the analog frequency: the change event after a release at the
-    // thumb's own position brings no new value.
-    if (slider->GetValue() != sliderVal)
-        SetValue(std::pow(10.0, slider->GetValue() / 100.0));
-    UpdateLabel();
-    event.Skip(true);
 }
 
 void PulseFreqSlider::OnMouseRelease(wxCommandEvent& event) {

@@ -76,6 +76,14 @@ protected:
             << "no outcome from " << url;
         return dialogs.shown;
     }
+    /// A check by hand against a server that takes the request and never
+    /// answers, returned once the request has arrived.
+    void StartCheckThatHangs(LoopbackServer& silent, std::chrono::milliseconds timeout) {
+        vantor_update::setTransferTimeout(timeout);
+        win_sparkle_set_appcast_url(silent.Url().c_str());
+        win_sparkle_check_update_with_ui();
+        ASSERT_TRUE(PumpUntil([&] { return silent.Requests() == 1; }));
+    }
 
     fs::path settings;
     std::vector<std::string> opened;
@@ -196,12 +204,9 @@ TEST_F(UpdateCheck, FeedAddressesOffThisMachineMustUseHttps) {
 
 TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOutWhileTheWindowGoesOn) {
     LoopbackServer silent(0, "");
-    vantor_update::setTransferTimeout(1500ms);
     DialogRecorder dialogs;
-    win_sparkle_set_appcast_url(silent.Url().c_str());
-    win_sparkle_check_update_with_ui();
     // The call has returned while the server still holds the request.
-    ASSERT_TRUE(PumpUntil([&] { return silent.Requests() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartCheckThatHangs(silent, 1500ms));
     EXPECT_TRUE(vantor_update::checkInProgress());
     bool handled = false;
     wxTheApp->CallAfter([&] { handled = true; });
@@ -215,11 +220,8 @@ TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOutWhileTheWindowGoesOn) {
 
 TEST_F(UpdateCheck, CleanupEndsACheckInProgress) {
     LoopbackServer silent(0, "");
-    vantor_update::setTransferTimeout(120s);
     DialogRecorder dialogs;
-    win_sparkle_set_appcast_url(silent.Url().c_str());
-    win_sparkle_check_update_with_ui();
-    ASSERT_TRUE(PumpUntil([&] { return silent.Requests() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartCheckThatHangs(silent, 120s));
     const auto start = std::chrono::steady_clock::now();
     win_sparkle_cleanup();
     const auto took = std::chrono::steady_clock::now() - start;
