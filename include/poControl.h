@@ -25,6 +25,8 @@ class DutySlider : public ValueSliderGroup<DutyLabel, PoControl> {
 public:
     DutySlider(wxWindow* drawWindow, PoControl* parent);
 
+    /// Moves the slider to trunc(percent), clamped to 1 to 99.
+    void SetValue(double percent);
     void UpdateLabel();
     void OnChange(wxCommandEvent& event);
     void OnMouseRelease(wxCommandEvent& event);

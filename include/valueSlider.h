@@ -87,4 +87,15 @@ bool ParseTypedNumber(const wxString& text, double* number);
 /// field empty.
 bool AskForNumber(const wxString& prompt, const wxString& defaultText, double* number);
 
+/// The right-click entry of a group: a typed number goes through the group's
+/// own SetValue (which clamps it); the label then shows what is held, typed
+/// or not, and the caller sends it.
+template <class Group>
+void TypeInValue(Group& group, const wxString& prompt, const wxString& defaultText) {
+    double number = 0.0;
+    if (AskForNumber(prompt, defaultText, &number))
+        group.SetValue(number);
+    group.UpdateLabel();
+}
+
 #endif  // VANTOR_VALUE_SLIDER_H

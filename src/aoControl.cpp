@@ -57,12 +57,8 @@ void AmpSlider::OnMouseRelease(wxCommandEvent& event) {
 }
 
 void AmpSlider::OnRightClick(wxMouseEvent& event) {
-    double number = 0.0;
-    if (AskForNumber(wxString::Format("Enter A%d Amplitude", parent->chID + 1),
-                     wxString::Format("%.4g", GetValue()), &number)) {
-        SetValue(number);
-    }
-    UpdateLabel();
+    TypeInValue(*this, wxString::Format("Enter A%d Amplitude", parent->chID + 1),
+                wxString::Format("%.4g", GetValue()));
     Vantor_set_AX_amplitude(Vantor, parent->chID + 1, GetValue());
     event.Skip(true);
 }
@@ -93,12 +89,8 @@ void FreqSlider::OnMouseRelease(wxCommandEvent& event) {
 }
 
 void FreqSlider::OnRightClick(wxMouseEvent& event) {
-    double number = 0.0;
-    if (AskForNumber(wxString::Format("Enter A%d Frequency", parent->chID + 1),
-                     wxString::Format("%.4g", GetValue()), &number)) {
-        SetValue(number);
-    }
-    UpdateLabel();
+    TypeInValue(*this, wxString::Format("Enter A%d Frequency", parent->chID + 1),
+                wxString::Format("%.4g", GetValue()));
     Vantor_set_AX_frequency_in_hz(Vantor, parent->chID + 1, GetValue());
     event.Skip(true);
 }

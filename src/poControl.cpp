@@ -54,17 +54,17 @@ void DutySlider::OnMouseRelease(wxCommandEvent& event) {
     event.Skip(true);
 }
 
+void DutySlider::SetValue(double percent) {
+    // Clamped before the conversion, so that a huge number cannot overflow
+    // the integer position.
+    const double position =
+        std::clamp(std::trunc(percent), double(slider->GetMin()), double(slider->GetMax()));
+    slider->SetValue(static_cast<int>(position));
+}
+
 void DutySlider::OnRightClick(wxMouseEvent& event) {
-    double number = 0.0;
-    if (AskForNumber(wxString::Format("Enter P%d Duty (%%)", parent->chID + 1),
-                     wxString::Format("%3d", slider->GetValue()), &number)) {
-        // Clamped before the conversion, so that a huge number cannot
-        // overflow the integer position.
-        const double position =
-            std::clamp(std::trunc(number), double(slider->GetMin()), double(slider->GetMax()));
-        slider->SetValue(static_cast<int>(position));
-    }
-    UpdateLabel();
+    TypeInValue(*this, wxString::Format("Enter P%d Duty (%%)", parent->chID + 1),
+                wxString::Format("%3d", slider->GetValue()));
     Panel()->dutyNeedsUpdate = true;
     event.Skip(true);
 }
@@ -96,13 +96,9 @@ void PulseFreqSlider::OnMouseRelease(wxCommandEvent& event) {
 }
 
 void PulseFreqSlider::OnRightClick(wxMouseEvent& event) {
-    double number = 0.0;
-    if (AskForNumber(wxString::Format("Enter P%d Frequency", parent->chID + 1),
-                     wxString::Format("%.4g", GetValue()), &number)) {
-        SetValue(number);
-    }
+    TypeInValue(*this, wxString::Format("Enter P%d Frequency", parent->chID + 1),
+                wxString::Format("%.4g", GetValue()));
     Panel()->freqNeedsUpdate = true;
-    UpdateLabel();
     event.Skip(true);
 }
 
