@@ -470,6 +470,7 @@ def main():
               flush=True)
 
     load_before = os.getloadavg()
+    commit = git_commit(ROOT)
     rows = make_rows()
     app_bench(args, rows, log)
     program_runs(args, rows, log)
@@ -485,7 +486,7 @@ def main():
         pass
     header = [
         "Vantor front-end benchmark, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
-        "commit: %s; build: %s (%s)" % (git_commit(ROOT), os.path.abspath(args.build), build_type),
+        "commit: %s; build: %s (%s)" % (commit, os.path.abspath(args.build), build_type),
         "machine: %d cores, %s; load average %.2f / %.2f / %.2f before, %.2f / %.2f / %.2f after" %
         ((os.cpu_count() or 0, cpu_model()) + load_before + load_after),
         "method: %d runs, %.0f s settle, %.0f s windows, RSS over %.3g min, %d in-process repetitions; took %.0f s" %
