@@ -26,6 +26,7 @@ import argparse
 import datetime
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -139,6 +140,12 @@ def machine_busy_seconds():
         values = [int(v) for v in stat.readline().split()[1:]]
     idle = values[3] + values[4]
     return (sum(values[:8]) - idle) / CLK_TCK
+
+
+def children_cpu_seconds():
+    """CPU seconds of the harness's ended child processes (the benchmark and its X server)."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
 
 
 def rss_kib(pid):
@@ -353,6 +360,7 @@ def app_bench(args, rows, log):
             rows[key].error = "no %s in this build" % program
         return
     log("in-process benchmarks: canvas frame and acquisition rate, %d repetitions" % args.bench_reps)
+    busy0, children0, wall0 = machine_busy_seconds(), children_cpu_seconds(), time.monotonic()
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         run = subprocess.run(XVFB_ARGS + [
             program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate",
@@ -368,6 +376,8 @@ def app_bench(args, rows, log):
             report = {"benchmarks": []}
     if run.returncode != 0:
         print(run.stdout + run.stderr, file=sys.stderr)
+    mine = children_cpu_seconds() - children0
+    others = 100.0 * (machine_busy_seconds() - busy0 - mine) / (time.monotonic() - wall0)
     for entry in report["benchmarks"]:
         if entry.get("run_type") != "iteration":
             continue
@@ -384,6 +394,7 @@ def app_bench(args, rows, log):
         elif name.startswith("BM_AcquisitionRate/drawing:1"):
             rows["acq_draw"].add(entry["channel_samples_per_s"] / 1e6)
     for key in APP_BENCH_ROWS:
+        rows[key].others.append(others)
         if not rows[key].values:
             rows[key].error = "vantor_app_bench gave no result (status %d)" % run.returncode
 
@@ -491,8 +502,9 @@ def main():
         ((os.cpu_count() or 0, cpu_model()) + load_before + load_after),
         "method: %d runs, %.0f s settle, %.0f s windows, RSS over %.3g min, %d in-process repetitions; took %.0f s" %
         (args.runs, args.settle, args.window, args.rss_minutes, args.bench_reps, time.monotonic() - began),
-        "CPU is % of one core: the process's utime + stime over the window; "
-        "others' CPU is the rest of the machine during the same windows.",
+        "CPU is %% of one core: the process's utime + stime over the window; others' CPU is the rest of the "
+        "machine (of %d %%) during the same windows, for the in-process rows during the whole benchmark program." %
+        (100 * (os.cpu_count() or 0)),
     ]
     print_table(rows, header)
     if args.json:
