@@ -246,7 +246,12 @@ class Bench:
     def wait_state(self, predicate, what):
         return self.s.wait_for(lambda: predicate(self.s.state()), what)
 
-    def wait_connected(self):
+    def start_for_ui(self):
+        """Starts the program with the accessibility bridge and waits until its
+        controls are connected to the instrument."""
+        self.restart(True)
+        self.s.window = self.s._find_window()
+        self.s.wait_for(lambda: self.s._app_accessible() is not None, "the program on the accessibility bus")
         self.wait_state(lambda st: st["open"] and st["requests"] >= 1, "the instrument open and sweeping")
         self.s.wait_for_states("toggle button", "Ch2 Off", want=("sensitive", ))
 
@@ -292,10 +297,7 @@ def program_runs(args, rows, log):
             guarded(rows["idle"], idle)
 
             def sweeping():
-                bench.restart(True)
-                s.window = s._find_window()
-                s.wait_for(lambda: s._app_accessible() is not None, "the program on the accessibility bus")
-                bench.wait_connected()
+                bench.start_for_ui()
                 bench.set_inputs(4)
                 for key, index in (("cpu200us", 12), ("cpu1ms", 10)):
                     bench.set_time_base(index, 4)
@@ -314,10 +316,7 @@ def program_runs(args, rows, log):
             log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
 
             def rss():
-                bench.restart(True)
-                s.window = s._find_window()
-                s.wait_for(lambda: s._app_accessible() is not None, "the program on the accessibility bus")
-                bench.wait_connected()
+                bench.start_for_ui()
                 bench.set_inputs(4)
                 bench.set_time_base(10, 4)
                 time.sleep(args.settle)
@@ -334,7 +333,7 @@ def program_runs(args, rows, log):
                 sweeps = s.state()["sweeps_completed"] - sweeps0
                 rows["rss"].add((last - first) / 1024.0)
                 rows["rss"].note("%.1f → %.1f MiB (peak %.1f) over %.3g min, %d sweeps" %
-                                         (first / 1024.0, last / 1024.0, peak / 1024.0, args.rss_minutes, sweeps))
+                                 (first / 1024.0, last / 1024.0, peak / 1024.0, args.rss_minutes, sweeps))
 
             guarded(rows["rss"], rss)
 
