@@ -14,6 +14,7 @@ It reports and never judges: the exit status is 0 unless the harness itself
 could not measure something.
 
 Usage: /usr/bin/python3 bench/frontEndBench.py --build build-release [--quick]
+         [--json out.json] [--baseline bench/results/before.json]
 Settings from the environment (command-line options win):
   BENCH_QUICK=1          3 runs, 2 s settle, 5 s windows, 1 minute of RSS
   BENCH_RUNS=N           runs of each program figure (default 5)
@@ -92,7 +93,9 @@ class Row:
     def verdict(self):
         if self.error:
             return "ERROR"
-        if self.target is None or not self.values:
+        if not self.values:
+            return "no data"
+        if self.target is None:
             return "(report)"
         ok = self.median() <= self.target if self.better == "lower" else self.median() >= self.target
         return "pass" if ok else "FAIL"
@@ -417,19 +420,25 @@ def make_rows():
     return {row.key: row for row in rows}
 
 
-def print_table(rows, header):
+def print_table(rows, header, baseline=None):
     for line in header:
         print(line)
     print()
-    print("| figure | median | min | max | runs | target | result | others' CPU % (median) | notes |")
-    print("|---|---:|---:|---:|---:|---|---|---:|---|")
+    before = ["", ""]
+    if baseline is not None:
+        before = [" baseline |", "---:|"]
+    print("| figure | median | min | max | runs |%s target | result | others' CPU %% (median) | notes |" % before[0])
+    print("|---|---:|---:|---:|---:|%s---|---|---:|---|" % before[1])
     for row in rows.values():
         values = row.values
         others = "%.0f" % statistics.median(row.others) if row.others else "—"
         notes = row.notes_text()
-        print("| %s | %s | %s | %s | %d | %s | %s | %s | %s |" %
+        old = ""
+        if baseline is not None:
+            old = " %s |" % row.fmt(baseline.get("rows", {}).get(row.key, {}).get("median"))
+        print("| %s | %s | %s | %s | %d |%s %s | %s | %s | %s |" %
               (row.label + (" (%s)" % row.unit if row.unit else ""), row.fmt(row.median()),
-               row.fmt(min(values) if values else None), row.fmt(max(values) if values else None), len(values),
+               row.fmt(min(values) if values else None), row.fmt(max(values) if values else None), len(values), old,
                row.target_text(), row.verdict(), others, notes))
 
 
@@ -450,6 +459,7 @@ def parse_args():
     parser.add_argument("--bench-reps", type=int, help="repetitions of the in-process benchmarks")
     parser.add_argument("--artifacts", help="where logs and screenshots go (default BUILD/bench-artifacts)")
     parser.add_argument("--json", help="also write the results to this file")
+    parser.add_argument("--baseline", help="a --json file of an earlier run, whose medians are shown beside")
     args = parser.parse_args()
     if args.runs is None:
         args.runs = env_number("BENCH_RUNS", 3 if args.quick else 5, int)
@@ -505,7 +515,12 @@ def main():
         "machine (of %d %%) during the same windows, for the in-process rows during the whole benchmark program." %
         (100 * (os.cpu_count() or 0)),
     ]
-    print_table(rows, header)
+    baseline = None
+    if args.baseline:
+        with open(args.baseline) as old:
+            baseline = json.load(old)
+        header.append("baseline: %s" % " / ".join(baseline.get("header", [])[:2]))
+    print_table(rows, header, baseline)
     if args.json:
         with open(args.json, "w") as out:
             json.dump({"header": header, "rows": {k: r.as_dict() for k, r in rows.items()}}, out, indent=1)
