@@ -429,14 +429,18 @@ TEST_F(Export, FileNamesWithSpacesQuotesAndOtherScriptsAreKeptExactly) {
     ASSERT_NO_FATAL_FAILURE(LaunchStopped());
     Fill({{1, {0.5, -1.0}}}, 2.0);
     const wxSize client = frame->GetClientSize();
-    const char* const names[] = {"Messung – Grüße ü", "it's a \"quoted\" name", "Измерение 1", "測定 データ"};
+    std::string longest;  // 80 letters of 3 bytes and the extension: 244 of the 255 bytes a name may have
+    for (int i = 0; i < 80; ++i)
+        longest += "測";
+    const std::string names[] = {"Messung – Grüße ü", "it's a \"quoted\" name", "Измерение 1", "測定 データ",
+                                 longest};
     for (const SaveCommand& e : kSaveCommands) {
-        for (const char* name : names) {
-            const std::string file = std::string(name) + e.extension;
+        for (const std::string& name : names) {
+            const std::string file = name + e.extension;
             SCOPED_TRACE(file);
             const fs::path path = folder.path / file;
             const std::vector<ShownDialog> shown = Save(e.menu, path);
-            EXPECT_EQ(shown.size(), 1u) << "no error box";
+            EXPECT_EQ(shown.size(), 1u) << "no error box: " << (shown.empty() ? "" : shown.back().message);
             ASSERT_EQ(folder.Names(), std::vector<std::string>{file}) << "that name and nothing else";
             if (e.menu == Vantor_Save_CSV) {
                 EXPECT_EQ(ReadFile(path),
