@@ -75,9 +75,9 @@ protected:
     }
 };
 
-/// Parses a typed number: the whole text must be one finite number. Texts
-/// that strtod also takes but nobody types as a setting ("nan", "inf",
-/// "1e999", hexadecimal) are not numbers.
+/// Parses a typed number: the whole text, blanks around it aside, must be one
+/// finite number. Texts that strtod also takes but nobody types as a setting
+/// ("nan", "inf", "1e999", hexadecimal) are not numbers.
 bool ParseTypedNumber(const wxString& text, double* number);
 
 /// The right-click entry: asks with the toolkit's text-entry dialog, centred

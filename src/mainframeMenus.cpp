@@ -87,14 +87,15 @@ std::string WriteWholeFile(const wxString& path, const void* data, size_t size) 
     const std::string targetName(target.GetFullPath().fn_str());
     const std::string folder(target.GetPath().empty() ? std::string(".")
                                                       : std::string(target.GetPath().fn_str()));
-    const std::string base(target.GetFullName().fn_str());
 
     std::random_device seed;
     std::mt19937 pick(seed());
     std::string tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = folder + "/." + base + "." + std::to_string(pick() % 1000000) + ".tmp";
+        // Short whatever the target's name: a name near the 255-byte limit
+        // must still be savable.
+        tempName = folder + "/.vantor-" + std::to_string(pick() % 1000000) + ".tmp";
         fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return "cannot create a file in its folder: " + SystemReason(errno);

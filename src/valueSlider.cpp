@@ -84,11 +84,15 @@ void ValueSliderBase::PlaceLabel(ValueLabel* label, double dx, double dy, double
 }
 
 bool ParseTypedNumber(const wxString& text, double* number) {
+    // strtod skips leading blanks but stops at trailing ones: " 7" and "7 "
+    // must both be 7.
+    wxString trimmed(text);
+    trimmed.Trim(true).Trim(false);
     // strtod reads hexadecimal; as a typed setting "0x10" is a typing slip.
-    if (text.Lower().Contains("x"))
+    if (trimmed.Lower().Contains("x"))
         return false;
     double value = 0.0;
-    if (!text.ToDouble(&value) || !std::isfinite(value))
+    if (!trimmed.ToDouble(&value) || !std::isfinite(value))
         return false;
     *number = value;
     return true;

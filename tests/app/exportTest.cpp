@@ -1,13 +1,19 @@
 // "Save CSV..." and "Save Screenshot...": what the files hold, and that a
 // failed save is reported and never costs the user an existing file.
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/mstream.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,11 +97,14 @@ protected:
         Vantor_set_time_between_samples_in_us(Vantor, interval);
     }
     /// "Save CSV..." answered with `path`; returns the dialogs shown.
-    std::vector<ShownDialog> SaveCsv(const fs::path& path) {
+    std::vector<ShownDialog> SaveCsv(const fs::path& path) { return Save(Vantor_Save_CSV, path); }
+    /// A save command answered with `path`, then OK to any error box.
+    std::vector<ShownDialog> Save(int menu, const fs::path& path) {
         DialogRecorder dialogs;
-        dialogs.Answer(wxID_OK, path.string());
+        // The path's bytes are UTF-8 whatever the process's locale.
+        dialogs.Answer(wxID_OK, wxString::FromUTF8(path.string()));
         dialogs.Answer(wxID_OK);
-        RunMenu(frame, Vantor_Save_CSV);
+        RunMenu(frame, menu);
         return dialogs.shown;
     }
     TempFolder folder;
@@ -356,4 +365,152 @@ TEST_F(Export, FailedScreenshotSaveIsReported) {
     EXPECT_EQ(dialogs.shown[1].message, "Could not save \"" + refused.string() +
                                             "\":\ncannot create a file in its folder: Permission denied.");
     EXPECT_FALSE(fs::exists(refused));
+}
+
+namespace {
+
+/// A tmpfs of `kib` KiB mounted on a fresh folder, unmounted and removed
+/// however the test ends. Mounting makes a refused or full folder real even
+/// for root, whom permission bits do not stop.
+class TmpfsFolder {
+public:
+    explicit TmpfsFolder(int kib) {
+        char pattern[] = "/tmp/vantor-tmpfs-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            reason = std::string("no temporary folder: ") + std::strerror(errno);
+            return;
+        }
+        path = pattern;
+        const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
+        if (::mount("tmpfs", pattern, "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            reason = std::string("this process may not mount a tmpfs: ") + std::strerror(errno);
+        else
+            mounted = true;
+    }
+    ~TmpfsFolder() {
+        if (mounted && ::umount2(path.c_str(), 0) != 0)
+            ::umount2(path.c_str(), MNT_DETACH);
+        if (!path.empty())
+            ::rmdir(path.c_str());
+    }
+    bool MakeReadOnly() {
+        return ::mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                       nullptr) == 0;
+    }
+    /// Bytes still free.
+    unsigned long long Free() const {
+        struct statvfs info {};
+        ::statvfs(path.c_str(), &info);
+        return static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path path;
+    bool mounted = false;
+    std::string reason;
+};
+
+struct SaveCommand {
+    int menu;
+    const char* extension;
+};
+
+const SaveCommand kSaveCommands[] = {{Vantor_Save_CSV, ".csv"}, {Vantor_Save_Screenshot, ".png"}};
+
+}  // namespace
+
+TEST_F(Export, FileNamesWithSpacesQuotesAndOtherScriptsAreKeptExactly) {
+    ASSERT_NO_FATAL_FAILURE(LaunchStopped());
+    Fill({{1, {0.5, -1.0}}}, 2.0);
+    const wxSize client = frame->GetClientSize();
+    std::string longest;  // 80 letters of 3 bytes and the extension: 244 of the 255 bytes a name may have
+    for (int i = 0; i < 80; ++i)
+        longest += "測";
+    const std::string names[] = {"Messung – Grüße ü", "it's a \"quoted\" name", "Измерение 1", "測定 データ",
+                                 longest};
+    for (const SaveCommand& e : kSaveCommands) {
+        for (const std::string& name : names) {
+            const std::string file = name + e.extension;
+            SCOPED_TRACE(file);
+            const fs::path path = folder.path / file;
+            const std::vector<ShownDialog> shown = Save(e.menu, path);
+            EXPECT_EQ(shown.size(), 1u) << "no error box: " << (shown.empty() ? "" : shown.back().message);
+            ASSERT_EQ(folder.Names(), std::vector<std::string>{file}) << "that name and nothing else";
+            if (e.menu == Vantor_Save_CSV) {
+                EXPECT_EQ(ReadFile(path),
+                          "Time (ms), Ch 1 (volts)\r\n"
+                          "  0.00000,       0.5000\r\n"
+                          "  0.00200,      -1.0000\r\n");
+            } else {
+                wxImage saved;
+                ASSERT_TRUE(saved.LoadFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG));
+                EXPECT_EQ(saved.GetSize(), client);
+            }
+            fs::remove(path);
+        }
+    }
+}
+
+// Each save: into the folder under new names, and over a file already there.
+TEST_F(Export, SavingIntoAReadOnlyFolderIsReportedAndKeepsTheOldFiles) {
+    TmpfsFolder disk(64);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no read-only folder can be made: " << disk.reason;
+    WriteFile(disk.path / "old.csv", "yesterday's sweep\r\n");
+    WriteFile(disk.path / "old.png", "yesterday's picture");
+    ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
+    ASSERT_NO_FATAL_FAILURE(LaunchStopped());
+    Fill({{1, {0.5, -1.0}}}, 2.0);
+
+    for (const SaveCommand& e : kSaveCommands) {
+        for (const std::string stem : {"new", "Messung – Grüße", "old"}) {
+            const fs::path path = disk.path / (stem + e.extension);
+            SCOPED_TRACE(path.string());
+            const std::vector<ShownDialog> shown = Save(e.menu, path);
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[1].message,
+                      "Could not save \"" + path.string() +
+                          "\":\ncannot create a file in its folder: " + std::strerror(EROFS) + ".");
+        }
+    }
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"old.csv", "old.png"}));
+    EXPECT_EQ(ReadFile(disk.path / "old.csv"), "yesterday's sweep\r\n");
+    EXPECT_EQ(ReadFile(disk.path / "old.png"), "yesterday's picture");
+}
+
+TEST_F(Export, AFullDiskIsReportedAndLeavesNoPartialFileAndTheOldOneWhole) {
+    // The window's picture takes about 65 KB in PNG.
+    TmpfsFolder disk(32);
+    if (!disk.mounted)
+        GTEST_SKIP() << "no small disk can be made: " << disk.reason;
+    WriteFile(disk.path / "old.csv", "yesterday's sweep\r\n");
+    WriteFile(disk.path / "old.png", "yesterday's picture");
+    ASSERT_NO_FATAL_FAILURE(LaunchStopped());
+    // A whole sweep of the slowest time base: about 470 KB of text.
+    Fill({{1, std::vector<double>(19200, -1.25)}}, 125000.0);
+    const unsigned long long before = disk.Free();
+    wxMemoryOutputStream picture;
+    ASSERT_TRUE(CaptureClientArea(frame).SaveFile(picture, wxBITMAP_TYPE_PNG));
+    ASSERT_GT(picture.GetLength(), before) << "the window's picture must not fit either";
+
+    for (const SaveCommand& e : kSaveCommands) {
+        for (const std::string stem : {"new", "old"}) {
+            const fs::path path = disk.path / (stem + e.extension);
+            SCOPED_TRACE(path.string());
+            const std::vector<ShownDialog> shown = Save(e.menu, path);
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[1].message, "Could not save \"" + path.string() +
+                                            "\":\ncannot write it: " + std::strerror(ENOSPC) + ".");
+            EXPECT_EQ(disk.Free(), before) << "the partial file's room is given back";
+        }
+    }
+    EXPECT_EQ(disk.Names(), (std::vector<std::string>{"old.csv", "old.png"})) << "no partial file is left";
+    EXPECT_EQ(ReadFile(disk.path / "old.csv"), "yesterday's sweep\r\n");
+    EXPECT_EQ(ReadFile(disk.path / "old.png"), "yesterday's picture");
 }

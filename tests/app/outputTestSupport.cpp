@@ -4,8 +4,10 @@
 
 int wxExpectModal<wxTextEntryDialog>::OnInvoked(wxTextEntryDialog* dialog) const {
     if (shown) {
+        shown->invoked = true;
         shown->caption = dialog->GetTitle();
         shown->defaultText = dialog->GetValue();
+        shown->size = dialog->GetSize();
         shown->message.clear();
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxStaticText*>(child)) {

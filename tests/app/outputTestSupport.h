@@ -17,9 +17,11 @@
 
 /// What the typed-entry dialog showed.
 struct EntryShown {
+    bool invoked = false;
     wxString caption;
     wxString message;  ///< its text lines joined by "\n"
     wxString defaultText;
+    wxSize size;  ///< the dialog's size as laid out
 };
 
 /// Answers one wxGetTextFromUser: types `answer` and presses OK, or cancels.

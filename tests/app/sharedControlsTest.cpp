@@ -212,10 +212,11 @@ TEST(TypedNumber, OnlyWholeFiniteNumbersCount) {
         double value;
     };
     const Case cases[] = {
-        {"2.5", true, 2.5}, {"-0", true, 0.0},  {"1e3", true, 1000.0},  {" 7", true, 7.0},
-        {"abc", false, 0},  {"", false, 0},     {"2.5V", false, 0},     {"nan", false, 0},
-        {"inf", false, 0},  {"-inf", false, 0}, {"1e999", false, 0},    {"0x10", false, 0},
-        {"2,5", false, 0},  {"NaN", false, 0},  {"infinity", false, 0},
+        {"2.5", true, 2.5}, {"-0", true, 0.0},      {"1e3", true, 1000.0}, {" 7", true, 7.0},
+        {"7 ", true, 7.0},  {"\t7 ", true, 7.0},    {"   ", false, 0},     {"abc", false, 0},
+        {"", false, 0},     {"2.5V", false, 0},     {"nan", false, 0},     {"inf", false, 0},
+        {"-inf", false, 0}, {"1e999", false, 0},    {"0x10", false, 0},    {"2,5", false, 0},
+        {"NaN", false, 0},  {"infinity", false, 0},
     };
     for (const Case& c : cases) {
         double value = -123.0;
