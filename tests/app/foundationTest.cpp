@@ -75,8 +75,9 @@ TEST_F(Foundation, FirmwareWriteThatDidNotTakeIsWrittenAgain) {
 TEST(Scaling, WindowOpensAtItsDesignSizeInDevicePixels) {
     const char* expectedText = std::getenv("VANTOR_EXPECT_DEVICE_SIZE");
     wxSize expected(1110, 690);
-    if (expectedText)
+    if (expectedText) {
         ASSERT_EQ(std::sscanf(expectedText, "%dx%d", &expected.x, &expected.y), 2) << expectedText;
+    }
 
     MainFrame* frame = OpenMainWindow("absent");
     ASSERT_NE(frame, nullptr);

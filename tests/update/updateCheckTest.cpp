@@ -192,8 +192,9 @@ TEST_F(UpdateCheck, FeedAddressesOffThisMachineMustUseHttps) {
         EXPECT_EQ(shown[0].message, "Checking for updates failed.") << feed;
         EXPECT_NE(shown[0].extended.find(std::string("\"") + feed + "\" is"), std::string::npos)
             << feed << ": " << shown[0].extended;
-        if (std::string(feed).rfind("http:", 0) == 0)
+        if (std::string(feed).rfind("http:", 0) == 0) {
             EXPECT_NE(shown[0].extended.find("feeds are read over https only"), std::string::npos);
+        }
     }
     const fs::path local = settings / "appcast.xml";
     std::ofstream(local) << Feed(Item("0.8.2", kDownload));
