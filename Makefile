@@ -43,7 +43,8 @@ e2e: build
 # SOAK_SEED=N replays a run, SOAK_EVENTS=N sets its length.
 SOAK_EVENTS ?= 2000
 SOAK_SEED ?=
-soak: build
+soak: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target vantor
 	/usr/bin/python3 tests/e2e/soak.py --vantor $(BUILD)/src/vantor --artifacts $(BUILD)/soak \
 	  --events $(SOAK_EVENTS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
