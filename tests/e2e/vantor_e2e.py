@@ -196,6 +196,10 @@ class _Xlib:
         self.lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
         self.lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
         self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # Xlib's own handler ends the process on an error, such as a window
+        # that vanished with the program: here the call just fails.
+        self._on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
+        self.lib.XSetErrorHandler(self._on_error)
         self.display = self.lib.XOpenDisplay(display.encode())
         if not self.display:
             raise JourneyFailed("cannot open the display %s" % display)
