@@ -26,9 +26,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from journeys import centred_message, connected, disconnected, firmware_message, menu_item  # noqa: E402
 from vantor_e2e import JourneyFailed, Session  # noqa: E402
 
-# 50 virtual seconds per second: the longest sweep (24 s) lasts half a second.
-# After a firmware write the instrument waits to be plugged in by the soak.
-SIM_OPTIONS = "speed=50,replug-after=3600"
+# 100 virtual seconds per second: the longest sweep (24 s) lasts a quarter of
+# a second. After a firmware write the instrument waits (36 s) to be plugged
+# in by the soak.
+SIM_OPTIONS = "speed=100,replug-after=3600"
+# Looks again this often while waiting, so that the waits end promptly.
+POLL = 0.02
 
 # Relative frequency of each event kind.
 WEIGHTS = {
@@ -326,7 +329,7 @@ class Soak:
         self.before = self.s.state()
         if kind in ("unplug", "comm-error", "sleep", "short", "overcurrent"):
             # Sometimes mid-sweep, sometimes between sweeps.
-            time.sleep(self.rng.uniform(0.0, 0.5))
+            time.sleep(self.rng.uniform(0.0, 0.3))
         getattr(self, "ev_" + kind.replace("-", "_"))()
         check(self.s.app.poll() is None, "vantor ended after %s" % kind)
         self.check_responsive()
@@ -360,6 +363,7 @@ def main():
     try:
         with Session(args.vantor, args.artifacts, SIM_OPTIONS) as session:
             session.keep_screens = False
+            session.poll = POLL
             soak = Soak(session, rng)
             session.wait_for_socket()
             connected(session)

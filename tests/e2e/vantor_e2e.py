@@ -245,6 +245,8 @@ class Session:
         self.app_logs = []
         self._found = {}
         self._x = None
+        # How often wait_for looks again; a long run looks more often.
+        self.poll = POLL
 
     # -- life -----------------------------------------------------------------
 
@@ -392,7 +394,7 @@ class Session:
                 last_error = error
             if time.monotonic() > deadline:
                 raise JourneyFailed("timed out waiting for %s%s" % (what, " (%s)" % last_error if last_error else ""))
-            time.sleep(POLL)
+            time.sleep(self.poll)
 
     # -- the instrument -------------------------------------------------------
 
