@@ -81,24 +81,24 @@ class Soak:
         """The state after a (re)connection: channel 1 alone on, the run mode kept."""
         self.mode = mode
         self.channels = [True, False, False, False]
-        # Requests seen when the program last had no reason to ask for more.
-        self.quiet_requests = None
+        # Sweeps completed when the program last had no reason to sweep more.
+        self.quiet_sweeps = None
 
     def wants_sweeps(self):
         return any(self.channels) and self.mode != "Stop"
 
     def check_quiet(self):
-        """Since the program stopped sweeping, it has asked for nothing."""
-        if self.quiet_requests is not None:
-            requests = self.s.state()["requests"]
-            check(requests == self.quiet_requests,
-                  "%d sweep requests made while stopped" % (requests - self.quiet_requests))
+        """Since the program stopped sweeping, no sweep has run. (A request
+        that crossed a stop is stopped at once: it is no sweep.)"""
+        if self.quiet_sweeps is not None:
+            sweeps = self.s.state()["sweeps_completed"]
+            check(sweeps == self.quiet_sweeps, "%d sweeps completed while stopped" % (sweeps - self.quiet_sweeps))
 
     def check_running(self):
         """Sweeps go on when they are wanted; a single sweep ends in "Stop";
-        otherwise the sweep in progress ends and nothing more is asked for."""
+        otherwise the sweep in progress ends and no other runs."""
         s = self.s
-        self.quiet_requests = None
+        self.quiet_sweeps = None
         if self.wants_sweeps() and self.mode == "Continuous":
             s.wait_for_sweeps(1)
             return
@@ -108,7 +108,7 @@ class Soak:
             s.wait_for_states("radio button", "Stop", want=["checked"])
             self.mode = "Stop"
         s.wait_for(lambda: s.state()["sweep"] is None, "no sweep in progress")
-        self.quiet_requests = s.state()["requests"]
+        self.quiet_sweeps = s.state()["sweeps_completed"]
 
     def check_responsive(self):
         """Answers an accessibility query, which its GUI thread serves."""
