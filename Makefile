@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # that connects at that moment ("cannot initialise the window system").
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96 -noreset"
 
-.PHONY: all deps configure build run test e2e package bench bench-micro install clean
+.PHONY: all deps configure build run test e2e soak package bench bench-micro install clean
 
 all: build
 
@@ -37,6 +37,16 @@ test: build
 # Only the user's journeys through the real program (each starts its own X server).
 e2e: build
 	ctest --test-dir $(BUILD) --output-on-failure -L e2e
+
+# The fault soak: the real program through a long series of random events
+# (faults, firmware updates, control changes, restarts). The seed is printed;
+# SOAK_SEED=N replays a run, SOAK_EVENTS=N sets its length.
+SOAK_EVENTS ?= 2000
+SOAK_SEED ?=
+soak: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target vantor
+	/usr/bin/python3 tests/e2e/soak.py --vantor $(BUILD)/src/vantor --artifacts $(BUILD)/soak \
+	  --events $(SOAK_EVENTS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 # The Debian package, in $(BUILD).
 package: build

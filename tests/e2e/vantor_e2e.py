@@ -88,26 +88,34 @@ def _end_orphans(grace=5.0):
 
 
 def _end(proc, grace=5.0):
-    """Ends a process this driver started, and its process group."""
+    """Ends a process this driver started, and its process group: politely
+    first, then for sure."""
     if proc is None:
         return
-    if proc.poll() is None:
+    for sig in (signal.SIGTERM, signal.SIGKILL):
         try:
-            os.killpg(proc.pid, signal.SIGTERM)
+            os.killpg(proc.pid, sig)
         except ProcessLookupError:
             pass
         try:
             proc.wait(grace)
         except subprocess.TimeoutExpired:
             pass
+
+
+# What the sanitizers print when they find something; under them any such
+# line in the program's output fails the run, whatever its exit status.
+SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|WARNING: ThreadSanitizer|runtime error:|"
+                              r"UndefinedBehaviorSanitizer")
+
+
+def sanitizer_reports(path):
+    """The lines of a log that start a sanitizer report."""
     try:
-        os.killpg(proc.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-    try:
-        proc.wait(grace)
-    except subprocess.TimeoutExpired:
-        pass
+        with open(path, errors="replace") as log:
+            return [line.rstrip() for line in log if SANITIZER_REPORT.search(line)]
+    except FileNotFoundError:
+        return []
 
 
 class Image:
@@ -161,25 +169,62 @@ class Image:
         return {"box": box, "lines": lines, "area": (x0, y0, x1, y1)}
 
 
-def _read_ppm(data):
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise JourneyFailed("unexpected screenshot format %r" % fields)
-    width, height = int(fields[1]), int(fields[2])
-    pixels = numpy.frombuffer(data, dtype=numpy.uint8, count=width * height * 3, offset=pos + 1)
-    return Image(pixels.reshape(height, width, 3))
+class _XImage(ctypes.Structure):
+    # The leading members of Xlib's XImage, as far as they are read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint8)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class _Xlib:
+    """A window's pixels read straight from the X server: a screenshot in a
+    few milliseconds, where running ImageMagick takes a good part of a second."""
+
+    _ALL_PLANES = ctypes.c_ulong(0xFFFFFFFF)
+    _Z_PIXMAP = 2
+
+    def __init__(self, display):
+        self.lib = ctypes.CDLL("libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.lib.XGetImage.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+            ctypes.c_int
+        ]
+        self.lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        self.lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # Xlib's own handler ends the process on an error, such as a window
+        # that vanished with the program: here the call just fails.
+        self._on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda *_: 0)
+        self.lib.XSetErrorHandler(self._on_error)
+        self.display = self.lib.XOpenDisplay(display.encode())
+        if not self.display:
+            raise JourneyFailed("cannot open the display %s" % display)
+
+    def capture(self, window):
+        attributes = (ctypes.c_int * 64)()  # XWindowAttributes starts with x, y, width, height
+        if not self.lib.XGetWindowAttributes(self.display, int(window), attributes):
+            raise JourneyFailed("no window %s" % window)
+        width, height = attributes[2], attributes[3]
+        image = self.lib.XGetImage(self.display, int(window), 0, 0, width, height, self._ALL_PLANES, self._Z_PIXMAP)
+        if not image:
+            raise JourneyFailed("cannot read the window %s" % window)
+        try:
+            img = image.contents
+            if img.bits_per_pixel != 32:
+                raise JourneyFailed("a %d-bit window image" % img.bits_per_pixel)
+            raw = numpy.ctypeslib.as_array(img.data, shape=(img.height * img.bytes_per_line, ))
+            rows = raw.reshape(img.height, img.bytes_per_line)[:, :img.width * 4].reshape(img.height, img.width, 4)
+            # Little-endian 24-bit TrueColor: blue, green, red, unused.
+            return Image(numpy.ascontiguousarray(rows[:, :, 2::-1]))
+        finally:
+            self.lib.XDestroyImage(image)
+
+    def close(self):
+        self.lib.XCloseDisplay(self.display)
 
 
 class Session:
@@ -195,6 +240,13 @@ class Session:
         self.app = None
         self.window = None
         self.shots = 0
+        # A long run keeps only the screenshot taken at a failure.
+        self.keep_screens = True
+        self.app_logs = []
+        self._found = {}
+        self._x = None
+        # How often wait_for looks again; a long run looks more often.
+        self.poll = POLL
 
     # -- life -----------------------------------------------------------------
 
@@ -209,10 +261,13 @@ class Session:
     def __exit__(self, *exc):
         if exc[0] is not None:
             try:
+                self.keep_screens = True
                 self.screen("failure")
             except Exception:
                 pass
         self.close()
+        if exc[0] is None:
+            self.check_no_sanitizer_report()
         return False
 
     def _start_all(self):
@@ -237,10 +292,34 @@ class Session:
         env["VANTOR_SIM_CONTROL"] = self.socket_path
         env["VANTOR_SIM"] = self.sim_options
         self.env = env
-        self.app = _start([self.vantor], env, self.log)
+        self.start_app()
+
+    def start_app(self):
+        """Starts the program (again), its output in a log of its own, and
+        waits for its window and its place on the accessibility bus."""
+        path = os.path.join(self.artifacts, "vantor-%d.log" % (len(self.app_logs) + 1))
+        self.app_logs.append(path)
+        with open(path, "w") as log:
+            self.app = _start([self.vantor], self.env, log)
         self.procs["vantor"] = self.app
         self.window = self._find_window()
         self.wait_for(lambda: self._app_accessible() is not None, "the program on the accessibility bus")
+
+    def exit_app(self, timeout=DEFAULT_TIMEOUT):
+        """Quits the program with its Alt-X accelerator; returns its exit
+        status once it has ended."""
+        self.key("alt+x")
+        self.wait_for(lambda: self.app.poll() is not None, "the program to exit", timeout=timeout, may_exit=True)
+        self.procs.pop("vantor", None)
+        self.window = None
+        return self.app.returncode
+
+    def check_no_sanitizer_report(self):
+        """Fails when a run of the program printed a sanitizer report."""
+        for path in self.app_logs:
+            reports = sanitizer_reports(path)
+            if reports:
+                raise JourneyFailed("sanitizer report in %s: %s" % (path, reports[0]))
 
     def _start_x(self, env):
         read_fd, write_fd = os.pipe()
@@ -284,6 +363,9 @@ class Session:
         return address
 
     def close(self):
+        if self._x is not None:
+            self._x.close()
+            self._x = None
         # The program first, so that it does not see its buses and display vanish.
         for name in ("vantor", "a11y bus", "session bus", "Xvfb"):
             _end(self.procs.pop(name, None))
@@ -312,7 +394,7 @@ class Session:
                 last_error = error
             if time.monotonic() > deadline:
                 raise JourneyFailed("timed out waiting for %s%s" % (what, " (%s)" % last_error if last_error else ""))
-            time.sleep(POLL)
+            time.sleep(self.poll)
 
     # -- the instrument -------------------------------------------------------
 
@@ -355,12 +437,23 @@ class Session:
         pyatspi = self._pyatspi()
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name == "vantor":
+            # After a restart the ended program may linger on the bus a while.
+            if app is not None and app.name == "vantor" and app.get_process_id() == self.app.pid:
                 return app
         return None
 
     def widget(self, role, name):
         """The widget with this role (e.g. "radio button") and name, or fails."""
+        # A search walks the whole tree over the bus; a widget found before
+        # is taken again while it still bears the name.
+        pid, found = self._found.get((role, name), (None, None))
+        if pid == self.app.pid:
+            try:
+                found.clearCache()
+                if found.name == name:
+                    return found
+            except Exception:
+                pass
         pyatspi = self._pyatspi()
         app = self._app_accessible()
         if app is None:
@@ -369,6 +462,7 @@ class Session:
         found = pyatspi.findDescendant(app, lambda a: a.name == name and a.getRoleName() == role)
         if found is None:
             raise JourneyFailed("no %s named %r" % (role, name))
+        self._found[(role, name)] = (self.app.pid, found)
         return found
 
     def states(self, role, name):
@@ -481,17 +575,15 @@ class Session:
     # -- screenshots ----------------------------------------------------------
 
     def screen(self, label):
-        """Saves a screenshot of the whole screen and returns the main window's
-        pixels, in window coordinates."""
-        self.shots += 1
-        name = os.path.join(self.artifacts, "%02d-%s.png" % (self.shots, label))
-        subprocess.run(["import", "-window", "root", name], env=self.env, check=True, timeout=120)
-        ppm = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"],
-                             env=self.env,
-                             check=True,
-                             capture_output=True,
-                             timeout=120).stdout
-        return _read_ppm(ppm)
+        """Saves a screenshot of the whole screen (unless `keep_screens` is
+        off) and returns the main window's pixels, in window coordinates."""
+        if self.keep_screens:
+            self.shots += 1
+            name = os.path.join(self.artifacts, "%02d-%s.png" % (self.shots, label))
+            subprocess.run(["import", "-window", "root", name], env=self.env, check=True, timeout=120)
+        if self._x is None:
+            self._x = _Xlib(self.env["DISPLAY"])
+        return self._x.capture(self.window)
 
     def message(self, label):
         """The message panel's text box and line count, or None."""
