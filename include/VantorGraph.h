@@ -178,6 +178,7 @@ private:
     FrameInputs CurrentInputs();
     FrameInputs drawn;  ///< inputs of the last frame drawn
     bool drawnValid = false;
+    bool repaintPending = false;  ///< a tick asked for a paint that has not come yet
     /// Runs the timer exactly while the render loop is on and the canvas shown.
     void SyncRefreshTimer();
 

@@ -129,6 +129,7 @@ void VantorGraphGL::ActivateRenderLoop(bool on) {
 
 bool VantorGraphGL::Show(bool show) {
     const bool changed = wxGLCanvas::Show(show);
+    repaintPending = false;  // a paint asked for while hidden never comes
     SyncRefreshTimer();
     return changed;
 }
@@ -148,8 +149,11 @@ void VantorGraphGL::OnTimer(wxTimerEvent&) {
         return;
     // A stopped or idle scope would otherwise redraw the same frame 60 times
     // a second.
-    if (drawnValid && CurrentInputs() == drawn)
+    if (repaintPending || (drawnValid && CurrentInputs() == drawn))
         return;
+    // On a busy machine the paint can come after the next tick; that tick
+    // must not ask for the same frame a second time.
+    repaintPending = true;
     Refresh(true, nullptr);
 }
 
@@ -224,6 +228,7 @@ double VantorGraphGL::getYmid() {
 }
 
 void VantorGraphGL::render(wxPaintEvent&) {
+    repaintPending = false;
     if (!IsShown())
         return;
     SetCurrent(*m_context);

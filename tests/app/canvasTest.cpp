@@ -394,9 +394,8 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
         change();
         const int before = counter.paints;
         EXPECT_TRUE(PumpUntil([&] { return counter.paints > before; })) << what;
-        PumpFor(0.1);
         const int settled = counter.paints;
-        PumpFor(0.2);
+        PumpFor(0.3);
         EXPECT_EQ(counter.paints, settled) << "still repainting after " << what;
     }
 }
