@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # that connects at that moment ("cannot initialise the window system").
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96 -noreset"
 
-.PHONY: all deps configure build run test e2e package bench install clean
+.PHONY: all deps configure build run test e2e package bench bench-micro install clean
 
 all: build
 
@@ -42,8 +42,19 @@ e2e: build
 package: build
 	cmake --build $(BUILD) --target package
 
-# Benchmarks are built with the project and run only on request.
-bench: build
+# One table of the front end's figures, measured on the running program in a
+# Release build of its own. Reports, never fails on a missed target. About 20
+# minutes (10 of them the RSS run); BENCH_QUICK=1 takes about 4, and
+# BENCH_RSS_MINUTES, BENCH_RUNS, BENCH_WINDOW_S, BENCH_SETTLE_S tune it;
+# BENCH_ARGS="--baseline bench/results/before.json" shows the before figures beside.
+BENCH_BUILD ?= build-release
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target vantor vantor_app_bench
+	BENCH_QUICK=$(BENCH_QUICK) BENCH_RSS_MINUTES=$(BENCH_RSS_MINUTES) /usr/bin/python3 bench/frontEndBench.py --build $(BENCH_BUILD) $(BENCH_ARGS)
+
+# Every Google Benchmark program of the build, one after another.
+bench-micro: build
 	$(XVFB) bash tools/run-benchmarks.sh $(BUILD)
 
 install: build

@@ -50,8 +50,19 @@ void FillTraces(VantorGraphGL* canvas) {
 
 }  // namespace
 
+/// Grows the window until the canvas is `want`; false if the layout will not give it.
+bool SizeCanvas(MainFrame* frame, VantorGraphGL* canvas, wxSize want) {
+    for (int attempt = 0; attempt < 3 && canvas->GetSize() != want; ++attempt) {
+        frame->SetSize(frame->GetSize() + want - canvas->GetSize());
+        PumpUntil([&] { return canvas->GetSize() == want; }, 5.0);
+    }
+    return canvas->GetSize() == want;
+}
+
 // CPU time of the whole process (Mesa's software renderer draws on threads of
-// its own) for one frame at 1110 × 690, until the frame is finished.
+// its own) for one frame, until the frame is finished: in the window at the
+// 1110 × 690 it opens with (argument 0), or with the window grown until the
+// canvas itself is 1110 × 690 (argument 1).
 static void BM_CanvasFrame(benchmark::State& state) {
     MainFrame* frame = OpenMainWindow("");
     if (!frame || !WaitConnected()) {
@@ -62,8 +73,13 @@ static void BM_CanvasFrame(benchmark::State& state) {
     AllChannelsOn(frame);
     PumpFor(0.2);
     frame->graphPanel->ActivateRenderLoop(false);
-    FillTraces(frame->graphPanel);
     VantorGraphGL* canvas = frame->graphPanel;
+    if (state.range(0) == 1 && !SizeCanvas(frame, canvas, wxSize(1110, 690))) {
+        state.SkipWithError("could not make the canvas 1110 x 690");
+        CloseMainWindow();
+        return;
+    }
+    FillTraces(canvas);
 
     std::vector<double> frameMs;
     for (auto _ : state) {
@@ -85,7 +101,13 @@ static void BM_CanvasFrame(benchmark::State& state) {
     state.counters["canvas_h"] = canvas->GetSize().y;
     CloseMainWindow();
 }
-BENCHMARK(BM_CanvasFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasFrame)
+    ->ArgName("canvas_1110x690")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Channel-samples per second moved into the trace lists with four inputs on,
 // the instrument unpaced so that only the program's own work counts; with the

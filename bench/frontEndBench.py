@@ -1,0 +1,531 @@
+"""One benchmark table for the whole front end, measured on the running program.
+
+The real `vantor` binary runs under Xvfb on the simulated instrument (the
+journeys' Session from tests/e2e/vantor_e2e.py: private X server, session and
+accessibility buses, the instrument's control socket). Settings that only the
+UI reaches (inputs on, the time base) are set through the UI's accessibility
+interface, as a screen reader would. CPU figures are the process's own CPU
+time (utime + stime of the whole process, from /proc/<pid>/stat) over a fixed
+wall window after a settle period. The canvas frame and the unpaced
+acquisition rate come from the in-process Google Benchmark program
+(bench/app/vantor_app_bench) under its own Xvfb.
+
+It reports and never judges: the exit status is 0 unless the harness itself
+could not measure something.
+
+Usage: /usr/bin/python3 bench/frontEndBench.py --build build-release [--quick]
+         [--json out.json] [--baseline bench/results/before.json]
+Settings from the environment (command-line options win):
+  BENCH_QUICK=1          3 runs, 2 s settle, 5 s windows, 1 minute of RSS
+  BENCH_RUNS=N           runs of each program figure (default 5)
+  BENCH_SETTLE_S=S       settle period before each window (default 3)
+  BENCH_WINDOW_S=S       measuring window (default 10)
+  BENCH_RSS_MINUTES=M    length of the RSS run (default 10)
+"""
+
+import argparse
+import datetime
+import json
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import vantor_e2e  # noqa: E402
+from vantor_e2e import JourneyFailed, Session  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+XVFB_ARGS = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -dpi 96 -noreset"]
+TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
+START_POLL_S = 0.005
+APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw")
+
+# The sample interval and sweep length the program asks of the instrument for
+# a time-base index and a number of inputs on.
+SWEEP = {(12, 4): (4.0, 600), (10, 4): (20.0, 600), (16, 1): (0.25, 480)}
+
+
+class Row:
+    """One line of the table: the figure, its values over the runs, the target."""
+
+    def __init__(self, key, label, unit, target=None, better="lower", digits=1):
+        self.key = key
+        self.label = label
+        self.unit = unit
+        self.target = target
+        self.better = better
+        self.digits = digits
+        self.values = []
+        self.others = []  # other processes' CPU during each window, % of a core
+        self.notes = []  # said once each
+        self.extra = {}  # name -> values of a side figure, one per run
+        self.error = None
+
+    def note(self, text):
+        if text not in self.notes:
+            self.notes.append(text)
+
+    def add_extra(self, name, value):
+        self.extra.setdefault(name, []).append(value)
+
+    def notes_text(self):
+        parts = ["%s %s (median)" % (name, "{:.1f}".format(statistics.median(values)))
+                 for name, values in self.extra.items()]
+        parts += self.notes
+        if self.error:
+            parts.insert(0, "error: " + self.error)
+        return "; ".join(parts)
+
+    def add(self, value, others=None):
+        self.values.append(value)
+        if others is not None:
+            self.others.append(others)
+
+    def median(self):
+        return statistics.median(self.values) if self.values else None
+
+    def verdict(self):
+        if self.error:
+            return "ERROR"
+        if not self.values:
+            return "no data"
+        if self.target is None:
+            return "(report)"
+        ok = self.median() <= self.target if self.better == "lower" else self.median() >= self.target
+        return "pass" if ok else "FAIL"
+
+    def target_text(self):
+        if self.target is None:
+            return "(report)"
+        return "%s %s %s" % ("≤" if self.better == "lower" else "≥", self.fmt(self.target), self.unit)
+
+    def fmt(self, value):
+        if value is None:
+            return "—"
+        return "{:,.{}f}".format(value, self.digits).replace(",", " ")
+
+    def as_dict(self):
+        return {
+            "label": self.label,
+            "unit": self.unit,
+            "values": self.values,
+            "median": self.median(),
+            "target": self.target,
+            "better": self.better,
+            "verdict": self.verdict(),
+            "others_cpu_pct": self.others,
+            "notes": self.notes,
+            "extra": self.extra,
+            "error": self.error,
+        }
+
+
+# -- what the machine and the process are doing ---------------------------------
+
+
+def process_cpu_seconds(pid):
+    """utime + stime of the whole process, every thread included."""
+    with open("/proc/%d/stat" % pid) as stat:
+        data = stat.read()
+    fields = data[data.rindex(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def machine_busy_seconds():
+    """CPU seconds the whole machine has spent busy, all cores together."""
+    with open("/proc/stat") as stat:
+        values = [int(v) for v in stat.readline().split()[1:]]
+    idle = values[3] + values[4]
+    return (sum(values[:8]) - idle) / CLK_TCK
+
+
+def children_cpu_seconds():
+    """CPU seconds of the harness's ended child processes (the benchmark and its X server)."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise JourneyFailed("no VmRSS for pid %d" % pid)
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown CPU"
+
+
+def git_commit(path):
+    try:
+        out = subprocess.run(["git", "-C", path, "log", "-1", "--format=%h %s"],
+                             capture_output=True,
+                             text=True,
+                             timeout=30)
+        dirty = subprocess.run(["git", "-C", path, "status", "--porcelain", "--untracked-files=no"],
+                               capture_output=True,
+                               text=True,
+                               timeout=30).stdout.strip()
+        return out.stdout.strip() + (" (+ uncommitted changes)" if dirty else "")
+    except (OSError, subprocess.SubprocessError):
+        return "unknown"
+
+
+# -- the program under measurement ----------------------------------------------
+
+
+class Bench:
+
+    def __init__(self, session, settle, window):
+        self.s = session
+        self.settle = settle
+        self.window = window
+
+    def alive(self):
+        if self.s.app.poll() is not None:
+            raise JourneyFailed("vantor ended (status %s)" % self.s.app.returncode)
+
+    def restart(self, accessible):
+        """Starts the program afresh; returns the monotonic time just before
+        exec. Without `accessible` the accessibility bridge is not loaded, as
+        on a desktop where no assistive technology runs."""
+        vantor_e2e._end(self.s.app)
+        env = dict(self.s.env)
+        if not accessible:
+            env.pop("GTK_MODULES", None)
+            env["NO_AT_BRIDGE"] = "1"  # GTK would otherwise join the session's accessibility bus by itself
+        started = time.monotonic()
+        self.s.app = vantor_e2e._start([self.s.vantor], env, self.s.log)
+        self.s.procs["vantor"] = self.s.app
+        return started
+
+    def seconds_to_first_request(self, started):
+        """Polls the control socket until the instrument has accepted a sweep request."""
+        deadline = started + vantor_e2e.DEFAULT_TIMEOUT
+        while time.monotonic() < deadline:
+            self.alive()
+            try:
+                if self.s.state()["requests"] >= 1:
+                    return time.monotonic() - started
+            except (OSError, ValueError, JourneyFailed):
+                pass
+            time.sleep(START_POLL_S)
+        raise JourneyFailed("no sweep request within %.0f s of start" % vantor_e2e.DEFAULT_TIMEOUT)
+
+    def measure(self, seconds=None):
+        """Waits the settle period, then measures one window."""
+        time.sleep(self.settle)
+        self.alive()
+        seconds = seconds or self.window
+        pid = self.s.app.pid
+        state0 = self.s.state()
+        cpu0, busy0, wall0 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
+        time.sleep(seconds)
+        cpu1, busy1, wall1 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
+        state1 = self.s.state()
+        self.alive()
+        wall = wall1 - wall0
+        return {
+            "cpu_pct": 100.0 * (cpu1 - cpu0) / wall,
+            "others_pct": 100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / wall,
+            "sweeps_per_s": (state1["sweeps_completed"] - state0["sweeps_completed"]) / wall,
+            "state": state1,
+        }
+
+    def wait_state(self, predicate, what):
+        return self.s.wait_for(lambda: predicate(self.s.state()), what)
+
+    def start_for_ui(self):
+        """Starts the program with the accessibility bridge and waits until its
+        controls are connected to the instrument."""
+        self.restart(True)
+        self.s.window = self.s._find_window()
+        self.s.wait_for(lambda: self.s._app_accessible() is not None, "the program on the accessibility bus")
+        self.wait_state(lambda st: st["open"] and st["requests"] >= 1, "the instrument open and sweeping")
+        self.s.wait_for_states("toggle button", "Ch2 Off", want=("sensitive", ))
+
+    def set_inputs(self, count):
+        """Switches inputs 1..count on and the others off with real clicks."""
+        for channel in range(1, 5):
+            want = channel <= count
+            if self.s.state()["channels"][channel - 1]["on"] == want:
+                continue
+            self.s.click(self.s.widget("toggle button", "Ch%d %s" % (channel, "Off" if want else "On")))
+            self.wait_state(lambda st, c=channel, w=want: st["channels"][c - 1]["on"] == w,
+                            "input %d %s" % (channel, "on" if want else "off"))
+
+    def set_time_base(self, index, inputs):
+        """Moves the time base slider as assistive technology does, and waits
+        until the instrument samples at the matching interval."""
+        sliders = [w for w in self.s.widgets("slider") if w.queryValue().maximumValue == TIME_SLIDER_MAX]
+        if len(sliders) != 1:
+            raise JourneyFailed("found %d time base sliders" % len(sliders))
+        sliders[0].queryValue().currentValue = 10 * index
+        interval, samples = SWEEP[(index, inputs)]
+        self.wait_state(
+            lambda st: st["interval_us"] == interval and st["sweep"] is not None and st["sweep"]["samples"] == samples,
+            "sweeps of %d samples at %g µs" % (samples, interval))
+
+
+def program_runs(args, rows, log):
+    """Every figure of the running program, `args.runs` times, in one X session."""
+    artifacts = os.path.join(args.artifacts, "session")
+    with Session(os.path.abspath(os.path.join(args.build, "src", "vantor")), artifacts, "") as s:
+        bench = Bench(s, args.settle, args.window)
+        for run in range(1, args.runs + 1):
+            log("run %d of %d" % (run, args.runs))
+            guarded(rows["start"], lambda: rows["start"].add(bench.seconds_to_first_request(bench.restart(False))))
+
+            def idle():
+                s.sim("unplug")
+                bench.wait_state(lambda st: not st["attached"] and not st["open"], "the instrument gone")
+                m = bench.measure()
+                rows["idle"].add(m["cpu_pct"], m["others_pct"])
+                s.sim("plug")
+
+            guarded(rows["idle"], idle)
+
+            def sweeping():
+                bench.start_for_ui()
+                bench.set_inputs(4)
+                for key, index in (("cpu200us", 12), ("cpu1ms", 10)):
+                    bench.set_time_base(index, 4)
+                    m = bench.measure()
+                    rows[key].add(m["cpu_pct"], m["others_pct"])
+                    rows[key].add_extra("sweeps/s", m["sweeps_per_s"])
+                bench.set_inputs(1)
+                bench.set_time_base(16, 1)
+                m = bench.measure()
+                rows["sweeps10us"].add(m["sweeps_per_s"], m["others_pct"])
+                rows["sweeps10us"].add_extra("CPU %", m["cpu_pct"])
+
+            guarded([rows["cpu200us"], rows["cpu1ms"], rows["sweeps10us"]], sweeping)
+
+        if args.rss_minutes > 0:
+            log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
+
+            def rss():
+                bench.start_for_ui()
+                bench.set_inputs(4)
+                bench.set_time_base(10, 4)
+                time.sleep(args.settle)
+                pid = s.app.pid
+                sweeps0 = s.state()["sweeps_completed"]
+                first = rss_kib(pid)
+                peak = first
+                end = time.monotonic() + 60.0 * args.rss_minutes
+                while time.monotonic() < end:
+                    time.sleep(min(5.0, max(0.0, end - time.monotonic())))
+                    bench.alive()
+                    peak = max(peak, rss_kib(pid))
+                last = rss_kib(pid)
+                sweeps = s.state()["sweeps_completed"] - sweeps0
+                rows["rss"].add((last - first) / 1024.0)
+                rows["rss"].note("%.1f → %.1f MiB (peak %.1f) over %.3g min, %d sweeps" %
+                                 (first / 1024.0, last / 1024.0, peak / 1024.0, args.rss_minutes, sweeps))
+
+            guarded(rows["rss"], rss)
+
+
+def guarded(rows, action):
+    """Runs one measurement; a failure marks its rows and the harness goes on."""
+    rows = rows if isinstance(rows, list) else [rows]
+    try:
+        action()
+    except (JourneyFailed, OSError, ValueError, KeyError) as error:
+        for row in rows:
+            row.error = str(error)
+        print("frontEndBench: %s: %s" % (rows[0].label, error), file=sys.stderr)
+
+
+# -- the in-process benchmarks --------------------------------------------------
+
+
+def app_bench(args, rows, log):
+    program = os.path.join(args.build, "bench", "app", "vantor_app_bench")
+    if not os.access(program, os.X_OK):
+        for key in APP_BENCH_ROWS:
+            rows[key].error = "no %s in this build" % program
+        return
+    log("in-process benchmarks: canvas frame and acquisition rate, %d repetitions" % args.bench_reps)
+    busy0, children0, wall0 = machine_busy_seconds(), children_cpu_seconds(), time.monotonic()
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        run = subprocess.run(XVFB_ARGS + [
+            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate",
+            "--benchmark_repetitions=%d" % args.bench_reps,
+            "--benchmark_out=%s" % out.name, "--benchmark_out_format=json"
+        ],
+                             capture_output=True,
+                             text=True,
+                             timeout=3600)
+        try:
+            report = json.load(open(out.name))
+        except ValueError:
+            report = {"benchmarks": []}
+    if run.returncode != 0:
+        print(run.stdout + run.stderr, file=sys.stderr)
+    mine = children_cpu_seconds() - children0
+    others = 100.0 * (machine_busy_seconds() - busy0 - mine) / (time.monotonic() - wall0)
+    for entry in report["benchmarks"]:
+        if entry.get("run_type") != "iteration":
+            continue
+        if entry.get("error_occurred"):
+            continue
+        name = entry["run_name"] if "run_name" in entry else entry["name"]
+        if name.startswith("BM_CanvasFrame"):
+            row = rows["frame_big" if name.startswith("BM_CanvasFrame/canvas_1110x690:1") else "frame"]
+            row.add(entry["cpu_ms_median"])
+            row.note("canvas %d × %d" % (entry["canvas_w"], entry["canvas_h"]))
+            row.add_extra("worst frame ms", entry["cpu_ms_max"])
+        elif name.startswith("BM_AcquisitionRate/drawing:0"):
+            rows["acq_nodraw"].add(entry["channel_samples_per_s"] / 1e6)
+        elif name.startswith("BM_AcquisitionRate/drawing:1"):
+            rows["acq_draw"].add(entry["channel_samples_per_s"] / 1e6)
+    for key in APP_BENCH_ROWS:
+        rows[key].others.append(others)
+        if not rows[key].values:
+            rows[key].error = "vantor_app_bench gave no result (status %d)" % run.returncode
+
+
+# -- the table ------------------------------------------------------------------
+
+
+def make_rows():
+    rows = [
+        Row("idle", "CPU, window open, no instrument (power poll running)", "%", 1.5),
+        Row("cpu200us", "CPU, four inputs at 200 μs/div, continuous", "%", 25),
+        Row("cpu1ms", "CPU, four inputs at 1 ms/div, continuous", "%", 20),
+        Row("sweeps10us", "completed sweeps/s, one input at 10 μs/div", "/s", 3000, better="higher", digits=0),
+        Row("frame", "canvas frame, 19 200 vertices, window 1110 × 690 (process CPU)", "ms", 2, digits=2),
+        Row("frame_big", "canvas frame, 19 200 vertices, canvas 1110 × 690 (process CPU)", "ms", 2, digits=2),
+        Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
+        Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
+        Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),
+        Row("rss", "RSS growth, continuous sweeps at 1 ms/div", "MiB", digits=1),
+    ]
+    return {row.key: row for row in rows}
+
+
+def print_table(rows, header, baseline=None):
+    for line in header:
+        print(line)
+    print()
+    before = ["", ""]
+    if baseline is not None:
+        before = [" baseline |", "---:|"]
+    print("| figure | median | min | max | runs |%s target | result | others' CPU %% (median) | notes |" % before[0])
+    print("|---|---:|---:|---:|---:|%s---|---|---:|---|" % before[1])
+    for row in rows.values():
+        values = row.values
+        others = "%.0f" % statistics.median(row.others) if row.others else "—"
+        notes = row.notes_text()
+        old = ""
+        if baseline is not None:
+            old = " %s |" % row.fmt(baseline.get("rows", {}).get(row.key, {}).get("median"))
+        print("| %s | %s | %s | %s | %d |%s %s | %s | %s | %s |" %
+              (row.label + (" (%s)" % row.unit if row.unit else ""), row.fmt(row.median()),
+               row.fmt(min(values) if values else None), row.fmt(max(values) if values else None), len(values), old,
+               row.target_text(), row.verdict(), others, notes))
+
+
+def env_number(name, default, kind=float):
+    value = os.environ.get(name, "").strip()
+    return kind(value) if value else default
+
+
+def parse_args():
+    quick = os.environ.get("BENCH_QUICK", "").strip() not in ("", "0")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build-release", help="the build directory to measure")
+    parser.add_argument("--quick", action="store_true", default=quick, help="a short run (about 4 minutes)")
+    parser.add_argument("--runs", type=int, help="runs of each program figure")
+    parser.add_argument("--settle", type=float, help="seconds to settle before each window")
+    parser.add_argument("--window", type=float, help="seconds of each measuring window")
+    parser.add_argument("--rss-minutes", type=float, help="minutes of the RSS run (0: none)")
+    parser.add_argument("--bench-reps", type=int, help="repetitions of the in-process benchmarks")
+    parser.add_argument("--artifacts", help="where logs and screenshots go (default BUILD/bench-artifacts)")
+    parser.add_argument("--json", help="also write the results to this file")
+    parser.add_argument("--baseline", help="a --json file of an earlier run, whose medians are shown beside")
+    args = parser.parse_args()
+    if args.runs is None:
+        args.runs = env_number("BENCH_RUNS", 3 if args.quick else 5, int)
+    if args.settle is None:
+        args.settle = env_number("BENCH_SETTLE_S", 2.0 if args.quick else 3.0)
+    if args.window is None:
+        args.window = env_number("BENCH_WINDOW_S", 5.0 if args.quick else 10.0)
+    if args.rss_minutes is None:
+        args.rss_minutes = env_number("BENCH_RSS_MINUTES", 1.0 if args.quick else 10.0)
+    if args.bench_reps is None:
+        args.bench_reps = 3 if args.quick else 5
+    if args.artifacts is None:
+        args.artifacts = os.path.join(args.build, "bench-artifacts")
+    return args
+
+
+def main():
+    args = parse_args()
+    vantor = os.path.join(args.build, "src", "vantor")
+    if not os.access(vantor, os.X_OK):
+        print("frontEndBench: no program at %s (build it first)" % vantor, file=sys.stderr)
+        return 2
+    began = time.monotonic()
+
+    def log(text):
+        print("[%5.0f s, load %.2f] %s" % (time.monotonic() - began, os.getloadavg()[0], text),
+              file=sys.stderr,
+              flush=True)
+
+    load_before = os.getloadavg()
+    commit = git_commit(ROOT)
+    rows = make_rows()
+    app_bench(args, rows, log)
+    program_runs(args, rows, log)
+    load_after = os.getloadavg()
+
+    build_type = "unknown"
+    try:
+        with open(os.path.join(args.build, "CMakeCache.txt")) as cache:
+            for line in cache:
+                if line.startswith("CMAKE_BUILD_TYPE:"):
+                    build_type = line.split("=", 1)[1].strip() or "none"
+    except OSError:
+        pass
+    header = [
+        "Vantor front-end benchmark, %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+        "commit: %s; build: %s (%s)" % (commit, os.path.abspath(args.build), build_type),
+        "machine: %d cores, %s; load average %.2f / %.2f / %.2f before, %.2f / %.2f / %.2f after" %
+        ((os.cpu_count() or 0, cpu_model()) + load_before + load_after),
+        "method: %d runs, %.0f s settle, %.0f s windows, RSS over %.3g min, %d in-process repetitions; took %.0f s" %
+        (args.runs, args.settle, args.window, args.rss_minutes, args.bench_reps, time.monotonic() - began),
+        "CPU is %% of one core: the process's utime + stime over the window; others' CPU is the rest of the "
+        "machine (of %d %%) during the same windows, for the in-process rows during the whole benchmark program." %
+        (100 * (os.cpu_count() or 0)),
+    ]
+    baseline = None
+    if args.baseline:
+        with open(args.baseline) as old:
+            baseline = json.load(old)
+        header.append("baseline: %s" % " / ".join(baseline.get("header", [])[:2]))
+    print_table(rows, header, baseline)
+    if args.json:
+        with open(args.json, "w") as out:
+            json.dump({"header": header, "rows": {k: r.as_dict() for k, r in rows.items()}}, out, indent=1)
+    return 1 if any(row.error for row in rows.values()) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
