@@ -6,7 +6,8 @@
 #include <wx/glcanvas.h>
 #include <wx/timer.h>
 
-#include <list>
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@
 /// thread; every access to the list happens under its own mutex.
 class plotDataList {
 public:
-    using pLDiterator = std::list<std::pair<double, double>>::iterator;
+    using pLDiterator = std::vector<std::pair<double, double>>::iterator;
 
     plotDataList() = default;
     plotDataList(const plotDataList&) = delete;
@@ -25,42 +26,72 @@ public:
     // Self-locking operations.
     int size() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return static_cast<int>(list_.size());
+        return static_cast<int>(pairs_.size() - head_);
     }
     void emplace_back(double x, double y) {
         std::lock_guard<std::mutex> lock(mutex_);
-        list_.emplace_back(x, y);
+        pairs_.emplace_back(x, y);
+        Changed();
     }
     void clear() {
         std::lock_guard<std::mutex> lock(mutex_);
-        list_.clear();
+        clear_locked();
     }
     bool empty() {
         std::lock_guard<std::mutex> lock(mutex_);
-        return list_.empty();
+        return empty_locked();
     }
     /// Does nothing on an empty list, so that the acquisition thread can pop
     /// without testing first while the GUI thread may clear the list at any time.
     void pop_front() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!list_.empty())
-            list_.pop_front();
+        if (!empty_locked())
+            pop_front_locked();
     }
 
     // For a caller that holds the lock through listlock(); these take none.
     void listlock() { mutex_.lock(); }
     void listunlock() { mutex_.unlock(); }
-    pLDiterator begin_locked() { return list_.begin(); }
-    pLDiterator end_locked() { return list_.end(); }
-    void clear_locked() { list_.clear(); }
-    bool empty_locked() const { return list_.empty(); }
+    pLDiterator begin_locked() { return pairs_.begin() + head_; }
+    pLDiterator end_locked() { return pairs_.end(); }
+    void clear_locked() {
+        // Keeps the storage: the next sweep refills it without allocating.
+        pairs_.clear();
+        head_ = 0;
+        Changed();
+    }
+    bool empty_locked() const { return head_ == pairs_.size(); }
     /// The caller tests empty_locked() first.
-    void pop_front_locked() { list_.pop_front(); }
+    void pop_front_locked() {
+        if (++head_ == pairs_.size())
+            clear_locked();
+        Changed();
+    }
     /// Constant time; the caller holds the locks of both lists.
-    void swap_locked(plotDataList* other) { list_.swap(other->list_); }
+    void swap_locked(plotDataList* other) {
+        pairs_.swap(other->pairs_);
+        std::swap(head_, other->head_);
+        Changed();
+        other->Changed();
+    }
+
+    /// Grows on every change of the contents; read without the lock, so that a
+    /// repaint tick can tell whether there is anything new to draw.
+    unsigned changes() const { return changes_.load(std::memory_order_relaxed); }
 
 private:
-    std::list<std::pair<double, double>> list_;
+    // Every writer holds the lock, so a plain increment (no locked
+    // instruction) is enough.
+    void Changed() {
+        changes_.store(changes_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+    // The pairs in order are pairs_[head_ .. end): popping the front only moves
+    // head_, and the storage is reused from sweep to sweep instead of one
+    // allocation per sample.
+    std::vector<std::pair<double, double>> pairs_;
+    std::size_t head_ = 0;
+    std::atomic<unsigned> changes_{0};
     std::mutex mutex_;
 };
 
@@ -84,8 +115,13 @@ public:
     ~VantorGraphGL() override;
 
     /// Starts (true) or stops (false) the 16 ms repaint timer; GUI thread.
+    /// While the canvas is hidden the timer does not tick; showing it again
+    /// restarts the timer.
     void ActivateRenderLoop(bool on);
+    /// Asks for a repaint unless nothing the canvas draws has changed since the
+    /// last frame it drew.
     void OnTimer(wxTimerEvent& event);
+    bool Show(bool show = true) override;
 
     void render(wxPaintEvent& event);
     void resized(wxSizeEvent& event);
@@ -125,11 +161,34 @@ public:
     double rowHeight = 0, colWidth = 0;
 
 private:
+    /// Everything a frame depends on, to tell whether a repaint tick would
+    /// draw the same frame again.
+    struct FrameInputs {
+        int w = -1, h = -1;
+        bool xy = false;
+        int xCh = 0, yCh = 0;
+        bool channelOn[4] = {};
+        double mVdiv[4] = {}, mVmid[4] = {};
+        bool triggerOn = false;
+        int triggerSource = 0;
+        double triggerLevel = 0, triggerDelay = 0;
+        unsigned newChanges[4] = {}, oldChanges[4] = {};
+        bool operator==(const FrameInputs& other) const;
+    };
+    FrameInputs CurrentInputs();
+    FrameInputs drawn;  ///< inputs of the last frame drawn
+    bool drawnValid = false;
+    bool repaintPending = false;  ///< a tick asked for a paint that has not come yet
+    /// Runs the timer exactly while the render loop is on and the canvas shown.
+    void SyncRefreshTimer();
+
     /// Smoothed traces need a hardware renderer: Mesa's software ones leave
     /// gaps in a smoothed trace of short, nearly flat segments.
     bool smoothLines;
     bool rendererChecked = false;
-    std::vector<GLfloat> stripVertices;  ///< x, y pairs of the strip being drawn, reused every frame
+    std::vector<GLfloat> stripVertices;    ///< x, y pairs of the strip being drawn, reused every frame
+    std::vector<GLfloat> graticuleLines;   ///< the graticule's line pairs, built when the size changes
+    int graticuleW = -1, graticuleH = -1;  ///< the size graticuleLines was built for
 
     /// Turns smoothing and multisampling off on a software renderer; once the
     /// context is current for the first time.
@@ -138,6 +197,7 @@ private:
     void EnableLineSmoothing();
     void UpdateGeometry(int W, int H);
     void DrawGraticule();
+    void BuildGraticule();
     void DrawYTPicture();
     void DrawTriggerLines();
     void DrawZeroLine(double y);

@@ -66,6 +66,7 @@ private:
     double APIver = 0.0;
     double FWver = 0.0;
     int fwTryCount = 0;
+    bool attemptedConnect = false;  ///< set by the first connection attempt
     int samplesRequested = 0;
     int samplesReceived = 0;
     unsigned sweepInterruptions = 0;  ///< `interruptions` when the current sweep was asked for

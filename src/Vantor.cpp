@@ -13,6 +13,12 @@ wxIMPLEMENT_APP_NO_MAIN(VantorApp);
 bool VantorApp::OnInit() {
     if (!wxApp::OnInit())
         return false;
+    // Each wake-up of the event loop (60 repaints and 60 power polls a second,
+    // a done event per sweep) would otherwise send an idle and an update-UI
+    // event to every control of the window. Only the main window handles idle
+    // events, and nothing handles update-UI events.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     VantorFrame = new MainFrame("Vantor");
     VantorFrame->Show(true);
     Bind(wxEVT_IDLE, &VantorApp::OnStart, this);

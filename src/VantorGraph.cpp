@@ -119,17 +119,77 @@ void VantorGraphGL::ActivateRenderLoop(bool on) {
     if (on && !renderLoopOn) {
         Bind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, wxID_ANY);
         renderLoopOn = true;
-        refreshTimer->Start(kRepaintMs, wxTIMER_CONTINUOUS);
+        SyncRefreshTimer();
     } else if (!on && renderLoopOn) {
-        refreshTimer->Stop();
-        Unbind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, wxID_ANY);
         renderLoopOn = false;
+        SyncRefreshTimer();
+        Unbind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, wxID_ANY);
     }
 }
 
+bool VantorGraphGL::Show(bool show) {
+    const bool changed = wxGLCanvas::Show(show);
+    repaintPending = false;  // a paint asked for while hidden never comes
+    SyncRefreshTimer();
+    return changed;
+}
+
+void VantorGraphGL::SyncRefreshTimer() {
+    // A hidden canvas draws nothing, so its ticks would only wake the
+    // program 60 times a second for nothing.
+    const bool wanted = renderLoopOn && IsShown();
+    if (wanted && !refreshTimer->IsRunning())
+        refreshTimer->Start(kRepaintMs, wxTIMER_CONTINUOUS);
+    else if (!wanted && refreshTimer->IsRunning())
+        refreshTimer->Stop();
+}
+
 void VantorGraphGL::OnTimer(wxTimerEvent&) {
-    if (renderLoopOn)
-        Refresh(true, nullptr);
+    if (!renderLoopOn)
+        return;
+    // A stopped or idle scope would otherwise redraw the same frame 60 times
+    // a second.
+    if (repaintPending || (drawnValid && CurrentInputs() == drawn))
+        return;
+    // On a busy machine the paint can come after the next tick; that tick
+    // must not ask for the same frame a second time.
+    repaintPending = true;
+    Refresh(true, nullptr);
+}
+
+bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
+    for (int c = 0; c < 4; ++c) {
+        if (channelOn[c] != o.channelOn[c] || mVdiv[c] != o.mVdiv[c] || mVmid[c] != o.mVmid[c] ||
+            newChanges[c] != o.newChanges[c] || oldChanges[c] != o.oldChanges[c])
+            return false;
+    }
+    return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
+           triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
+           triggerDelay == o.triggerDelay;
+}
+
+VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
+    FrameInputs in;
+    in.w = graphWidth();
+    in.h = graphHeight();
+    in.xy = VantorFrame->hcPanel->xyButton->GetValue();
+    in.xCh = VantorFrame->hcPanel->GetXData();
+    in.yCh = VantorFrame->hcPanel->GetYData();
+    for (int c = 0; c < 4; ++c) {
+        if (!in.xy)
+            Vantor_get_ChX_on(Vantor, c + 1, &in.channelOn[c]);
+        in.mVdiv[c] = VantorFrame->icPanels[c]->mVdiv;
+        in.mVmid[c] = VantorFrame->icPanels[c]->mVmid;
+        in.newChanges[c] = newTraceData[c].changes();
+        in.oldChanges[c] = oldTraceData[c].changes();
+    }
+    in.triggerOn = !in.xy && VantorFrame->tcPanel->IsOn();
+    if (in.triggerOn) {
+        Vantor_get_trigger_source(Vantor, &in.triggerSource);
+        Vantor_get_trigger_level(Vantor, &in.triggerLevel);
+        in.triggerDelay = VantorFrame->dManager->triggerDelayPercent;
+    }
+    return in;
 }
 
 void VantorGraphGL::resized(wxSizeEvent&) {
@@ -168,12 +228,18 @@ double VantorGraphGL::getYmid() {
 }
 
 void VantorGraphGL::render(wxPaintEvent&) {
+    repaintPending = false;
     if (!IsShown())
         return;
     SetCurrent(*m_context);
     if (!rendererChecked)
         CheckRenderer();
     { wxPaintDC paintDC(this); }  // the toolkit wants one in every paint handler
+
+    // Taken before drawing: a list that changes during the frame makes the
+    // next tick draw again.
+    drawn = CurrentInputs();
+    drawnValid = true;
 
     const int W = graphWidth();
     const int H = graphHeight();
@@ -188,7 +254,7 @@ void VantorGraphGL::render(wxPaintEvent&) {
     glClear(GL_COLOR_BUFFER_BIT);
     DrawGraticule();
 
-    if (VantorFrame->hcPanel->xyButton->GetValue()) {
+    if (drawn.xy) {
         if (!DrawXYPicture())
             return;  // no channel chosen: keep the last frame
     } else {
@@ -232,50 +298,66 @@ void VantorGraphGL::UpdateGeometry(int W, int H) {
 }
 
 void VantorGraphGL::DrawGraticule() {
+    if (graticuleW != right || graticuleH != bottom)
+        BuildGraticule();
     glColor4ub(160, 160, 160, 255);
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(left, top);
-    glVertex2d(left, bottom);
-    glVertex2d(right, bottom);
-    glVertex2d(right, top);
-    glEnd();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, graticuleLines.data());
+    glDrawArrays(GL_LINE_LOOP, 0, 4);
+    glDrawArrays(GL_LINES, 4, static_cast<GLsizei>(graticuleLines.size() / 2 - 4));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
 
-    glBegin(GL_LINES);
+void VantorGraphGL::BuildGraticule() {
+    // The graticule only moves when the canvas is resized, so its vertices
+    // are kept rather than sent one by one every frame.
+    graticuleLines.clear();
+    auto add = [this](double x, double y) {
+        graticuleLines.push_back(static_cast<GLfloat>(x));
+        graticuleLines.push_back(static_cast<GLfloat>(y));
+    };
+    // The border, drawn as a closed loop.
+    add(left, top);
+    add(left, bottom);
+    add(right, bottom);
+    add(right, top);
+
     for (int i = 1; i < numRows; ++i) {
         const double y = height * i / numRows + top;
-        glVertex2d(left, y);
-        glVertex2d(right - 1, y);
+        add(left, y);
+        add(right - 1, y);
     }
     for (int j = 1; j < numCols; ++j) {
         const double x = width * j / numCols + left;
-        glVertex2d(x, top);
-        glVertex2d(x, bottom - 1);
+        add(x, top);
+        add(x, bottom - 1);
     }
     const int rowTicks = numRows * minor;
     for (int k = 1; k < rowTicks; ++k) {
         if (k % minor == 0)
             continue;
         const double y = height * k / rowTicks + top;
-        glVertex2d(left, y);
-        glVertex2d(left + 5, y);
-        glVertex2d(right - 6, y);
-        glVertex2d(right - 1, y);
-        glVertex2d(xmid - 5, y);
-        glVertex2d(xmid + 5, y);
+        add(left, y);
+        add(left + 5, y);
+        add(right - 6, y);
+        add(right - 1, y);
+        add(xmid - 5, y);
+        add(xmid + 5, y);
     }
     const int colTicks = numCols * minor;
     for (int k = 1; k < colTicks; ++k) {
         if (k % minor == 0)
             continue;
         const double x = width * k / colTicks + left;
-        glVertex2d(x, top);
-        glVertex2d(x, top + 5);
-        glVertex2d(x, bottom - 6);
-        glVertex2d(x, bottom - 1);
-        glVertex2d(x, ymid - 5);
-        glVertex2d(x, ymid + 5);
+        add(x, top);
+        add(x, top + 5);
+        add(x, bottom - 6);
+        add(x, bottom - 1);
+        add(x, ymid - 5);
+        add(x, ymid + 5);
     }
-    glEnd();
+    graticuleW = static_cast<int>(right);
+    graticuleH = static_cast<int>(bottom);
 }
 
 double VantorGraphGL::VoltsToY(double volts, double mVdiv, double mVmid) const {
@@ -283,15 +365,14 @@ double VantorGraphGL::VoltsToY(double volts, double mVdiv, double mVmid) const {
 }
 
 void VantorGraphGL::DrawTriggerLines() {
-    int source = 0;
-    double level = 0.0;
-    Vantor_get_trigger_source(Vantor, &source);
-    Vantor_get_trigger_level(Vantor, &level);
+    // Read from the device for this frame by CurrentInputs.
+    const int source = drawn.triggerSource;
+    const double level = drawn.triggerLevel;
     if (source < 1 || source > 4)
         return;  // no source chosen: nothing to place the level against
     const InputControl* channel = VantorFrame->icPanels[source - 1];
     const double y = VoltsToY(level, channel->mVdiv, channel->mVmid);
-    const double x = left + VantorFrame->dManager->triggerDelayPercent * width;
+    const double x = left + drawn.triggerDelay * width;
 
     glColor4ub(255, 255, 255, 255);
     glLineStipple(1, 0x7070);
@@ -307,7 +388,7 @@ void VantorGraphGL::DrawTriggerLines() {
 
 void VantorGraphGL::DrawYTPicture() {
     glLineWidth(LineWidth(1.5));
-    if (VantorFrame->tcPanel->IsOn())
+    if (drawn.triggerOn)
         DrawTriggerLines();
 
     glScissor(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
@@ -318,9 +399,7 @@ void VantorGraphGL::DrawYTPicture() {
     glLineWidth(LineWidth(1));
 
     for (int c = 0; c < 4; ++c) {
-        bool on = false;
-        Vantor_get_ChX_on(Vantor, c + 1, &on);
-        if (!on)
+        if (!drawn.channelOn[c])
             continue;
         UseColour(chColors[c]);
         const double mVdiv = VantorFrame->icPanels[c]->mVdiv;

@@ -103,8 +103,11 @@ wxThread::ExitCode DataManager::Entry() {
 }
 
 void DataManager::Connect() {
-    if (!PauseUnlessStopped(kReconnectPause))
+    // The pause spaces out retries; the first attempt at start has nothing to
+    // wait for, and would only hold back the first sweep.
+    if (attemptedConnect && !PauseUnlessStopped(kReconnectPause))
         return;
+    attemptedConnect = true;
     if (Vantor_check_API_version(&APIver) != SUCCESS)
         return;
     Vantor_check_FW_version(&FWver);

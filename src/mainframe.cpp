@@ -37,6 +37,10 @@ MessagePanel::MessagePanel(wxWindow* parent) : wxPanel(parent, wxID_ANY), messag
 }
 
 void MessagePanel::SetMessage(const wxString& text, int x) {
+    // The acquisition thread repeats its connection message every 50 ms: the
+    // same message already on show needs neither a repaint nor a new layout.
+    if (IsShown() && x == msgx && text == message)
+        return;
     msgx = x;
     message = text;
     paintNow();
@@ -139,6 +143,7 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
     Bind(wxEVT_MAXIMIZE, &MainFrame::OnResize, this);
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);  // idle events are sent only where asked for
     Bind(wxEVT_IDLE, &MainFrame::FinalResize, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     Bind(VANTOR_DATA_MANAGER_DONE, &MainFrame::OnDataDone, this);

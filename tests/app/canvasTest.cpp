@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "VantorAPI.h"
@@ -348,4 +350,86 @@ TEST_F(Canvas, TriggerLinesOnlyWhileTheTriggerIsOn) {
     EXPECT_GT(onLevel, f.w / 4) << "stippled level line";
     EXPECT_LT(onLevel, f.w) << "with gaps";
     EXPECT_GT(onDelay, f.h / 4) << "stippled position line";
+}
+
+namespace {
+
+/// Counts the canvas's paints while it lives.
+class PaintCounter {
+public:
+    explicit PaintCounter(VantorGraphGL* canvas) : canvas(canvas) {
+        canvas->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+    }
+    ~PaintCounter() { canvas->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+    int paints = 0;
+
+private:
+    void OnPaint(wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    }
+    VantorGraphGL* canvas;
+};
+
+}  // namespace
+
+// A stopped scope shows the same frame for good: the repaint ticks draw only
+// when something the frame is made of has changed.
+TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    ASSERT_TRUE(canvas->refreshTimer->IsRunning());
+    const Frame first(canvas);
+    PaintCounter counter(canvas);
+    PumpFor(0.3);
+    EXPECT_EQ(counter.paints, 0) << "nothing changed, yet the ticks repainted";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a sample appended", [&] { canvas->newTraceData[0].emplace_back(0.5, 1.0); }},
+        {"a list cleared", [&] { canvas->newTraceData[0].clear(); }},
+        {"a channel switched on in the instrument", [&] { Vantor_set_ChX_on(Vantor, 2, true); }},
+        {"the trigger switched on", [&] { frame->tcPanel->TurnOn(); }},
+        {"the trigger level moved", [&] { Vantor_set_trigger_level(Vantor, 0.5); }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        const int before = counter.paints;
+        EXPECT_TRUE(PumpUntil([&] { return counter.paints > before; })) << what;
+        const int settled = counter.paints;
+        PumpFor(0.3);
+        EXPECT_EQ(counter.paints, settled) << "still repainting after " << what;
+    }
+}
+
+// While a message hides the canvas its timer does not tick; shown again it
+// draws the lists as they are then.
+TEST_F(Canvas, HiddenCanvasDoesNotTickAndDrawsTheCurrentListsWhenShownAgain) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_ChX_on(Vantor, 1, true);
+    frame->mPanel->SetMessage("hidden", -1);
+    EXPECT_FALSE(canvas->refreshTimer->IsRunning());
+    EXPECT_TRUE(canvas->renderLoopOn);
+
+    PaintCounter counter(canvas);
+    for (int i = 0; i <= 100; ++i)
+        canvas->newTraceData[0].emplace_back(i / 100.0, 1.0);
+    PumpFor(0.3);
+    EXPECT_EQ(counter.paints, 0);
+
+    frame->mPanel->ClearMessage();
+    EXPECT_TRUE(canvas->refreshTimer->IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return counter.paints > 0; })) << "shown again, the canvas never drew";
+    const Frame f(canvas);
+    const int x = static_cast<int>(canvas->xmid) + 7;
+    const double row = RowOfVolts(1, 1.0);
+    EXPECT_TRUE(f.IsTint(x, static_cast<int>(row), frame->chColors[0]) ||
+                f.IsTint(x, static_cast<int>(row) - 1, frame->chColors[0]))
+        << "channel 1's trace at 1 V";
+
+    // The render loop switched off while hidden stays off when shown.
+    frame->mPanel->SetMessage("hidden", -1);
+    canvas->ActivateRenderLoop(false);
+    frame->mPanel->ClearMessage();
+    EXPECT_FALSE(canvas->refreshTimer->IsRunning());
+    canvas->ActivateRenderLoop(true);
+    EXPECT_TRUE(canvas->refreshTimer->IsRunning());
 }

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -147,4 +150,70 @@ TEST(TraceBuffer, ConcurrentWriterReaderAndClearStayConsistent) {
     EXPECT_TRUE(consistent);
     EXPECT_LE(fresh.size(), kSweep);
     EXPECT_LE(old.size(), kSweep - 40);
+}
+
+// Front removals, appends, clears and swaps in any mix keep the pairs in order,
+// as a plain double-ended queue would.
+TEST(TraceBuffer, MixedOperationsMatchAQueue) {
+    plotDataList lists[2];
+    std::deque<std::pair<double, double>> models[2];
+    std::mt19937 random(7);
+    for (int step = 0; step < 20000; ++step) {
+        const int i = random() % 2;
+        const int op = random() % 100;
+        if (op < 55) {
+            const std::pair<double, double> pair(step, -step);
+            lists[i].emplace_back(pair.first, pair.second);
+            models[i].push_back(pair);
+        } else if (op < 95) {
+            lists[i].pop_front();
+            if (!models[i].empty())
+                models[i].pop_front();
+        } else if (op < 97) {
+            lists[i].clear();
+            models[i].clear();
+        } else {
+            lists[0].listlock();
+            lists[1].listlock();
+            lists[0].swap_locked(&lists[1]);
+            lists[1].listunlock();
+            lists[0].listunlock();
+            std::swap(models[0], models[1]);
+        }
+        ASSERT_EQ(lists[i].size(), static_cast<int>(models[i].size())) << "step " << step;
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Contents(lists[i]), Pairs(models[i].begin(), models[i].end()));
+}
+
+// The canvas skips a repaint when no list it draws has changed: every
+// operation that changes what the list holds must show as a change.
+TEST(TraceBuffer, EveryChangeOfContentsIsCounted) {
+    plotDataList list;
+    plotDataList other;
+    Fill(other, 3);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"append", [&] { list.emplace_back(1.0, 2.0); }},
+        {"pop", [&] { list.pop_front(); }},
+        {"clear",
+         [&] {
+             Fill(list, 2);
+             const unsigned before = list.changes();
+             list.clear();
+             EXPECT_NE(list.changes(), before);
+         }},
+        {"swap",
+         [&] {
+             list.listlock();
+             other.listlock();
+             list.swap_locked(&other);
+             other.listunlock();
+             list.listunlock();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        const unsigned before = list.changes();
+        change();
+        EXPECT_NE(list.changes(), before) << name;
+    }
 }

@@ -159,3 +159,38 @@ TEST_F(Window, MessageReplacesTheWholeGraphAreaAndClearingBringsItBack) {
     EXPECT_TRUE(frame->graphPanel->IsShown());
     EXPECT_EQ(frame->graphPanelContainer->GetRect(), graphArea);
 }
+
+// The acquisition thread repeats its connection message every 50 ms: the same
+// message again must not lay the column out anew, a different one must.
+TEST_F(Window, RepeatedMessageIsNotLaidOutAgainButAChangedOneIs) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    PumpFor(0.2);
+    MessagePanel* messages = frame->mPanel;
+    messages->SetMessage("same", -1);
+    const wxRect laidOut = messages->GetRect();
+    // Knocked out of place by hand: only a new layout puts it back.
+    const wxRect moved(laidOut.x + 7, laidOut.y + 5, laidOut.width - 20, laidOut.height - 20);
+
+    struct Case {
+        wxString text;
+        int x;
+        bool laidOutAgain;
+    };
+    const Case cases[] = {{"same", -1, false}, {"same", 40, true}, {"same", 40, false}, {"other", 40, true}};
+    for (const Case& c : cases) {
+        messages->SetSize(moved);
+        messages->SetMessage(c.text, c.x);
+        EXPECT_EQ(messages->message, c.text);
+        EXPECT_EQ(messages->msgx, c.x);
+        EXPECT_TRUE(messages->IsShown());
+        EXPECT_EQ(messages->GetRect(), c.laidOutAgain ? laidOut : moved) << c.text << " at " << c.x;
+    }
+
+    // Once cleared, the same text shows the panel again.
+    messages->ClearMessage();
+    messages->SetMessage("other", 40);
+    EXPECT_TRUE(messages->IsShown());
+    EXPECT_FALSE(frame->graphPanel->IsShown());
+    EXPECT_EQ(messages->GetRect(), laidOut);
+}
