@@ -69,7 +69,8 @@ private:
     bool attemptedConnect = false;  ///< set by the first connection attempt
     int samplesRequested = 0;
     int samplesReceived = 0;
-    unsigned sweepInterruptions = 0;  ///< `interruptions` when the current sweep was asked for
+    unsigned requestInterruptions = 0;  ///< `interruptions` at the last request made; guarded by `mtx`
+    unsigned sweepInterruptions = 0;    ///< `interruptions` when the current sweep was asked for
 
     void Connect();
     void UpdateFirmware();

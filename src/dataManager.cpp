@@ -65,8 +65,10 @@ void DataManager::MakeRequest() {
     {
         std::lock_guard<std::mutex> lock(mtx);
         madeRequest = wanted;
-        if (wanted)
+        if (wanted) {
+            requestInterruptions = interruptions;
             requestCondition.notify_all();
+        }
     }
     // An instrument unplugged while no sweep ran is only noticed here; without
     // this the window would stay connected to a dead handle.
@@ -190,7 +192,9 @@ DataManager::Next DataManager::WaitForRequest() {
     }
     // Cleared under the lock so that a request made right now is not lost.
     madeRequest = false;
-    sweepInterruptions = interruptions;
+    // The count when the request was made, not now: a Stop between the two
+    // must stop this sweep, not let it run to the end.
+    sweepInterruptions = requestInterruptions;
     return Next::Sweep;
 }
 

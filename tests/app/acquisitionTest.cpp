@@ -130,20 +130,45 @@ TEST_F(Acquisition, CompletedSweepFillsTheNewListFromZeroToOne) {
         EXPECT_TRUE(frame->graphPanel->newTraceData[c].empty()) << "channel " << c + 1;
 }
 
+// A sweep ends in Continuous and the next one is asked for; Stop comes before
+// the thread has taken that request. The sweep must be stopped, not taken.
+TEST_F(Acquisition, StopRightAfterARequestStopsThatSweep) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    SetTimeBase(kOneMsPerDiv);
+    for (int round = 0; round < 30; ++round) {
+        frame->rcPanel->SetSelection(2);
+        ASSERT_TRUE(PumpUntil([&] {
+            return frame->dManager->data_request.load() == nullptr && !frame->dManager->madeRequest &&
+                   !wxTheApp->HasPendingEvents();
+        }));
+        const int completedBefore = SweepsCompleted();
+        vantor_sim::clearCallLog();
+
+        frame->rcPanel->continuousButton->SetValue(true);
+        frame->rcPanel->stopButton->SetValue(false);
+        frame->dManager->MakeRequest();
+        frame->rcPanel->SetSelection(2);
+        ASSERT_TRUE(PumpUntil([] { return !CallsNamed("Vantor_release_request").empty(); })) << round;
+        ASSERT_TRUE(PumpUntil([] { return !wxTheApp->HasPendingEvents(); }));
+        EXPECT_EQ(SweepsCompleted(), completedBefore) << "round " << round << ": " << RecentCalls();
+    }
+}
+
 TEST_F(Acquisition, SingleTakesExactlyOneSweepThenStops) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
     SetTimeBase(kOneMsPerDiv);
     frame->rcPanel->SetSelection(2);
     ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
-    const int completedBefore = SimState()["sweeps_completed"].get<int>();
+    const int completedBefore = SweepsCompleted();
     vantor_sim::clearCallLog();
 
     frame->rcPanel->SetSelection(1);
     ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
     PumpFor(0.3);
     EXPECT_EQ(CallsNamed("Vantor_request_data").size(), 1u) << RecentCalls();
-    EXPECT_EQ(SimState()["sweeps_completed"].get<int>(), completedBefore + 1);
+    EXPECT_EQ(SweepsCompleted(), completedBefore + 1);
     EXPECT_EQ(frame->rcPanel->GetSelection(), 2);
     EXPECT_EQ(frame->graphPanel->newTraceData[0].size(), 2400);
 }

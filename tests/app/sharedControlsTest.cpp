@@ -44,10 +44,6 @@ void ClickRadio(wxRadioButton* button) {
     button->ProcessWindowEvent(click);
 }
 
-int SweepsCompleted() {
-    return SimState()["sweeps_completed"].get<int>();
-}
-
 /// A label of the same shape as the output groups' ones.
 class ProbeLabel : public ValueLabel {
 public:

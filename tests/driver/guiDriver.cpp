@@ -69,6 +69,10 @@ nlohmann::json SimState() {
     return nlohmann::json::parse(vantor_sim::command("state"));
 }
 
+int SweepsCompleted() {
+    return SimState()["sweeps_completed"].get<int>();
+}
+
 std::vector<vantor_sim::Call> CallsNamed(const std::string& name) {
     std::vector<vantor_sim::Call> found;
     for (const vantor_sim::Call& call : vantor_sim::callLog()) {

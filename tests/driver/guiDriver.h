@@ -33,6 +33,8 @@ void SetTimeBase(int index);
 
 /// The instrument's `state` answer, parsed.
 nlohmann::json SimState();
+/// The sweeps the instrument has delivered whole since it was reset.
+int SweepsCompleted();
 /// The last `n` recorded calls, one per line, for failure messages.
 std::string RecentCalls(size_t n = 40);
 /// Recorded calls with this name, in order.
