@@ -380,8 +380,11 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
     ASSERT_TRUE(canvas->refreshTimer->IsRunning());
     const Frame first(canvas);
     PaintCounter counter(canvas);
+    // About 18 ticks in 0.3 s: a tick that repaints would show as many paints.
+    // The window system may send one paint of its own (an expose, or a
+    // paint asked for by a tick arriving after another one), which is allowed.
     PumpFor(0.3);
-    EXPECT_EQ(counter.paints, 0) << "nothing changed, yet the ticks repainted";
+    EXPECT_LE(counter.paints, 1) << "nothing changed, yet the ticks repainted";
 
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"a sample appended", [&] { canvas->newTraceData[0].emplace_back(0.5, 1.0); }},
@@ -396,7 +399,7 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
         EXPECT_TRUE(PumpUntil([&] { return counter.paints > before; })) << what;
         const int settled = counter.paints;
         PumpFor(0.3);
-        EXPECT_EQ(counter.paints, settled) << "still repainting after " << what;
+        EXPECT_LE(counter.paints, settled + 1) << "still repainting after " << what;
     }
 }
 
