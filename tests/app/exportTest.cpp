@@ -29,6 +29,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The names of the files in `folder`, sorted.
+std::vector<std::string> SortedNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 /// A fresh folder for one test's files, removed afterwards.
 class TempFolder {
 public:
@@ -37,13 +46,7 @@ public:
         path = mkdtemp(pattern);
     }
     ~TempFolder() { fs::remove_all(path); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return SortedNames(path); }
     fs::path path;
 };
 
@@ -403,13 +406,7 @@ public:
         ::statvfs(path.c_str(), &info);
         return static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
     }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Names() const { return SortedNames(path); }
 
     fs::path path;
     bool mounted = false;
