@@ -482,8 +482,9 @@ TEST_F(Export, SavingIntoAReadOnlyFolderIsReportedAndKeepsTheOldFiles) {
 }
 
 TEST_F(Export, AFullDiskIsReportedAndLeavesNoPartialFileAndTheOldOneWhole) {
-    // The window's picture takes about 65 KB in PNG.
-    TmpfsFolder disk(32);
+    // Two pages for the old files leave 8 KiB: the window's picture takes
+    // about 65 KB in PNG.
+    TmpfsFolder disk(16);
     if (!disk.mounted)
         GTEST_SKIP() << "no small disk can be made: " << disk.reason;
     WriteFile(disk.path / "old.csv", "yesterday's sweep\r\n");
@@ -492,9 +493,16 @@ TEST_F(Export, AFullDiskIsReportedAndLeavesNoPartialFileAndTheOldOneWhole) {
     // A whole sweep of the slowest time base: about 470 KB of text.
     Fill({{1, std::vector<double>(19200, -1.25)}}, 125000.0);
     const unsigned long long before = disk.Free();
-    wxMemoryOutputStream picture;
-    ASSERT_TRUE(CaptureClientArea(frame).SaveFile(picture, wxBITMAP_TYPE_PNG));
-    ASSERT_GT(picture.GetLength(), before) << "the window's picture must not fit either";
+    // Taken before the window has painted, or under another test's window,
+    // the picture is mostly one colour and may fit: wait until it would not.
+    frame->Raise();
+    size_t pictureBytes = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        wxMemoryOutputStream picture;
+        CaptureClientArea(frame).SaveFile(picture, wxBITMAP_TYPE_PNG);
+        pictureBytes = picture.GetLength();
+        return pictureBytes > before;
+    })) << "the window's picture must not fit either: " << pictureBytes << " of " << before << " bytes";
 
     for (const SaveCommand& e : kSaveCommands) {
         for (const std::string stem : {"new", "old"}) {
