@@ -315,9 +315,10 @@ def menu_item(s, menu, item):
 
 def save_through_dialog(s, title, path):
     """Types the path into the GTK file chooser titled `title` and saves."""
-    dialog = s.dialog_window(title)
-    s.type_into(dialog, "ctrl+l")
-    s.type_into(dialog, text=path)
+    s.type_into(s.dialog_window(title), "ctrl+l")
+    # GTK may map the chooser anew while it lays out the location field, so
+    # the window is looked up again rather than kept.
+    s.type_into(s.dialog_window(title), text=path)
     # Return can land in the name field's completion instead: the button is sure.
     s.click(s.widget("push button", "Save"))
     s.wait_for(lambda: os.path.exists(path), "the file %s" % path)
