@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
+#include <cstring>
 #include <vector>
 
 #include "VantorAPI.h"
@@ -56,6 +57,13 @@ bool RendererIsAccelerated() {
         auto* query = reinterpret_cast<PFNGLXQUERYRENDERERINTEGERMESAPROC>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
         auto* x = static_cast<Display*>(display.dpy);
+        // Mesa answers the query only once GLX has set up the screen, which
+        // asking for its extensions does; otherwise the answer depends on
+        // whether the toolkit happened to touch GLX first, and a software
+        // renderer could end up with a multisampled visual.
+        const char* extensions = glXQueryExtensionsString(x, DefaultScreen(x));
+        if (!extensions || !std::strstr(extensions, "GLX_MESA_query_renderer"))
+            return true;
         unsigned int value = 1;
         if (!query || !query(x, DefaultScreen(x), 0, GLX_RENDERER_ACCELERATED_MESA, &value))
             return true;
@@ -198,9 +206,12 @@ void VantorGraphGL::resized(wxSizeEvent&) {
 
 void VantorGraphGL::prepare2DViewport(int x0, int y0, int x1, int y1) {
     glClearColor(0.153f, 0.153f, 0.153f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_BLEND);
+    // Every colour is opaque, so blending only matters for the coverage of
+    // smoothed lines; a software renderer pays for it in every fragment.
+    if (smoothLines)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glViewport(x0, y0, x1 - x0, y1 - y0);

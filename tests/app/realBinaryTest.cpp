@@ -1,7 +1,8 @@
 // The program as installed: the real `vantor` executable, finding its device
 // library through its relative library path, connects to the simulated
 // instrument, sweeps, and ends with status 0 when its window is closed the way
-// a window manager closes it.
+// a window manager closes it. Started again on the same display, it still
+// picks a plain visual for its canvas where the renderer is a software one.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,7 +21,10 @@
 #include <vector>
 
 // Last: Xlib defines macros (None, Bool, Status) that clash with GoogleTest.
+#include <GL/glx.h>
+#include <GL/glxext.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -106,6 +111,69 @@ bool CloseWindowTitled(const std::string& title) {
     return window != 0;
 }
 
+/// Whether Mesa says the display's renderer is a software one.
+bool SoftwareRenderer(Display* display) {
+    const int screen = DefaultScreen(display);
+    const char* extensions = glXQueryExtensionsString(display, screen);
+    auto* query = reinterpret_cast<PFNGLXQUERYRENDERERINTEGERMESAPROC>(
+        glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
+    unsigned int accelerated = 1;
+    return extensions && std::strstr(extensions, "GLX_MESA_query_renderer") && query &&
+           query(display, screen, 0, GLX_RENDERER_ACCELERATED_MESA, &accelerated) && accelerated == 0;
+}
+
+/// Windows at and below `window` whose visual has multisample buffers.
+int MultisampledWindows(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return 0;
+    XVisualInfo wanted{};
+    wanted.visualid = XVisualIDFromVisual(attributes.visual);
+    int matches = 0;
+    int sampleBuffers = 0;
+    if (XVisualInfo* visual = XGetVisualInfo(display, VisualIDMask, &wanted, &matches)) {
+        glXGetConfig(display, visual, GLX_SAMPLE_BUFFERS, &sampleBuffers);
+        XFree(visual);
+    }
+    int count = sampleBuffers > 0 ? 1 : 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned childCount = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &childCount)) {
+        for (unsigned i = 0; i < childCount; ++i)
+            count += MultisampledWindows(display, children[i]);
+        if (children)
+            XFree(children);
+    }
+    return count;
+}
+
+/// Multisampled windows in the window titled `title`, or -1 without one.
+int MultisampledWindowsIn(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return -1;
+    // Tooltips and the like may go while the tree is walked.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window window = FindWindow(display, DefaultRootWindow(display), title,
+                                     XInternAtom(display, "WM_DELETE_WINDOW", False));
+    const int count = window ? MultisampledWindows(display, window) : -1;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return count;
+}
+
+bool SoftwareRendererOnThisDisplay() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const bool software = SoftwareRenderer(display);
+    XCloseDisplay(display);
+    return software;
+}
+
 bool MapsInstalledLibrary(pid_t pid) {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
@@ -119,8 +187,8 @@ bool MapsInstalledLibrary(pid_t pid) {
 
 }  // namespace
 
-TEST(RealBinary, ConnectsSweepsAndClosesWithStatusZero) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+/// Starts the installed program, sees it sweep, and closes its window.
+void StartSweepAndClose() {
     char dir[] = "/tmp/vantor-binary-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string socket = std::string(dir) + "/sim.sock";
@@ -153,6 +221,12 @@ TEST(RealBinary, ConnectsSweepsAndClosesWithStatusZero) {
     EXPECT_TRUE(sweeping) << "last state: " << state.dump();
     EXPECT_TRUE(exited || MapsInstalledLibrary(pid)) << "the library next to the program is the one loaded";
 
+    // Mesa's software renderers pay for four samples a pixel in every frame
+    // and drop the short segments a quiet trace is made of.
+    if (!exited && SoftwareRendererOnThisDisplay()) {
+        EXPECT_EQ(MultisampledWindowsIn("Vantor"), 0) << "the canvas has a multisampled visual";
+    }
+
     if (!exited) {
         EXPECT_TRUE(WaitFor([] { return CloseWindowTitled("Vantor"); }, 30s)) << "no window titled Vantor";
         if (!WaitFor(reaped, 60s)) {
@@ -164,4 +238,13 @@ TEST(RealBinary, ConnectsSweepsAndClosesWithStatusZero) {
     EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     rmdir(dir);
+}
+
+TEST(RealBinary, ConnectsSweepsAndClosesWithStatusZero) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    // The second start finds the display's GLX already used by the first.
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_NO_FATAL_FAILURE(StartSweepAndClose());
+    }
 }
