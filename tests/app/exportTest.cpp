@@ -502,7 +502,8 @@ TEST_F(Export, AFullDiskIsReportedAndLeavesNoPartialFileAndTheOldOneWhole) {
         CaptureClientArea(frame).SaveFile(picture, wxBITMAP_TYPE_PNG);
         pictureBytes = picture.GetLength();
         return pictureBytes > before;
-    })) << "the window's picture must not fit either: " << pictureBytes << " of " << before << " bytes";
+    })) << "the window's picture must not fit either: "
+        << pictureBytes << " of " << before << " bytes";
 
     for (const SaveCommand& e : kSaveCommands) {
         for (const std::string stem : {"new", "old"}) {
