@@ -493,11 +493,21 @@ void Instrument::captureAllDue() {
 }
 
 void Instrument::waitForSample(std::unique_lock<std::mutex>& lock, const Sweep& sweep, int index) {
-    // Samples reach the host in USB frames, not one by one: a reader sleeps at least this long
-    // and then takes all that has come, rather than waking for every few samples.
-    constexpr auto kFrame = std::chrono::microseconds(250);
-    const auto ready = clock_.realTimeAt(sweep.readyTime(config_.path, index));
-    changed_.wait_until(lock, std::max(ready, VirtualClock::RealClock::now() + kFrame));
+    // Samples reach the host in USB bulk packets of two-byte values, one per input in the sweep.
+    // A packet leaves when it is full, or when its first sample has waited out the latency
+    // timer; the host polls once a microframe. The reader has taken all that came, so the
+    // next packet starts at its sample: it sleeps until that packet comes, rather than waking
+    // for every few samples.
+    constexpr int kPacketBytes = 512;
+    constexpr int kBytesPerValue = 2;
+    constexpr double kLatencyTimerS = 1.0e-3;
+    constexpr auto kMicroframe = std::chrono::microseconds(125);
+    const int perPacket = std::max(1, kPacketBytes / (kBytesPerValue * std::max(1, sweep.inputCount())));
+    const int last = std::min(sweep.samples(), index + perPacket) - 1;
+    const double sent =
+        std::min(sweep.readyTime(config_.path, last), sweep.readyTime(config_.path, index) + kLatencyTimerS);
+    changed_.wait_until(lock,
+                        std::max(clock_.realTimeAt(sent), VirtualClock::RealClock::now() + kMicroframe));
 }
 
 }  // namespace vantor_sim::detail

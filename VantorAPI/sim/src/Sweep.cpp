@@ -67,6 +67,14 @@ void Sweep::captureUntil(const SignalPath& path, double until, int limit) {
     captured_ = due;
 }
 
+int Sweep::inputCount() const {
+    int count = 0;
+    for (const bool on : inputs_) {
+        count += on ? 1 : 0;
+    }
+    return count;
+}
+
 double Sweep::readyTime(const SignalPath& path, int index) const {
     if (start_) {
         return *start_ + index * interval_;

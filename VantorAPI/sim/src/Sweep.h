@@ -41,6 +41,7 @@ public:
     std::uintptr_t token() const { return token_; }
     int samples() const { return samples_; }
     bool includes(int input) const { return inputs_[input]; }
+    int inputCount() const;
     int captured() const { return captured_; }
     bool captureComplete() const { return captured_ == samples_; }
 
