@@ -149,9 +149,17 @@ int MultisampledWindows(Display* display, Window window) {
     return count;
 }
 
+/// This process's connection for looking at visuals, or null. Kept open:
+/// closing it would unload Mesa's driver, which ThreadSanitizer's library
+/// suppressions do not allow.
+Display* GlxDisplay() {
+    static Display* const display = XOpenDisplay(nullptr);
+    return display;
+}
+
 /// Multisampled windows in the window titled `title`, or -1 without one.
 int MultisampledWindowsIn(const std::string& title) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = GlxDisplay();
     if (!display)
         return -1;
     // Tooltips and the like may go while the tree is walked.
@@ -161,17 +169,11 @@ int MultisampledWindowsIn(const std::string& title) {
     const int count = window ? MultisampledWindows(display, window) : -1;
     XSync(display, False);
     XSetErrorHandler(previous);
-    XCloseDisplay(display);
     return count;
 }
 
 bool SoftwareRendererOnThisDisplay() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const bool software = SoftwareRenderer(display);
-    XCloseDisplay(display);
-    return software;
+    return GlxDisplay() && SoftwareRenderer(GlxDisplay());
 }
 
 bool MapsInstalledLibrary(pid_t pid) {
