@@ -1,7 +1,9 @@
 // Sweep requests, their geometry, the list rotation and the run modes, read
 // back from the simulated instrument's call log and the canvas's lists.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
@@ -37,6 +39,25 @@ int RequestedSamples(const vantor_sim::Call& call) {
     const size_t first = args.find(", ");
     const size_t second = args.find(", ", first + 2);
     return std::atoi(args.c_str() + second + 2);
+}
+
+/// The sweeps asked for since the log was cleared. A request the thread had
+/// taken before a Stop is still made and then stopped at once, without a
+/// sweep; how soon the thread gets to it is up to the scheduler, so it is left out.
+std::vector<vantor_sim::Call> SweepRequests() {
+    const std::vector<vantor_sim::Call> log = vantor_sim::callLog();
+    std::vector<vantor_sim::Call> sweeps;
+    for (auto call = log.begin(); call != log.end(); ++call) {
+        if (call->name != "Vantor_request_data")
+            continue;
+        const auto next = std::find_if(call + 1, log.end(), [](const vantor_sim::Call& later) {
+            return later.name == "Vantor_request_data" || later.name == "Vantor_stop_request" ||
+                   later.name == "Vantor_release_request";
+        });
+        if (next == log.end() || next->name != "Vantor_stop_request")
+            sweeps.push_back(*call);
+    }
+    return sweeps;
 }
 
 double LastIntervalSent() {
@@ -93,8 +114,8 @@ TEST_P(SweepGeometry, AtOneMillisecondPerDivision) {
 
     vantor_sim::clearCallLog();
     frame->rcPanel->SetSelection(0);
-    ASSERT_TRUE(WaitRequests(2));
-    const auto requests = CallsNamed("Vantor_request_data");
+    ASSERT_TRUE(PumpUntil([] { return SweepRequests().size() >= 2; })) << RecentCalls();
+    const auto requests = SweepRequests();
     EXPECT_EQ(RequestedSamples(requests[0]), g.samples) << requests[0].text();
     EXPECT_EQ(RequestedSamples(requests[1]), g.samples) << requests[1].text();
     EXPECT_DOUBLE_EQ(LastIntervalSent(), g.interval);
@@ -167,7 +188,7 @@ TEST_F(Acquisition, SingleTakesExactlyOneSweepThenStops) {
     frame->rcPanel->SetSelection(1);
     ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
     PumpFor(0.3);
-    EXPECT_EQ(CallsNamed("Vantor_request_data").size(), 1u) << RecentCalls();
+    EXPECT_EQ(SweepRequests().size(), 1u) << RecentCalls();
     EXPECT_EQ(SweepsCompleted(), completedBefore + 1);
     EXPECT_EQ(frame->rcPanel->GetSelection(), 2);
     EXPECT_EQ(frame->graphPanel->newTraceData[0].size(), 2400);
