@@ -93,6 +93,11 @@ private:
     bool PauseUnlessStopped(std::chrono::milliseconds duration);
 
     int fwMessageX;  ///< 40 px at 96 dpi, measured on the GUI thread at construction
+    wxString queuedMessage;  ///< the last message queued (worker thread only)
+    int queuedMessageX = -1;
+    /// The message panel's `changes` right after the last queued message was
+    /// shown: equal to it for as long as that message stays on show.
+    std::atomic<unsigned> queuedMessageShownAt{~0u};
 };
 
 #endif  // VANTOR_DATA_MANAGER_H

@@ -64,6 +64,9 @@ public:
 
     wxString message;
     int msgx = -1;
+    /// Counts the changes of what the strip shows. Written on the GUI thread;
+    /// the acquisition thread reads it to leave out a message already on show.
+    std::atomic<unsigned> changes{0};
 };
 
 /// 5-pixel spacer above the canvas.

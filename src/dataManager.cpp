@@ -320,7 +320,21 @@ void DataManager::ReleaseRequest() {
 
 void DataManager::QueueMessage(const wxString& text, int x) {
     MessagePanel* messages = VantorFrame->mPanel;
-    messages->CallAfter([messages, text, x] { messages->SetMessage(text, x); });
+    // Connection attempts repeat their message every 50 ms. One already on
+    // show, or on its way, needs no queued call: that would only wake the GUI
+    // thread. Read in this order, equal counts mean nothing changed the strip
+    // since the message was shown.
+    const unsigned shownAt = queuedMessageShownAt;
+    if (text == queuedMessage && x == queuedMessageX && messages->changes == shownAt)
+        return;
+    queuedMessage = text;
+    queuedMessageX = x;
+    // The thread is deleted only as the window is destroyed, with the panel
+    // and its queued calls right after it and no event handled in between.
+    messages->CallAfter([this, messages, text, x] {
+        messages->SetMessage(text, x);
+        queuedMessageShownAt = messages->changes.load();
+    });
 }
 
 void DataManager::QueueShutdown() {

@@ -41,6 +41,7 @@ void MessagePanel::SetMessage(const wxString& text, int x) {
     // same message already on show needs neither a repaint nor a new layout.
     if (IsShown() && x == msgx && text == message)
         return;
+    ++changes;
     msgx = x;
     message = text;
     paintNow();
@@ -54,6 +55,7 @@ void MessagePanel::SetMessage(const wxString& text, int x) {
 }
 
 void MessagePanel::ClearMessage() {
+    ++changes;
     VantorFrame->graphPanel->Show();
     VantorFrame->leftMainBox->Replace(this, VantorFrame->graphPanelContainer);
     Hide();

@@ -50,8 +50,8 @@ TEST_F(Lifecycle, WithoutInstrumentItRetriesAndStaysResponsiveUntilPluggedIn) {
     EXPECT_EQ(frame->GetTitle(), "Vantor");
     EXPECT_TRUE(frame->IsShown());
 
-    ASSERT_TRUE(PumpUntil([&] { return queued.Count(kFailed) >= 3; }));
-    EXPECT_GE(FailedOpens(), 3u) << "every retry tries to open";
+    ASSERT_TRUE(PumpUntil([&] { return FailedOpens() >= 3 && queued.Count(kFailed) >= 1; }));
+    EXPECT_EQ(queued.Count(kFailed), 1) << "a message already on show is not queued again";
     EXPECT_TRUE(frame->mPanel->IsShown());
     EXPECT_FALSE(frame->graphPanel->IsShown());
     EXPECT_EQ(frame->mPanel->msgx, -1);
@@ -61,6 +61,10 @@ TEST_F(Lifecycle, WithoutInstrumentItRetriesAndStaysResponsiveUntilPluggedIn) {
     bool handled = false;
     frame->CallAfter([&] { handled = true; });
     EXPECT_TRUE(PumpUntil([&] { return handled; })) << "the GUI thread must keep dispatching";
+
+    frame->mPanel->ClearMessage();
+    EXPECT_TRUE(PumpUntil([&] { return queued.Count(kFailed) == 2 && frame->mPanel->IsShown(); }))
+        << "the next attempt shows its message again once something else has changed the strip";
 
     const size_t before = queued.entries.size();
     ASSERT_EQ(vantor_sim::command("plug"), "ok");
@@ -132,7 +136,7 @@ TEST_F(Lifecycle, UnplugWhileStoppedDisconnectsOnTheNextRequest) {
 TEST_F(Lifecycle, FirmwareMismatchTakesTheFirmwarePathUntilReplugged) {
     QueuedCallLog queued;
     ASSERT_NO_FATAL_FAILURE(Launch("fw=0.9,replug-after=1000"));
-    ASSERT_TRUE(PumpUntil([&] { return queued.Count(kCompleted) >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kCompleted) >= 0 && FailedOpens() >= 2; }));
     const int searching = queued.Find(kSearching);
     const int writing = queued.Find(kWriting);
     const int completed = queued.Find(kCompleted);
