@@ -92,7 +92,7 @@ private:
     /// returns false once it is.
     bool PauseUnlessStopped(std::chrono::milliseconds duration);
 
-    int fwMessageX;  ///< 40 px at 96 dpi, measured on the GUI thread at construction
+    int fwMessageX;          ///< 40 px at 96 dpi, measured on the GUI thread at construction
     wxString queuedMessage;  ///< the last message queued (worker thread only)
     int queuedMessageX = -1;
     /// The message panel's `changes` right after the last queued message was

@@ -57,15 +57,16 @@ bool RendererIsAccelerated() {
         auto* query = reinterpret_cast<PFNGLXQUERYRENDERERINTEGERMESAPROC>(
             glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXQueryRendererIntegerMESA")));
         auto* x = static_cast<Display*>(display.dpy);
+        const int screen = DefaultScreen(x);
         // Mesa answers the query only once GLX has set up the screen, which
         // asking for its extensions does; otherwise the answer depends on
         // whether the toolkit happened to touch GLX first, and a software
         // renderer could end up with a multisampled visual.
-        const char* extensions = glXQueryExtensionsString(x, DefaultScreen(x));
+        const char* extensions = glXQueryExtensionsString(x, screen);
         if (!extensions || !std::strstr(extensions, "GLX_MESA_query_renderer"))
             return true;
         unsigned int value = 1;
-        if (!query || !query(x, DefaultScreen(x), 0, GLX_RENDERER_ACCELERATED_MESA, &value))
+        if (!query || !query(x, screen, 0, GLX_RENDERER_ACCELERATED_MESA, &value))
             return true;
         return value != 0;
     }();

@@ -68,11 +68,7 @@ void Sweep::captureUntil(const SignalPath& path, double until, int limit) {
 }
 
 int Sweep::inputCount() const {
-    int count = 0;
-    for (const bool on : inputs_) {
-        count += on ? 1 : 0;
-    }
-    return count;
+    return static_cast<int>(std::count(inputs_.begin(), inputs_.end(), true));
 }
 
 double Sweep::readyTime(const SignalPath& path, int index) const {
