@@ -95,9 +95,11 @@ private:
     int fwMessageX;          ///< 40 px at 96 dpi, measured on the GUI thread at construction
     wxString queuedMessage;  ///< the last message queued (worker thread only)
     int queuedMessageX = -1;
+    /// Set while a queued message has not been shown yet.
+    std::atomic<bool> queuedMessagePending{false};
     /// The message panel's `changes` right after the last queued message was
     /// shown: equal to it for as long as that message stays on show.
-    std::atomic<unsigned> queuedMessageShownAt{~0u};
+    std::atomic<unsigned> queuedMessageShownAt{0};
 };
 
 #endif  // VANTOR_DATA_MANAGER_H

@@ -320,20 +320,24 @@ void DataManager::ReleaseRequest() {
 
 void DataManager::QueueMessage(const wxString& text, int x) {
     MessagePanel* messages = VantorFrame->mPanel;
-    // Connection attempts repeat their message every 50 ms. One already on
-    // show, or on its way, needs no queued call: that would only wake the GUI
-    // thread. Read in this order, equal counts mean nothing changed the strip
-    // since the message was shown.
+    // Connection attempts repeat their message every 50 ms. One on its way, or
+    // already on show, needs no queued call: that would only wake the GUI
+    // thread. Read in this order, equal counts mean nothing has changed the
+    // strip since the message went up.
+    const bool pending = queuedMessagePending;
     const unsigned shownAt = queuedMessageShownAt;
-    if (text == queuedMessage && x == queuedMessageX && messages->changes == shownAt)
+    if (text == queuedMessage && x == queuedMessageX && (pending || messages->changes == shownAt))
         return;
     queuedMessage = text;
     queuedMessageX = x;
+    // Before the call is queued, so that its own clearing comes after.
+    queuedMessagePending = true;
     // The thread is deleted only as the window is destroyed, with the panel
     // and its queued calls right after it and no event handled in between.
     messages->CallAfter([this, messages, text, x] {
         messages->SetMessage(text, x);
         queuedMessageShownAt = messages->changes.load();
+        queuedMessagePending = false;
     });
 }
 

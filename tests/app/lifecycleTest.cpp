@@ -1,6 +1,10 @@
 // Starting without an instrument, connecting, losing it, the firmware path and
 // closing the window: the main window and the acquisition thread together.
 #include <wx/app.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <functional>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
@@ -32,6 +36,18 @@ size_t FailedOpens() {
     return failed;
 }
 
+/// Keeps the GUI thread busy, dispatching nothing, until `done` holds; false
+/// after ten seconds.
+bool BusyUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
 bool AllTracesEmpty(VantorGraphGL* graph) {
     for (int c = 0; c < 4; ++c) {
         if (!graph->newTraceData[c].empty() || !graph->oldTraceData[c].empty())
@@ -51,7 +67,7 @@ TEST_F(Lifecycle, WithoutInstrumentItRetriesAndStaysResponsiveUntilPluggedIn) {
     EXPECT_TRUE(frame->IsShown());
 
     ASSERT_TRUE(PumpUntil([&] { return FailedOpens() >= 3 && queued.Count(kFailed) >= 1; }));
-    EXPECT_EQ(queued.Count(kFailed), 1) << "a message already on show is not queued again";
+    EXPECT_EQ(queued.Count(kFailed), 1) << "a message on its way or on show is not queued again";
     EXPECT_TRUE(frame->mPanel->IsShown());
     EXPECT_FALSE(frame->graphPanel->IsShown());
     EXPECT_EQ(frame->mPanel->msgx, -1);
@@ -62,9 +78,13 @@ TEST_F(Lifecycle, WithoutInstrumentItRetriesAndStaysResponsiveUntilPluggedIn) {
     frame->CallAfter([&] { handled = true; });
     EXPECT_TRUE(PumpUntil([&] { return handled; })) << "the GUI thread must keep dispatching";
 
+    // Something else changes the strip, and the GUI thread is too busy to show
+    // the next attempt's message before more attempts fail.
     frame->mPanel->ClearMessage();
-    EXPECT_TRUE(PumpUntil([&] { return queued.Count(kFailed) == 2 && frame->mPanel->IsShown(); }))
-        << "the next attempt shows its message again once something else has changed the strip";
+    const size_t opens = FailedOpens();
+    ASSERT_TRUE(BusyUntil([&] { return FailedOpens() >= opens + 3; }));
+    EXPECT_TRUE(PumpUntil([&] { return FailedOpens() >= opens + 6 && frame->mPanel->IsShown(); }));
+    EXPECT_EQ(queued.Count(kFailed), 2) << "the message comes back, queued once";
 
     const size_t before = queued.entries.size();
     ASSERT_EQ(vantor_sim::command("plug"), "ok");
