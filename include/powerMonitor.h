@@ -25,6 +25,8 @@ public:
     void ShowUsage(ErrorType status, double usage);
 
     bool render_loop_on = false;
+    /// The smoothed draw in percent of 2.5 W; the gauge shows its integer part.
+    double smoothedUsage = 0.0;
     PowerState lastPowerState = NOT_CONNECTED;
     PowerState thisPowerState = NOT_CONNECTED;
     wxStaticBox* pmPanelBox;

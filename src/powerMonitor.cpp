@@ -150,6 +150,7 @@ void PowerMonitor::ReactToStateChange() {
 
 void PowerMonitor::ShowUsage(ErrorType status, double usage) {
     if (status != SUCCESS || usage < 0) {
+        smoothedUsage = 0.0;
         bool changed = pmUsage->GetValue() != 0;
         if (changed)
             pmUsage->SetValue(0);
@@ -158,16 +159,18 @@ void PowerMonitor::ShowUsage(ErrorType status, double usage) {
             pmPanelBox->Refresh();
         return;
     }
-    const int oldVal = pmUsage->GetValue();
-    const double newVal = oldVal * 0.8 + usage * 20 / kFullScaleWatts;
+    // The smoothing runs on the exact reading: taken back from the integer
+    // gauge, each tick would lose up to a percent and a steady draw would
+    // settle several percent low.
+    smoothedUsage = smoothedUsage * 0.8 + usage * 20 / kFullScaleWatts;
     // A port that gives more than 2.5 W fills the gauge rather than failing
     // the gauge's range check.
-    const int shown = static_cast<int>(std::min(newVal, double(pmUsage->GetRange())));
-    bool changed = shown != oldVal;
+    const int shown = static_cast<int>(std::min(smoothedUsage, double(pmUsage->GetRange())));
+    bool changed = shown != pmUsage->GetValue();
     if (changed)
         pmUsage->SetValue(shown);
-    changed |=
-        SetTextIfChanged(pmStatus, wxString::Format("USB Power: %1.2f W", newVal / 100 * kFullScaleWatts));
+    changed |= SetTextIfChanged(
+        pmStatus, wxString::Format("USB Power: %1.2f W", smoothedUsage / 100 * kFullScaleWatts));
     if (changed)
         pmPanelBox->Refresh();
 }

@@ -180,28 +180,37 @@ TEST_F(Power, UnpluggedWhileOnHasTheAcquisitionThreadLookOnce) {
     ASSERT_TRUE(WaitConnected());
 }
 
-TEST_F(Power, ConstantOneWattRisesFromEmptyAndSettlesAt36) {
+// The smoothing keeps the exact reading: a steady draw settles at the draw
+// itself, not below it as it would if each tick started from the integer gauge
+// (1 W would then settle at 0.92 W).
+TEST_F(Power, ConstantOneWattRisesFromEmptyAndSettlesAtOneWatt) {
     ASSERT_NO_FATAL_FAILURE(Open("absent"));
     monitor->ShowUsage(COMM_ERROR, 0.0);
     ASSERT_EQ(monitor->pmUsage->GetValue(), 0);
-    const int expected[] = {8, 14, 19, 23, 26, 28, 30, 32, 33, 34, 35, 36, 36, 36};
+    const int expected[] = {8, 14, 19, 23, 26, 29, 31, 33, 34, 35, 36, 37};
     for (int value : expected) {
         monitor->ShowUsage(SUCCESS, 1.0);
         ASSERT_EQ(monitor->pmUsage->GetValue(), value);
     }
-    EXPECT_EQ(PowerLine(), "USB Power: 0.92 W");
+    for (int i = 0; i < 100; ++i)
+        monitor->ShowUsage(SUCCESS, 1.0);
+    EXPECT_EQ(monitor->pmUsage->GetValue(), 39) << "the integer part of 39.99...";
+    EXPECT_EQ(PowerLine(), "USB Power: 1.00 W");
 
     monitor->ShowUsage(SUCCESS, -0.1);
     EXPECT_EQ(monitor->pmUsage->GetValue(), 0);
     EXPECT_EQ(PowerLine(), "No USB Power");
+    monitor->ShowUsage(SUCCESS, 1.0);
+    EXPECT_EQ(monitor->pmUsage->GetValue(), 8) << "a failed reading starts the smoothing afresh";
     for (int i = 0; i < 40; ++i)
         monitor->ShowUsage(SUCCESS, 4.0);
     EXPECT_EQ(monitor->pmUsage->GetValue(), 100) << "more than 2.5 W fills the gauge";
+    EXPECT_EQ(PowerLine(), "USB Power: 4.00 W") << "the line still says what is drawn";
 }
 
-// The instrument's own readings, with their jitter: for a draw u the smoothed
-// gauge g settles where trunc(0.8 g + 8 u) = g, that is 40 u − 5 < g ≤ 40 u.
-TEST_F(Power, GaugeSettlesAtTheInstrumentsDraw) {
+// The instrument's own readings, with their jitter: the line settles at the
+// draw, and the gauge at its integer part in percent of 2.5 W.
+TEST_F(Power, LineSettlesAtTheInstrumentsDraw) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(WaitConnected());
     frame->rcPanel->SetSelection(2);
@@ -211,13 +220,13 @@ TEST_F(Power, GaugeSettlesAtTheInstrumentsDraw) {
     // Channel 1 and A1 on: 0.40 + 0.08 + 0.10 + 0.025 × 4.75² W.
     const double watts = 0.40 + 0.08 + 0.10 + 0.025 * 4.75 * 4.75;
     Poll(100);
-    const int gauge = monitor->pmUsage->GetValue();
-    EXPECT_GT(gauge, 40 * (watts - 0.02) - 5);
-    EXPECT_LE(gauge, 40 * (watts + 0.02));
     double shownWatts = 0;
     ASSERT_TRUE(PowerLine().AfterFirst(':').BeforeLast('W').Trim(false).Trim().ToCDouble(&shownWatts))
         << PowerLine();
-    EXPECT_NEAR(shownWatts, (gauge * 0.8 + 8 * watts) / 40, 0.02);
+    EXPECT_NEAR(shownWatts, watts, 0.02);
+    const int gauge = monitor->pmUsage->GetValue();
+    EXPECT_GE(gauge, static_cast<int>(40 * (watts - 0.02)));
+    EXPECT_LE(gauge, static_cast<int>(40 * (watts + 0.02)));
 }
 
 struct LossCase {
