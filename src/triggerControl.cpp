@@ -1,5 +1,7 @@
 #include "triggerControl.h"
 
+#include <algorithm>
+
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "levelShifter.h"
@@ -74,14 +76,27 @@ void TriggerControl::Disable() {
 }
 
 void TriggerControl::TurnOn() {
+    bool inputOn[4] = {};
+    for (int n = 1; n <= 4; ++n)
+        Vantor_get_ChX_on(Vantor, n, &inputOn[n - 1]);
+    // Switching the source's input off clears the source. Sent as it stands,
+    // the instrument would trigger on an input that is off while the window
+    // shows none: the lowest input that is on becomes the source instead, and
+    // with none on there is nothing to trigger on.
+    if (GetSelectedSource() == 0) {
+        const bool* lowest = std::find(inputOn, inputOn + 4, true);
+        if (lowest == inputOn + 4) {
+            TurnOff();
+            return;
+        }
+        chButtons[lowest - inputOn]->SetValue(true);
+    }
     Vantor_set_trigger_on(Vantor, true);
     SendEdgeAndSource();
     VantorFrame->rightShifterPanel->AddTab(VantorFrame->triggerTab);
-    for (int n = 1; n <= 4; ++n) {
-        bool on = false;
-        Vantor_get_ChX_on(Vantor, n, &on);
-        if (on)
-            chButtons[n - 1]->Enable();
+    for (int n = 0; n < 4; ++n) {
+        if (inputOn[n])
+            chButtons[n]->Enable();
     }
     risingEdgeButton->Enable();
     fallingEdgeButton->Enable();

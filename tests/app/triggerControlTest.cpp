@@ -91,11 +91,53 @@ TEST_F(Trigger, SourceChannelSwitchedOffTurnsTheTriggerOffAndClearsTheSource) {
         EXPECT_TRUE(frame->rightShifterPanel->tabs.empty());
         EXPECT_FALSE(SimState()["trigger"]["on"]);
     }
-    vantor_sim::clearCallLog();
-    ClickToggle(trigger->ooButton);
-    const std::string last = ArgsOf("Vantor_set_trigger_source").back();
-    EXPECT_EQ(last.substr(last.find(", ") + 2), "0") << "no source until one is clicked";
 }
+
+struct NoSourceCase {
+    const char* name;
+    std::vector<int> inputsOn;
+    int source;  ///< what the trigger comes on with; 0: it stays off
+};
+
+void PrintTo(const NoSourceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TriggerWithoutSource : public Trigger, public ::testing::WithParamInterface<NoSourceCase> {};
+
+// The source input switched off clears the source. Switched on again, the
+// trigger takes the lowest input that is on, in the window and on the
+// instrument alike; with no input on there is nothing to trigger on.
+TEST_P(TriggerWithoutSource, SwitchingOnTakesTheLowestInputThatIsOnOrStaysOff) {
+    const NoSourceCase& c = GetParam();
+    ClickToggle(frame->icPanels[0]->ooButton);
+    ASSERT_EQ(trigger->GetSelectedSource(), 0) << "input 1 was the source";
+    for (int n : c.inputsOn)
+        ClickToggle(frame->icPanels[n - 1]->ooButton);
+
+    ClickToggle(trigger->ooButton);
+    const nlohmann::json device = SimState()["trigger"];
+    if (c.source == 0) {
+        EXPECT_FALSE(trigger->IsOn());
+        EXPECT_EQ(trigger->ooButton->GetLabel(), "Trigger Off");
+        EXPECT_EQ(trigger->GetSelectedSource(), 0);
+        EXPECT_TRUE(frame->rightShifterPanel->tabs.empty());
+        EXPECT_FALSE(device["on"]);
+        return;
+    }
+    EXPECT_TRUE(trigger->IsOn());
+    EXPECT_EQ(trigger->ooButton->GetLabel(), "Trigger On");
+    EXPECT_EQ(trigger->GetSelectedSource(), c.source);
+    EXPECT_TRUE(trigger->chButtons[c.source - 1]->IsEnabled());
+    EXPECT_TRUE(device["on"]);
+    EXPECT_EQ(device["source"], c.source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TriggerWithoutSource,
+                         ::testing::Values(NoSourceCase{"Input3", {3}, 3},
+                                           NoSourceCase{"Inputs2And4", {4, 2}, 2},
+                                           NoSourceCase{"NoInput", {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Trigger, ReconnectionLeavesTheTriggerOff) {
     ClickToggle(trigger->ooButton);
