@@ -17,6 +17,12 @@
 
 class VantorGraphGL;
 
+/// How a sweep was taken: what its samples mean in time.
+struct SweepTiming {
+    double intervalUs = 0.0;  ///< between two samples of one channel; 0 before any sweep
+    int samplesPerDiv = 0;
+};
+
 /// Posted once per completed sweep to the run control's "Single" button; it
 /// travels up to the main window. Its extra long is the `interruptions` count
 /// the sweep was asked for at, so that a sweep interrupted since is told apart.
@@ -39,6 +45,9 @@ public:
     /// Wakes every wait of the thread (taken under `mtx`), so that it sees a
     /// new request, a stop or a released handle.
     void NotifyAll();
+    /// Any thread: the timing of the sweep in the canvas's new lists, which
+    /// the time base and the instrument may have left since.
+    SweepTiming LastSweepTiming() const;
 
     VantorGraphGL* graph;
     std::atomic<Request> data_request{nullptr};
@@ -71,6 +80,10 @@ private:
     int samplesReceived = 0;
     unsigned requestInterruptions = 0;  ///< `interruptions` at the last request made; guarded by `mtx`
     unsigned sweepInterruptions = 0;    ///< `interruptions` when the current sweep was asked for
+
+    /// Guards `sweepTiming`, set as a sweep's lists are made ready for it.
+    mutable std::mutex timingMutex;
+    SweepTiming sweepTiming;
 
     void Connect();
     void UpdateFirmware();

@@ -141,6 +141,10 @@ public:
 
 private:
     bool resizePending = false;  ///< a resize awaits its FinalResize
+    /// Set while the screenshot waits with the window system's events let
+    /// through; a close asked for meanwhile is held until the wait ends.
+    bool screenshotWaiting = false;
+    bool closeAfterScreenshotWait = false;
 
     /// The update feed: the environment's VANTOR_APPCAST_URL when set,
     /// otherwise the build's; empty when this build has none.

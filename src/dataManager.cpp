@@ -48,6 +48,11 @@ void DataManager::NotifyAll() {
     requestCondition.notify_all();
 }
 
+SweepTiming DataManager::LastSweepTiming() const {
+    std::lock_guard<std::mutex> lock(timingMutex);
+    return sweepTiming;
+}
+
 void DataManager::MakeRequest() {
     HorizontalControl* horizontal = VantorFrame->hcPanel;
     const int index = horizontal->tSlider->GetValue();
@@ -204,13 +209,15 @@ DataManager::Next DataManager::StartSweep() {
     const int perDiv = VantorFrame->hcPanel->sampsPerDiv;
     samplesRequested = (channelsOn >= 3 ? 12 : channelsOn == 2 ? 24 : 48) * perDiv;
 
+    // The sweep is taken at the interval the instrument holds now; the GUI
+    // thread may set another before this sweep's samples are saved.
+    double interval = 0.0;
+    Vantor_get_time_between_samples_in_us(Vantor, &interval);
     bool triggerOn = false;
     Vantor_get_trigger_on(Vantor, &triggerOn);
     if (triggerOn) {
         double delay = 0.0;
-        double interval = 0.0;
         Vantor_get_trigger_delay_us(Vantor, &delay);
-        Vantor_get_time_between_samples_in_us(Vantor, &interval);
         triggerDelayPercent = delay / interval / samplesRequested;
     } else {
         triggerDelayPercent = 0.0;
@@ -233,6 +240,10 @@ DataManager::Next DataManager::StartSweep() {
         Vantor_stop_request(Vantor, data_request);
         ReleaseRequest();
         return Next::Continue;
+    }
+    {
+        std::lock_guard<std::mutex> lock(timingMutex);
+        sweepTiming = SweepTiming{interval, perDiv};
     }
     for (int c = 0; c < 4; ++c)
         RotateTraceLists(graph->oldTraceData[c], graph->newTraceData[c], samplesRequested, perDiv);

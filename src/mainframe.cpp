@@ -294,6 +294,12 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
+    if (screenshotWaiting) {
+        closeAfterScreenshotWait = true;
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
     pmPanel->ActivateRenderLoop(false);
     poPanel->ActivateUpdateLoop(false);
     {

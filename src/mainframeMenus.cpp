@@ -14,6 +14,7 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -182,9 +183,12 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK)
         return;
 
-    const size_t rows = static_cast<size_t>(graphPanel->newTraceData[channels[0]].size());
-    double interval = 0.0;
-    Vantor_get_time_between_samples_in_us(Vantor, &interval);
+    // The time column follows the interval the saved sweep was taken at; the
+    // instrument's may have changed with the time base since. Before any
+    // sweep there is only the instrument's.
+    double interval = dManager->LastSweepTiming().intervalUs;
+    if (interval <= 0)
+        Vantor_get_time_between_samples_in_us(Vantor, &interval);
     const bool milliseconds = interval < 100;
     const double step = milliseconds ? interval / 1000 : interval / 1000000;
 
@@ -193,11 +197,15 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
         cells.push_back("Ch " + std::to_string(c + 1) + " (volts)");
     std::string text = JoinCells(cells);
 
-    // A channel switched on while stopped has a shorter list than the first:
-    // its missing cells stay empty.
+    // A channel switched on while stopped has a shorter list (often empty)
+    // than the others: the file has as many rows as the longest column, and
+    // the missing cells of the shorter ones stay empty.
     std::vector<std::vector<double>> columns;
-    for (int c : channels)
+    size_t rows = 0;
+    for (int c : channels) {
         columns.push_back(CopyVolts(graphPanel->newTraceData[c]));
+        rows = std::max(rows, columns.back().size());
+    }
     for (size_t i = 0; i < rows; ++i) {
         cells.assign(1, FixedCell(static_cast<double>(i) * step, 9, 5));
         for (const std::vector<double>& column : columns)
@@ -210,12 +218,20 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
 void MainFrame::SaveScreenshot(wxCommandEvent&) {
     rcPanel->SetSelection(2);
     // GTK takes the menu down and repaints what it covered only while events
-    // are handled: the wait lets repaints through, but no user input.
+    // are handled: the wait lets repaints through, but no user input. A close
+    // request from the window manager is among what comes through; it is held
+    // (OnClose) and then ends the export rather than the window under it.
+    screenshotWaiting = true;
     const wxLongLong end = wxGetLocalTimeMillis() + 500;
     while (wxGetLocalTimeMillis() < end) {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_UI);
         wxMilliSleep(10);
+    }
+    screenshotWaiting = false;
+    if (closeAfterScreenshotWait) {
+        Close(true);
+        return;
     }
 
     wxScreenDC screen;

@@ -22,8 +22,12 @@
 #include "VantorGraph.h"
 #include "appHarness.h"
 #include "dialogRecorder.h"
+#include "horizontalControl.h"
+#include "inputControl.h"
 #include "mainframe.h"
+#include "onOffButton.h"
 #include "runControl.h"
+#include "windowManager.h"
 
 namespace fs = std::filesystem;
 
@@ -188,6 +192,55 @@ TEST_F(Export, CsvOfAFullSlowSweepHas19200Rows) {
     EXPECT_EQ(lines.back().substr(0, 10), " 23.99875,");
 }
 
+// A sweep taken at 2 s/div and finished after the time base moved to 1 ms/div
+// (which the run control's "Stop" allows) is saved with the interval it was
+// taken at, not the instrument's new one, 250 times shorter.
+TEST_F(Export, CsvTimesAreThoseOfTheSweepNotOfTheTimeBaseMovedSince) {
+    ASSERT_NO_FATAL_FAILURE(Launch("speed=20"));
+    ASSERT_TRUE(WaitConnected());
+    SetTimeBase(0);
+    frame->rcPanel->SetSelection(0);
+    const int completed = SweepsCompleted();
+    ASSERT_TRUE(PumpUntil([&] { return frame->graphPanel->newTraceData[0].size() > 0; })) << RecentCalls();
+    Click(frame->rcPanel->stopButton);
+    SetTimeBase(10);
+    ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > completed; }, 60)) << RecentCalls();
+    ASSERT_TRUE(PumpUntil([&] { return SimState()["interval_us"].get<double>() == 5.0; }))
+        << "the sweep's end made a request at the new time base";
+    ASSERT_EQ(frame->graphPanel->newTraceData[0].size(), 19200);
+
+    SaveCsv(folder.path / "moved.csv");
+    const std::vector<std::string> lines = Lines(ReadFile(folder.path / "moved.csv"));
+    ASSERT_EQ(lines.size(), 19201u);
+    EXPECT_EQ(lines[0], "Time  (s), Ch 1 (volts)");
+    EXPECT_EQ(lines[2].substr(0, 10), "  0.00125,");
+    EXPECT_EQ(lines.back().substr(0, 10), " 23.99875,");
+}
+
+// Input 2's sweep on screen, input 1 switched on while stopped: input 1's list
+// is empty, and the file still holds input 2's sweep beside an empty column.
+TEST_F(Export, CsvKeepsTheSweepOnScreenWhenAnEmptyInputComesFirst) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    SetTimeBase(10);
+    Click(frame->icPanels[1]->ooButton);
+    Click(frame->icPanels[0]->ooButton);
+    ASSERT_FALSE(frame->icPanels[0]->ooButton->GetValue());
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }, 30)) << RecentCalls();
+    const size_t samples = frame->graphPanel->newTraceData[1].size();
+    ASSERT_EQ(samples, 48u * 50u);
+    Click(frame->icPanels[0]->ooButton);
+    ASSERT_TRUE(frame->graphPanel->newTraceData[0].empty());
+
+    SaveCsv(folder.path / "second.csv");
+    const std::vector<std::string> lines = Lines(ReadFile(folder.path / "second.csv"));
+    ASSERT_EQ(lines.size(), samples + 1);
+    EXPECT_EQ(lines[0], "Time (ms), Ch 1 (volts), Ch 2 (volts)");
+    EXPECT_EQ(lines[2].substr(0, 13), "  0.00500, , ") << lines[2];
+    EXPECT_EQ(lines.back().substr(0, 13), " 11.99500, , ") << lines.back();
+}
+
 TEST_F(Export, CancellingOrNoChannelOnWritesNothingButStops) {
     ASSERT_NO_FATAL_FAILURE(LaunchStopped());
     // Running, but with no channel on no sweep starts to fill the lists.
@@ -334,6 +387,24 @@ TEST_F(Export, ScreenshotIsTheClientAreaWithTheTimeStamp) {
         << "changed " << changed.x << "," << changed.y << " " << changed.width << "x" << changed.height;
     EXPECT_LE(changed.x, client.x - 350 + 3);
     EXPECT_LE(changed.y, client.y - 30 + 8);
+}
+
+// The screenshot's wait lets the window system's events through, and a close
+// request among them. Run then, the close would stop everything and schedule
+// the window's destruction under the export, whose file dialog would then run
+// with a window that is going away. The close waits for the wait's end, the
+// export is given up (the user is leaving) and the window then closes.
+TEST_F(Export, CloseRequestedDuringTheScreenshotsWaitGivesTheExportUpThenCloses) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    ASSERT_TRUE(SendCloseRequest(frame->GetTitle()));
+    std::vector<ShownDialog> shown = Save(Vantor_Save_Screenshot, folder.path / "late.png");
+    EXPECT_TRUE(shown.empty()) << "no file dialog after a close request";
+    EXPECT_TRUE(folder.Names().empty());
+    ASSERT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); })) << "the window closes after the export";
+    VantorFrame = nullptr;
+    frame = nullptr;
+    EXPECT_EQ(Vantor.load(), nullptr) << "the acquisition thread closed the instrument on its way out";
 }
 
 TEST_F(Export, ScreenshotOfAWindowPartlyOffTheScreenKeepsItsVisiblePart) {
