@@ -176,12 +176,13 @@ TEST_F(ExistingControls, SwitchingOffTheSourceChannelSwitchesTheTriggerOff) {
     EXPECT_EQ(trigger->GetSelectedSource(), 0) << "no channel button stays selected";
     EXPECT_FALSE(trigger->ch2button->IsEnabled());
 
-    // On again: source 0 until a channel button is clicked.
+    // On again with no source: the lowest input that is on becomes it.
     vantor_sim::clearCallLog();
     Click(trigger->ooButton);
     const auto sources = CallsNamed("Vantor_set_trigger_source");
     ASSERT_EQ(sources.size(), 1u);
-    EXPECT_NE(sources[0].args.find(", 0"), std::string::npos) << sources[0].text();
+    EXPECT_NE(sources[0].args.find(", 1"), std::string::npos) << sources[0].text();
+    EXPECT_EQ(trigger->GetSelectedSource(), 1);
     EXPECT_TRUE(trigger->ch1button->IsEnabled());
     EXPECT_FALSE(trigger->ch2button->IsEnabled());
 
