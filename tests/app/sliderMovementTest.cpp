@@ -274,7 +274,7 @@ void PrintTo(const RightClickCase& c, std::ostream* os) {
 class RightClicks : public SliderTest, public ::testing::WithParamInterface<RightClickCase> {
 protected:
     /// A point on the slider at `fraction` of its length from the minimum's end.
-    wxPoint Along(wxSlider* slider, double fraction) {
+    static wxPoint Along(wxSlider* slider, double fraction) {
         const wxRect rect = slider->GetScreenRect();
         const wxPoint centre(rect.x + rect.width / 2, rect.y + rect.height / 2);
         if (slider->HasFlag(wxSL_VERTICAL)) {
