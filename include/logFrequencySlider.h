@@ -34,11 +34,17 @@ public:
         this->valueLabel->label = FrequencyText(GetValue());
         this->PlaceLabel(this->valueLabel, 5 + 70 * this->Fraction(), 23, 20);
     }
-    void OnChange(wxCommandEvent& event) {
-        // The change event that follows every release reports the thumb
-        // where the setting put it (at 439 after a drag to 440): no new value.
+    /// Takes a new slider position into the setting. A wheel step or a value
+    /// set by assistive technology raises wxEVT_SCROLL_CHANGED, which ends a
+    /// movement, before its only wxEVT_SLIDER, so both take it. The
+    /// wxEVT_SLIDER after a release reports the thumb where the setting put it
+    /// (at 439 after a drag to 440): no new value.
+    void TakePosition() {
         if (this->slider->GetValue() != sliderVal)
             SetValue(std::pow(10.0, this->slider->GetValue() / 100.0));
+    }
+    void OnChange(wxCommandEvent& event) {
+        TakePosition();
         UpdateLabel();
         event.Skip(true);
     }

@@ -19,8 +19,9 @@ public:
     DutyLabel(wxWindow* drawWindow, wxSlider* parentSlider);
 };
 
-/// Duty in percent: the slider position, 1 to 99. Only a released drag or a
-/// typed entry marks it for sending, not a click on the track.
+/// Duty in percent: the slider position, 1 to 99. The end of every movement
+/// (drag, click on the track, wheel, assistive technology) and a typed entry
+/// mark it for sending.
 class DutySlider : public ValueSliderGroup<DutyLabel, PoControl> {
 public:
     DutySlider(wxWindow* drawWindow, PoControl* parent);

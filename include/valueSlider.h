@@ -56,6 +56,8 @@ protected:
     void PlaceLabel(ValueLabel* label, double dx, double dy, double designThickness);
     /// The slider's position as a fraction of its range.
     double Fraction() const;
+    /// Keeps the right button's press on the slider from GTK.
+    void TakeRightPress();
 
     ValueLabel* baseLabel = nullptr;
 };
@@ -72,6 +74,15 @@ protected:
     void SetValueLabel(Label* label) {
         valueLabel = label;
         baseLabel = label;
+    }
+    /// Opens the typed entry with `onRightClick` on a right click of the
+    /// slider or of the value label.
+    template <class Group>
+    void BindTypedEntry(void (Group::*onRightClick)(wxMouseEvent&)) {
+        TakeRightPress();
+        Group* group = static_cast<Group*>(this);
+        this->slider->Bind(wxEVT_RIGHT_UP, onRightClick, group);
+        valueLabel->Bind(wxEVT_RIGHT_UP, onRightClick, group);
     }
 };
 

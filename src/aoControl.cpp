@@ -24,8 +24,7 @@ AmpSlider::AmpSlider(wxWindow* drawWindow, AoControl* parent) : ValueSliderGroup
 
     slider->Bind(wxEVT_SLIDER, &AmpSlider::OnZoomChange, this);
     slider->Bind(wxEVT_SCROLL_CHANGED, &AmpSlider::OnMouseRelease, this);
-    slider->Bind(wxEVT_RIGHT_UP, &AmpSlider::OnRightClick, this);
-    valueLabel->Bind(wxEVT_RIGHT_UP, &AmpSlider::OnRightClick, this);
+    BindTypedEntry(&AmpSlider::OnRightClick);
 }
 
 double AmpSlider::GetValue() {
@@ -78,11 +77,11 @@ FreqSlider::FreqSlider(wxWindow* drawWindow, AoControl* parent) : LogFrequencySl
 
     slider->Bind(wxEVT_SLIDER, &FreqSlider::OnChange, this);
     slider->Bind(wxEVT_SCROLL_CHANGED, &FreqSlider::OnMouseRelease, this);
-    slider->Bind(wxEVT_RIGHT_UP, &FreqSlider::OnRightClick, this);
-    valueLabel->Bind(wxEVT_RIGHT_UP, &FreqSlider::OnRightClick, this);
+    BindTypedEntry(&FreqSlider::OnRightClick);
 }
 
 void FreqSlider::OnMouseRelease(wxCommandEvent& event) {
+    TakePosition();
     Vantor_set_AX_frequency_in_hz(Vantor, parent->chID + 1, GetValue());
     UpdateLabel();
     event.Skip(true);

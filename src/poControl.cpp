@@ -33,9 +33,10 @@ DutySlider::DutySlider(wxWindow* drawWindow, PoControl* parent) : ValueSliderGro
     SetValueLabel(new DutyLabel(drawWindow, slider));
 
     slider->Bind(wxEVT_SLIDER, &DutySlider::OnChange, this);
-    slider->Bind(wxEVT_SCROLL_THUMBRELEASE, &DutySlider::OnMouseRelease, this);
-    slider->Bind(wxEVT_RIGHT_UP, &DutySlider::OnRightClick, this);
-    valueLabel->Bind(wxEVT_RIGHT_UP, &DutySlider::OnRightClick, this);
+    // Every movement's end, not only a drag's: wx raises no thumb release
+    // after a page step, a wheel step or a value set by assistive technology.
+    slider->Bind(wxEVT_SCROLL_CHANGED, &DutySlider::OnMouseRelease, this);
+    BindTypedEntry(&DutySlider::OnRightClick);
 }
 
 void DutySlider::UpdateLabel() {
@@ -85,11 +86,11 @@ PulseFreqSlider::PulseFreqSlider(wxWindow* drawWindow, PoControl* parent) : LogF
 
     slider->Bind(wxEVT_SLIDER, &PulseFreqSlider::OnChange, this);
     slider->Bind(wxEVT_SCROLL_CHANGED, &PulseFreqSlider::OnMouseRelease, this);
-    slider->Bind(wxEVT_RIGHT_UP, &PulseFreqSlider::OnRightClick, this);
-    valueLabel->Bind(wxEVT_RIGHT_UP, &PulseFreqSlider::OnRightClick, this);
+    BindTypedEntry(&PulseFreqSlider::OnRightClick);
 }
 
 void PulseFreqSlider::OnMouseRelease(wxCommandEvent& event) {
+    TakePosition();
     Panel()->freqNeedsUpdate = true;
     UpdateLabel();
     event.Skip(true);

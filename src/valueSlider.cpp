@@ -65,6 +65,15 @@ wxSlider* ValueSliderBase::MakeSlider(wxWindow* drawWindow, int value, int minim
     return slider;
 }
 
+void ValueSliderBase::TakeRightPress() {
+    // GTK's scale starts a gesture of its own on the right button (page steps,
+    // then following the pointer). The entry's modal dialog opens before GTK
+    // sees the release, so the gesture outlived the click and moved the
+    // setting. A handled press is not passed on to GTK; wx's own bookkeeping
+    // of the slider's button runs before this handler all the same.
+    slider->Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent&) {});
+}
+
 double ValueSliderBase::Fraction() const {
     return double(slider->GetValue() - slider->GetMin()) / (slider->GetMax() - slider->GetMin());
 }

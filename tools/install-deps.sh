@@ -8,7 +8,7 @@ packages=(
   libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
   nlohmann-json3-dev
   libcurl4-openssl-dev
-  libgtest-dev googletest libbenchmark-dev libx11-dev
+  libgtest-dev googletest libbenchmark-dev libx11-dev libxtst-dev
   xvfb xauth x11-xserver-utils imagemagick librsvg2-bin desktop-file-utils
   libgl1-mesa-dri
   clang-format

@@ -13,6 +13,7 @@
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "outputTestSupport.h"
+#include "sliderEvents.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(AnalogOutputs, SwitchingSendsOnlyTheOnStateAndKeepsTheSettings) {
     EXPECT_TRUE(a1->triButton->IsEnabled());
     EXPECT_EQ(a1->fSlider->topLabel->GetForegroundColour(), CaptionColour(true));
 
-    DragTo(a1->aSlider->slider, 12);
+    DragThumb(a1->aSlider->slider, {12});
     ASSERT_DOUBLE_EQ(SimState()["analog"][0]["amp"].get<double>(), 3.0);
 
     vantor_sim::clearCallLog();
@@ -204,7 +205,7 @@ TEST_F(AnalogOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
     Press(a1->ooButton);
     vantor_sim::clearCallLog();
     wxSlider* slider = a1->fSlider->slider;
-    DragTo(slider, 440);
+    DragThumb(slider, {300, 440});
     EXPECT_EQ(slider->GetValue(), 439);
     EXPECT_EQ(a1->fSlider->valueLabel->label, "25 kHz");
     EXPECT_DOUBLE_EQ(a1->fSlider->GetValue(), 25000);
@@ -213,7 +214,7 @@ TEST_F(AnalogOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
 
     // A drag replaces a typed frequency by the slider's step.
     wxTEST_DIALOG(RightClick(a1->fSlider->valueLabel), wxExpectModal<wxTextEntryDialog>("1500"));
-    DragTo(slider, 300);
+    DragThumb(slider, {300});
     EXPECT_DOUBLE_EQ(a1->fSlider->GetValue(), 1000);
     EXPECT_EQ(a1->fSlider->valueLabel->label, "1 kHz");
 }
@@ -225,7 +226,7 @@ TEST_F(AnalogOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDev
     wxSlider* slider = a1->fSlider->slider;
     for (int position = -100; position <= 439; ++position) {
         vantor_sim::clearCallLog();
-        DragTo(slider, position);
+        DragThumb(slider, {position});
         ASSERT_EQ(slider->GetValue(), position);
         const auto sent = CallsNamed("Vantor_set_AX_frequency_in_hz");
         ASSERT_EQ(sent.size(), 1u) << position;
@@ -239,18 +240,18 @@ TEST_F(AnalogOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDev
 TEST_F(AnalogOutputs, ValueLabelsFollowTheirThumbs) {
     Press(a1->ooButton);
     AmpSlider* amp = a1->aSlider;
-    DragTo(amp->slider, 2);
+    DragThumb(amp->slider, {2});
     const wxPoint bottom = amp->valueLabel->GetPosition();
-    DragTo(amp->slider, 19);
+    DragThumb(amp->slider, {19});
     const wxPoint top = amp->valueLabel->GetPosition();
     EXPECT_EQ(top.x, bottom.x);
     EXPECT_EQ(bottom.y - top.y, 47) << "the label moves 47 units over the range at 96 dpi";
     EXPECT_GE(top.x - amp->slider->GetPosition().x, 24) << "right of the slider";
 
     FreqSlider* freq = a1->fSlider;
-    DragTo(freq->slider, -100);
+    DragThumb(freq->slider, {-100});
     const wxPoint left = freq->valueLabel->GetPosition();
-    DragTo(freq->slider, 439);
+    DragThumb(freq->slider, {439});
     const wxPoint right = freq->valueLabel->GetPosition();
     EXPECT_EQ(left.y, right.y);
     EXPECT_EQ(left.x - freq->slider->GetPosition().x, 5);

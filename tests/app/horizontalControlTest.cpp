@@ -6,6 +6,7 @@
 #include "horizontalControl.h"
 #include "mainframe.h"
 #include "runControl.h"
+#include "sliderEvents.h"
 #include "widgetEvents.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(Horizontal, ThumbSnapsToTheNearestStepWhileDragged) {
     for (const Case& c : {Case{34, 30, "200 ms/div", "200000"}, Case{35, 40, "100 ms/div", "100000"}}) {
         SCOPED_TRACE(c.dragged);
         vantor_sim::clearCallLog();
-        DragSliderTo(time->slider, c.dragged);
+        SliderGesture(time->slider).MoveTo(c.dragged);
         EXPECT_EQ(time->slider->GetValue(), c.snapped);
         EXPECT_EQ(time->GetValue(), c.snapped / 10);
         EXPECT_EQ(time->valueLabel->label, c.text);
@@ -56,7 +57,7 @@ TEST_F(Horizontal, ValueTextInBothDisplayModes) {
           Case{0, "2 s/div", "24 s"}, Case{13, "100 " + kMicro + "s/div", "1 ms"}}) {
         SCOPED_TRACE(c.index);
         ClickRadio(frame->hcPanel->ytButton);
-        DragSliderTo(time->slider, 10 * c.index);
+        DragThumb(time->slider, {10 * c.index});
         EXPECT_EQ(time->topLabel->GetLabel(), "Time Scale");
         EXPECT_EQ(time->valueLabel->label, c.timeScale);
 
@@ -73,7 +74,7 @@ TEST_F(Horizontal, ReleaseWhileStoppedSetsEverythingButStartsNoSweep) {
     vantor_sim::clearCallLog();
     const unsigned interruptions = frame->dManager->interruptions;
 
-    ReleaseSliderAt(time->slider, 152);
+    DragThumb(time->slider, {152});
     EXPECT_EQ(time->slider->GetValue(), 150);
     EXPECT_EQ(time->valueLabel->label, "20 " + kMicro + "s/div");
     EXPECT_EQ(frame->hcPanel->sampsPerDiv, 20);
@@ -84,9 +85,9 @@ TEST_F(Horizontal, ReleaseWhileStoppedSetsEverythingButStartsNoSweep) {
 }
 
 TEST_F(Horizontal, ValueLabelFollowsTheThumb) {
-    DragSliderTo(time->slider, 0);
+    ASSERT_EQ(time->slider->GetValue(), 0);
     const wxPoint atStart = time->valueLabel->GetPosition();
-    DragSliderTo(time->slider, 160);
+    DragThumb(time->slider, {160});
     const wxPoint atEnd = time->valueLabel->GetPosition();
     EXPECT_EQ(atEnd.y, atStart.y);
     EXPECT_EQ(atEnd.x - atStart.x, 65) << "65 units of travel at 96 dpi";

@@ -14,6 +14,7 @@
 #include "onOffButton.h"
 #include "runControl.h"
 #include "screenScale.h"
+#include "sliderEvents.h"
 #include "widgetEvents.h"
 
 namespace {
@@ -59,12 +60,13 @@ TEST_F(Input, DraggingSensitivityUpSendsEachDetentsGainWithoutInterrupting) {
     std::vector<wxString> labels;
     const wxPoint labelAtBottom = zoom->valueLabel->GetPosition();
 
-    for (int p = 55; p >= 0; --p) {
-        DragSliderTo(zoom->slider, p);
+    SliderGesture drag(zoom->slider);
+    for (int p = 54; p >= 0; --p) {
+        drag.MoveTo(p);
         labels.push_back(zoom->valueLabel->label);
         EXPECT_EQ(zoom->slider->GetValue(), p) << "the thumb follows the mouse while dragged";
     }
-    EXPECT_EQ(GainsSentTo(1).size(), 56u) << "one gain per step";
+    EXPECT_EQ(GainsSentTo(1).size(), 55u) << "one gain per step";
     EXPECT_EQ(WithoutRepeats(GainsSentTo(1)), (std::vector<int>{1, 2, 5, 10, 20}));
     EXPECT_EQ(WithoutRepeats(labels),
               (std::vector<wxString>{"2.0 V", "1.0 V", "500 mV", "200 mV", "100 mV", "50 mV"}));
@@ -81,6 +83,9 @@ TEST_F(Input, DraggingSensitivityUpSendsEachDetentsGainWithoutInterrupting) {
     EXPECT_EQ(labelAtTop.x, zoom->slider->GetPosition().x + 25 + std::max(0, thickness - 20));
     EXPECT_EQ(labelAtTop.y, zoom->slider->GetPosition().y + 1);
     EXPECT_EQ(labelAtBottom.y - labelAtTop.y, 104);
+
+    drag.Release();
+    EXPECT_EQ(frame->dManager->interruptions, interruptions + 1) << "one restart, at the release";
 }
 
 TEST_F(Input, ReleaseJumpsToTheDetentAndInterruptsOnce) {
@@ -96,7 +101,7 @@ TEST_F(Input, ReleaseJumpsToTheDetentAndInterruptsOnce) {
         SCOPED_TRACE(c.released);
         vantor_sim::clearCallLog();
         const unsigned interruptions = frame->dManager->interruptions;
-        ReleaseSliderAt(channel->zSlider->slider, c.released);
+        DragThumb(channel->zSlider->slider, {c.released});
         EXPECT_EQ(channel->zSlider->slider->GetValue(), c.detent);
         EXPECT_EQ(channel->zSlider->valueLabel->label, c.text);
         EXPECT_EQ(channel->mVdiv, ZoomSlider::zoom[c.detent]);
@@ -136,7 +141,7 @@ TEST_F(Input, FirstChannelOnRequestsASweepAndASecondOneInterrupts) {
 TEST_F(Input, ReconnectionTurnsChannelOneOnAndTheRestOffKeepingSensitivities) {
     ClickToggle(frame->icPanels[1]->ooButton);
     ClickToggle(frame->icPanels[3]->ooButton);
-    ReleaseSliderAt(frame->icPanels[1]->zSlider->slider, 10);
+    DragThumb(frame->icPanels[1]->zSlider->slider, {10});
     ClickToggle(frame->icPanels[0]->ooButton);
     ASSERT_FALSE(frame->icPanels[0]->ooButton->GetValue());
 

@@ -12,6 +12,7 @@
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"
+#include "sliderEvents.h"
 #include "widgetEvents.h"
 
 namespace {
@@ -154,8 +155,8 @@ TEST_F(Tabs, PressPicksOnlyStrictlyInsideATabAndTheLaterOfTwo) {
 TEST_F(Tabs, TabZoomedOutOfViewIsPulledBackAndItsLevelSent) {
     LevelShifterTab* tab = frame->channelTabs[0];
     InputControl* channel = frame->icPanels[0];
-    tab->SetLevel(3.0);                             // 1.5 divisions above the centre at 2 V/div
-    ReleaseSliderAt(channel->zSlider->slider, 10);  // 100 mV/div: 30 divisions up
+    tab->SetLevel(3.0);                         // 1.5 divisions above the centre at 2 V/div
+    DragThumb(channel->zSlider->slider, {10});  // 100 mV/div: 30 divisions up
     ASSERT_EQ(channel->mVdiv, 100);
     vantor_sim::clearCallLog();
 

@@ -13,6 +13,7 @@
 #include "outputTestSupport.h"
 #include "poControl.h"
 #include "runControl.h"
+#include "sliderEvents.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ TEST_F(OutputSignals, SineOnA1AndPulsesOnP1ComeBackOnInputsOneAndThree) {
 
     AoControl* a1 = frame->aoPanel->aoControls[0];
     Press(a1->ooButton);
-    DragTo(a1->fSlider->slider, 300);  // 10^3 Hz
-    DragTo(a1->aSlider->slider, 8);    // 2 V
+    DragThumb(a1->fSlider->slider, {300});  // 10^3 Hz
+    DragThumb(a1->aSlider->slider, {8});    // 2 V
     Select(a1->biButton);
     ASSERT_EQ(a1->fSlider->valueLabel->label, "1 kHz");
     ASSERT_EQ(a1->aSlider->valueLabel->label, "2.00 V");
@@ -69,8 +70,8 @@ TEST_F(OutputSignals, SineOnA1AndPulsesOnP1ComeBackOnInputsOneAndThree) {
     PoPanel* pulses = frame->poPanel;
     PoControl* p1 = pulses->poControls[0];
     Press(p1->ooButton);
-    DragTo(p1->pfSlider->slider, 300);
-    DragTo(p1->dSlider->slider, 30);
+    DragThumb(p1->pfSlider->slider, {300});
+    DragThumb(p1->dSlider->slider, {30});
     ASSERT_TRUE(PumpUntil([&] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }));
     const auto& state = SimState();
     ASSERT_DOUBLE_EQ(state["pulse"][0]["duty"].get<double>(), 30);

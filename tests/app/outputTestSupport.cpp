@@ -30,41 +30,6 @@ void RightClick(wxWindow* window) {
     window->GetEventHandler()->ProcessEvent(up);
 }
 
-namespace {
-
-void SendScroll(wxSlider* slider, wxEventType type) {
-    const int orientation = slider->HasFlag(wxSL_VERTICAL) ? wxVERTICAL : wxHORIZONTAL;
-    wxScrollEvent event(type, slider->GetId(), slider->GetValue(), orientation);
-    event.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(event);
-}
-
-void SendChange(wxSlider* slider) {
-    wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
-    event.SetInt(slider->GetValue());
-    event.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(event);
-}
-
-}  // namespace
-
-void DragTo(wxSlider* slider, int position) {
-    slider->SetValue(position);
-    SendScroll(slider, wxEVT_SCROLL_THUMBTRACK);
-    SendChange(slider);
-    SendScroll(slider, wxEVT_SCROLL_THUMBRELEASE);
-    SendScroll(slider, wxEVT_SCROLL_CHANGED);
-    SendChange(slider);
-}
-
-void ClickTrack(wxSlider* slider, int position) {
-    const bool up = position > slider->GetValue();
-    slider->SetValue(position);
-    SendScroll(slider, up ? wxEVT_SCROLL_PAGEUP : wxEVT_SCROLL_PAGEDOWN);
-    SendScroll(slider, wxEVT_SCROLL_CHANGED);
-    SendChange(slider);
-}
-
 void Press(wxToggleButton* button) {
     button->SetValue(!button->GetValue());
     wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());

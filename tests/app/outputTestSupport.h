@@ -1,5 +1,6 @@
-// Driving the output and power groups as the toolkit would: slider moves,
-// clicks, right clicks, answers to the typed-entry dialog, timer ticks.
+// Driving the output and power groups as the toolkit would: clicks, right
+// clicks, answers to the typed-entry dialog, timer ticks. Sliders are moved
+// through sliderEvents.h.
 #ifndef VANTOR_OUTPUT_TEST_SUPPORT_H
 #define VANTOR_OUTPUT_TEST_SUPPORT_H
 
@@ -42,11 +43,6 @@ private:
 
 /// Right-clicks `window` (a slider or a value label) as the mouse would.
 void RightClick(wxWindow* window);
-/// Drags the thumb to `position` and releases it: the change, then the
-/// release, the end of the movement and the final change.
-void DragTo(wxSlider* slider, int position);
-/// Clicks the track so that the thumb steps to `position`: no thumb release.
-void ClickTrack(wxSlider* slider, int position);
 /// Presses a toggle button (its state flips, then the toolkit tells).
 void Press(wxToggleButton* button);
 /// Selects a radio button as a click would.

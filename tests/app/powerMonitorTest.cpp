@@ -15,6 +15,7 @@
 #include "outputTestSupport.h"
 #include "powerMonitor.h"
 #include "runControl.h"
+#include "sliderEvents.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST_F(Power, LineSettlesAtTheInstrumentsDraw) {
     frame->rcPanel->SetSelection(2);
     AoControl* a1 = frame->aoPanel->aoControls[0];
     Press(a1->ooButton);
-    DragTo(a1->aSlider->slider, 19);  // 4.75 V
+    DragThumb(a1->aSlider->slider, {19});  // 4.75 V
     // Channel 1 and A1 on: 0.40 + 0.08 + 0.10 + 0.025 × 4.75² W.
     const double watts = 0.40 + 0.08 + 0.10 + 0.025 * 4.75 * 4.75;
     Poll(100);
@@ -253,7 +254,7 @@ TEST_P(LossWithoutSweeps, WindowShowsTheLossReconnectsAndAgreesWithTheInstrument
     frame->icPanels[0]->TurnOff();
     AoControl* a1 = frame->aoPanel->aoControls[0];
     Press(a1->ooButton);
-    DragTo(a1->aSlider->slider, 8);
+    DragThumb(a1->aSlider->slider, {8});
     ASSERT_TRUE(SimState()["analog"][0]["on"]);
     PumpFor(0.2);
 

@@ -11,6 +11,7 @@
 #include "onOffButton.h"
 #include "outputTestSupport.h"
 #include "poControl.h"
+#include "sliderEvents.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(PulseStart, ConnectingSendsDutiesFrequenciesDutiesOnTheFirstTickWithBothO
 TEST_F(PulseOutputs, DutyReleaseSendsBothDutiesOnTheNextTickAndNoFrequency) {
     Press(p2->ooButton);
     vantor_sim::clearCallLog();
-    DragTo(p2->dSlider->slider, 30);
+    DragThumb(p2->dSlider->slider, {30});
     EXPECT_EQ(p2->dSlider->valueLabel->label, "30%");
     EXPECT_TRUE(CallsStartingWith(kPulsePrefix).empty()) << "nothing is sent before the tick";
     EXPECT_EQ(TickSends(), std::vector<std::string>{"Vantor_set_P1_P2_duty_percentages(h1, 50, 30)"});
@@ -86,7 +87,7 @@ TEST_F(PulseOutputs, DutyReleaseSendsBothDutiesOnTheNextTickAndNoFrequency) {
 
 TEST_F(PulseOutputs, FrequencyReleaseSendsFrequenciesThenDuties) {
     Press(p1->ooButton);
-    DragTo(p1->pfSlider->slider, 300);
+    DragThumb(p1->pfSlider->slider, {300});
     EXPECT_EQ(p1->pfSlider->valueLabel->label, "1 kHz");
     EXPECT_EQ(TickSends(), (std::vector<std::string>{"Vantor_set_P1_P2_frequencies_in_hz(h1, 1000, 1)",
                                                      "Vantor_set_P1_P2_duty_percentages(h1, 50, 50)"}));
@@ -99,20 +100,20 @@ TEST_F(PulseOutputs, FrequencyReleaseSendsFrequenciesThenDuties) {
 TEST_F(PulseOutputs, DutyAndFrequencyInOnePeriodSendDutiesFrequenciesDuties) {
     Press(p1->ooButton);
     Press(p2->ooButton);
-    DragTo(p1->dSlider->slider, 70);
-    DragTo(p2->pfSlider->slider, 100);
-    DragTo(p2->dSlider->slider, 20);
+    DragThumb(p1->dSlider->slider, {70});
+    DragThumb(p2->pfSlider->slider, {100});
+    DragThumb(p2->dSlider->slider, {20});
     EXPECT_EQ(TickSends(), (std::vector<std::string>{"Vantor_set_P1_P2_duty_percentages(h1, 70, 20)",
                                                      "Vantor_set_P1_P2_frequencies_in_hz(h1, 1, 10)",
                                                      "Vantor_set_P1_P2_duty_percentages(h1, 70, 20)"}));
 }
 
-TEST_F(PulseOutputs, ClickOnTheDutyTrackShowsTheDutyButSendsNothing) {
+TEST_F(PulseOutputs, ClickOnTheDutyTrackSendsTheDutyItShows) {
     Press(p1->ooButton);
     ClickTrack(p1->dSlider->slider, 60);
     EXPECT_EQ(p1->dSlider->valueLabel->label, "60%");
-    EXPECT_TRUE(TickSends().empty());
-    DragTo(p1->dSlider->slider, 61);
+    EXPECT_EQ(TickSends(), std::vector<std::string>{"Vantor_set_P1_P2_duty_percentages(h1, 60, 50)"});
+    DragThumb(p1->dSlider->slider, {61});
     EXPECT_EQ(TickSends(), std::vector<std::string>{"Vantor_set_P1_P2_duty_percentages(h1, 61, 50)"});
 }
 
@@ -124,7 +125,7 @@ TEST_F(PulseOutputs, SwitchingSendsOnlyTheOnState) {
     EXPECT_TRUE(p1->pfSlider->slider->IsEnabled());
     EXPECT_TRUE(TickSends().empty());
     EXPECT_TRUE(SimState()["pulse"][0]["on"]);
-    DragTo(p1->dSlider->slider, 40);
+    DragThumb(p1->dSlider->slider, {40});
     Tick(panel->updateTimer);
 
     vantor_sim::clearCallLog();
@@ -205,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Typed, PulseFrequencyEntries,
 
 TEST_F(PulseOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
     Press(p2->ooButton);
-    DragTo(p2->pfSlider->slider, 440);
+    DragThumb(p2->pfSlider->slider, {300, 440});
     EXPECT_EQ(p2->pfSlider->slider->GetValue(), 439);
     EXPECT_EQ(p2->pfSlider->valueLabel->label, "25 kHz");
     EXPECT_EQ(TickSends(), (std::vector<std::string>{"Vantor_set_P1_P2_frequencies_in_hz(h1, 1, 25000)",
@@ -215,8 +216,9 @@ TEST_F(PulseOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
 TEST_F(PulseOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDevice) {
     Press(p2->ooButton);
     wxSlider* slider = p2->pfSlider->slider;
-    for (int position = 0; position <= 439; ++position) {
-        DragTo(slider, position);
+    // From the far end down: the thumb starts at 0, where a drop moves nothing.
+    for (int position = 439; position >= 0; --position) {
+        DragThumb(slider, {position});
         ASSERT_EQ(slider->GetValue(), position);
         const auto sent = TickSends();
         ASSERT_EQ(sent.size(), 2u) << position;
@@ -228,7 +230,7 @@ TEST_F(PulseOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDevi
 
 TEST_F(PulseOutputs, ShutdownStopsTheTimerAndStartupSendsTheDefaultsAgain) {
     Press(p1->ooButton);
-    DragTo(p1->dSlider->slider, 10);
+    DragThumb(p1->dSlider->slider, {10});
     frame->Shutdown();
     EXPECT_FALSE(panel->updateLoopOn);
     EXPECT_FALSE(p1->ooButton->IsEnabled());

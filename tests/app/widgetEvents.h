@@ -1,10 +1,9 @@
 // Events sent to the real widgets as the toolkit sends them for a user's
-// mouse: a slider step, a slider release, a toggle, a radio click.
+// mouse: a toggle, a radio click. Sliders are moved through sliderEvents.h.
 #ifndef VANTOR_WIDGET_EVENTS_H
 #define VANTOR_WIDGET_EVENTS_H
 
 #include <wx/radiobut.h>
-#include <wx/slider.h>
 #include <wx/tglbtn.h>
 
 #include <string>
@@ -13,29 +12,6 @@
 #include "guiDriver.h"
 #include "mainframe.h"
 #include "runControl.h"
-
-/// The thumb dragged to `position`: the slider moves, then wxEVT_SLIDER.
-inline void DragSliderTo(wxSlider* slider, int position) {
-    slider->SetValue(position);
-    wxCommandEvent step(wxEVT_SLIDER, slider->GetId());
-    step.SetInt(slider->GetValue());
-    step.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(step);
-}
-
-/// The thumb let go at `position`: wxEVT_SCROLL_CHANGED, then the wxEVT_SLIDER
-/// that follows the end of every movement.
-inline void ReleaseSliderAt(wxSlider* slider, int position) {
-    slider->SetValue(position);
-    const int orientation = slider->HasFlag(wxSL_VERTICAL) ? wxVERTICAL : wxHORIZONTAL;
-    wxScrollEvent release(wxEVT_SCROLL_CHANGED, slider->GetId(), position, orientation);
-    release.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(release);
-    wxCommandEvent step(wxEVT_SLIDER, slider->GetId());
-    step.SetInt(slider->GetValue());
-    step.SetEventObject(slider);
-    slider->GetEventHandler()->ProcessEvent(step);
-}
 
 /// A click on a toggle button: its state flips, then wxEVT_TOGGLEBUTTON.
 inline void ClickToggle(wxToggleButton* button) {

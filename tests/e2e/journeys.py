@@ -248,6 +248,106 @@ def amplitude_slider(s, button_name):
     return min(vertical, key=lambda pair: pair[0])[1]
 
 
+# The output sliders' ranges as the accessibility interface reports them.
+OUTPUT_SLIDER_RANGES = {(2, 19): "amplitude", (-100, 440): "frequency", (0, 440): "pulse frequency", (1, 99): "duty"}
+
+
+def output_sliders(s):
+    """The eight output sliders by name ("A1 amplitude", "P2 duty", ...), told
+    apart by their ranges and, for the two outputs of a kind, from the top."""
+    found = {}
+    for slider in s.widgets("slider"):
+        value = slider.queryValue()
+        kind = OUTPUT_SLIDER_RANGES.get((round(value.minimumValue), round(value.maximumValue)))
+        if kind:
+            found.setdefault(kind, []).append((s.extents(slider)[1], slider))
+    named = {}
+    for kind, sliders in found.items():
+        output = "P" if kind in ("pulse frequency", "duty") else "A"
+        for number, (_, slider) in enumerate(sorted(sliders, key=lambda pair: pair[0]), 1):
+            named["%s%d %s" % (output, number, kind)] = slider
+    check(len(named) == 8, "output sliders found: %s" % sorted(named))
+    return named
+
+
+def slider_positions(sliders):
+    return {name: slider.queryValue().currentValue for name, slider in sliders.items()}
+
+
+def point_along(s, slider, fraction):
+    """The screen point at `fraction` of the slider's length from its minimum:
+    from the left, or from the bottom on the vertical ones."""
+    x, y, width, height = s.extents(slider)
+    if height > width:
+        return x + width // 2, y + height - 1 - round(fraction * (height - 1))
+    return x + round(fraction * (width - 1)), y + height // 2
+
+
+def track_point(s, slider):
+    """A point on the slider's track well away from its thumb."""
+    value = slider.queryValue()
+    at = (value.currentValue - value.minimumValue) / (value.maximumValue - value.minimumValue)
+    return point_along(s, slider, 0.7 if at < 0.5 else 0.25)
+
+
+def near(value, want):
+    return abs(value - want) <= 1e-6 * want
+
+
+# A right click on the track of an output slider opens its typed entry and
+# moves nothing, also once the entry is cancelled and the mouse moves on with
+# no button held (GTK's own right-button gesture on the slider used to outlive
+# the entry). The wheel and the accessibility interface move sliders whose
+# value reaches the instrument at once: the position the slider shows is what
+# its label is drawn from.
+@journey("speed=10")
+def output_sliders_right_click_wheel_and_assistive_set(s):
+    s.wait_for_socket()
+    connected(s)
+    for output in ("A1", "A2", "P1", "P2"):
+        s.click(s.widget("toggle button", output + " Off"))
+        s.widget("toggle button", output + " On")
+
+    def settings():
+        state = s.state()
+        return state["analog"] + state["pulse"]
+
+    s.wait_for(lambda: all(output["on"] for output in settings()), "every output on")
+    sliders = output_sliders(s)
+    positions = slider_positions(sliders)
+    held = settings()
+    for name, slider in sorted(sliders.items()):
+        click = track_point(s, slider)
+        sweep = [point_along(s, slider, fraction) for fraction in (0.1, 0.3, 0.5, 0.8, 0.95)]
+        windows = s.dialogs("")
+        s.click_at(*click, button=3)
+        # Only X input while the entry is up: a dialog stalls the accessibility bus.
+        s.type_into(s.new_dialog("", windows), "Escape")
+        s.wait_for_dialogs("", windows)
+        for point in sweep:
+            s.pointer_to(*point)
+            time.sleep(0.05)
+        # Any pointer-following happens as the motions arrive; a slow machine
+        # only gives it longer to show.
+        time.sleep(0.5)
+        check(slider_positions(sliders) == positions,
+              "after the entry of %s the sliders are at %s, not %s" % (name, slider_positions(sliders), positions))
+        check(settings() == held, "after the entry of %s the instrument holds %s, not %s" % (name, settings(), held))
+
+    a1_frequency, p1_duty = sliders["A1 frequency"], sliders["P1 duty"]
+    s.wheel(a1_frequency, 3)
+    s.wheel(p1_duty, 3)
+    # Three notches of a page each: 54 positions of the frequency, 10 of the duty.
+    s.wait_for(lambda: a1_frequency.queryValue().currentValue == 162, "A1's frequency three notches up")
+    s.wait_for(lambda: p1_duty.queryValue().currentValue == 80, "P1's duty three notches up")
+    s.wait_for(lambda: near(s.state()["analog"][0]["freq"], 10**1.62), "A1 at 41.69 Hz as its slider shows")
+    s.wait_for(lambda: s.state()["pulse"][0]["duty"] == 80, "P1 at 80 % as its slider shows")
+
+    sliders["A2 frequency"].queryValue().currentValue = 250.0
+    s.wait_for(lambda: near(s.state()["analog"][1]["freq"], 10**2.5), "A2 at 316.2 Hz as set through AT-SPI")
+    check(sliders["A2 frequency"].queryValue().currentValue == 250, "A2's frequency slider moved away")
+
+
 CHANNEL_1_TAB = (233, 102, 86)
 
 

@@ -524,6 +524,22 @@ class Session:
         self._xdotool("mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         self._xdotool("click", str(button))
 
+    def pointer_to(self, x, y):
+        """Moves the pointer to (x, y) on the screen, no button held."""
+        self._xdotool("mousemove", str(x), str(y))
+
+    def click_at(self, x, y, button=1):
+        """A real click at (x, y) on the screen."""
+        self.pointer_to(x, y)
+        self._xdotool("click", str(button))
+
+    def wheel(self, acc, notches):
+        """Real notches of the mouse wheel over the middle of the widget: up
+        (button 4) for a positive count, down for a negative one."""
+        x, y, width, height = self.extents(acc)
+        self.pointer_to(x + width // 2, y + height // 2)
+        self._xdotool("click", "--repeat", str(abs(notches)), "--delay", "100", "4" if notches > 0 else "5")
+
     def drag(self, x, y, to_y, steps=10):
         """A real left-button drag from (x, y) straight up or down to to_y, in
         the main window's coordinates, through several motions."""
@@ -548,21 +564,37 @@ class Session:
         fields = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
         return int(fields["WIDTH"]), int(fields["HEIGHT"])
 
+    def dialogs(self, title):
+        """The shown X windows of the program titled exactly `title`, besides
+        the main one (for "" also the root and GTK's 1x1 leader windows)."""
+        result = subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--pid",
+             str(self.app.pid), "--name", "^%s$" % re.escape(title)],
+            env=self.env,
+            capture_output=True,
+            text=True,
+            timeout=60)
+        return [i for i in result.stdout.split() if i != self.window]
+
     def dialog_window(self, title):
         """The X window of a shown dialog whose title is exactly `title`."""
+        return self.wait_for(lambda: (self.dialogs(title) or [None])[0], "the dialog %r" % title)
+
+    def new_dialog(self, title, before):
+        """The X window of a dialog titled `title` shown since `dialogs(title)`
+        listed `before`: the biggest new window, as GTK maps a 1x1 one with it."""
 
         def search():
-            result = subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--pid",
-                 str(self.app.pid), "--name", "^%s$" % re.escape(title)],
-                env=self.env,
-                capture_output=True,
-                text=True,
-                timeout=60)
-            ids = [i for i in result.stdout.split() if i != self.window]
-            return ids[0] if ids else None
+            new = [window for window in self.dialogs(title) if window not in before]
+            if not new:
+                return None
+            return max(new, key=lambda window: numpy.prod(self.window_size(window)))
 
-        return self.wait_for(search, "the dialog %r" % title)
+        return self.wait_for(search, "a new dialog %r" % title)
+
+    def wait_for_dialogs(self, title, windows):
+        """Waits until the shown windows titled `title` are `windows` again."""
+        self.wait_for(lambda: set(self.dialogs(title)) == set(windows), "the dialogs %r to close" % title)
 
     def type_into(self, window, *keys, text=None):
         """Real key presses, then text typed, with `window` holding the focus."""

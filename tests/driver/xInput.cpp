@@ -1,0 +1,42 @@
+#include "xInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+XInput::XInput() : display_(XOpenDisplay(nullptr)) {
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    if (display_ && !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+}
+
+XInput::~XInput() {
+    if (display_)
+        XCloseDisplay(display_);
+}
+
+// Each event is on the server before the call returns, so that the program
+// can be pumped until it has handled it.
+void XInput::MoveTo(const wxPoint& at) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x, at.y, CurrentTime);
+    XSync(display_, False);
+}
+
+void XInput::Press(int button) {
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XSync(display_, False);
+}
+
+void XInput::Release(int button) {
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XInput::Click(int button) {
+    Press(button);
+    Release(button);
+}

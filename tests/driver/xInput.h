@@ -1,0 +1,32 @@
+// Real pointer input through the X server's XTest extension, sent on a
+// connection of its own: the program receives it as it receives a user's
+// mouse, through GTK and every gesture GTK runs on it.
+#ifndef VANTOR_X_INPUT_H
+#define VANTOR_X_INPUT_H
+
+#include <wx/gdicmn.h>
+
+struct _XDisplay;
+
+class XInput {
+public:
+    /// Connects to the display in $DISPLAY.
+    XInput();
+    ~XInput();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+
+    /// False when there is no display or it lacks XTest.
+    bool IsOpen() const { return display_ != nullptr; }
+    /// Moves the pointer to `at` in screen coordinates.
+    void MoveTo(const wxPoint& at);
+    void Press(int button);
+    void Release(int button);
+    /// Press and release, where the pointer is.
+    void Click(int button);
+
+private:
+    _XDisplay* display_ = nullptr;
+};
+
+#endif  // VANTOR_X_INPUT_H
