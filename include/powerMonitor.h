@@ -27,6 +27,9 @@ public:
     bool render_loop_on = false;
     PowerState lastPowerState = NOT_CONNECTED;
     PowerState thisPowerState = NOT_CONNECTED;
+    /// Set once a failed read has had the acquisition thread look at the
+    /// connection; MainFrame::Shutdown, which ends the connection, clears it.
+    bool lossReported = false;
     wxStaticBox* pmPanelBox;
     wxTimer* refreshTimer;
     wxGauge* pmUsage;
