@@ -29,6 +29,9 @@ public:
     double smoothedUsage = 0.0;
     PowerState lastPowerState = NOT_CONNECTED;
     PowerState thisPowerState = NOT_CONNECTED;
+    /// Set once a failed read has had the acquisition thread look at the
+    /// connection; MainFrame::Shutdown, which ends the connection, clears it.
+    bool lossReported = false;
     wxStaticBox* pmPanelBox;
     wxTimer* refreshTimer;
     wxGauge* pmUsage;

@@ -274,6 +274,7 @@ void MainFrame::Shutdown() {
     poPanel->Shutdown();
     hcPanel->Shutdown();
     tcPanel->Shutdown();
+    pmPanel->lossReported = false;
     dManager->NotifyAll();
     SizeEverything();
 }

@@ -95,11 +95,13 @@ void PowerMonitor::ShowState(ErrorType status) {
         SetTextIfChanged(pmStatusScope, "Not Connected");
         if (IsOffOrFault(lastPowerState)) {
             VantorFrame->Shutdown();
-        } else if (status == COMM_ERROR && lastPowerState == POWER_ON) {
+        } else if (status == COMM_ERROR && !lossReported) {
             // Nothing else may be asking the instrument anything (stopped, no
             // input on, outputs only): the acquisition thread's request finds
-            // the loss, disconnects and reconnects. The failed read leaves
-            // NOT_CONNECTED behind, so this runs once per loss.
+            // the loss, disconnects and reconnects. Asked once per connection,
+            // not only after a read of "on": a loss before the first read of a
+            // new connection was otherwise never noticed.
+            lossReported = true;
             VantorFrame->dManager->MakeRequest();
         }
         return;

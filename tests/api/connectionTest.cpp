@@ -1,9 +1,11 @@
 // Opening, closing and losing the instrument, and what calls on dead handles answer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "simTestSupport.h"
 
@@ -249,6 +251,63 @@ TEST_P(LosingTheInstrumentTest, CleanForgetsALostHandleQuietly) {
     EXPECT_EQ(Vantor_clean(&handle), SUCCESS);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(Vantor_set_ChX_on(lost, 1, true), VANTOR_NOT_OPEN);
+}
+
+// A loss shorter than any call the host makes: the handle dies as on unplug, yet the
+// instrument is back, powered up afresh, before anything can see it absent.
+TEST_F(ConnectionTest, ReplugAtOnceKillsTheHandleAndLeavesTheInstrumentReadyToOpen) {
+    start("unpaced,asleep");
+    ScopeHandle lost = handle;
+    ASSERT_EQ(vantor_sim::command("replug 0"), "ok");
+    const nlohmann::json state = simState();
+    EXPECT_EQ(state["link"], "attached");
+    EXPECT_EQ(state["power"], "on");
+    EXPECT_FALSE(state["open"].get<bool>());
+    expectEveryCallFails(lost, COMM_ERROR);
+    ASSERT_EQ(Vantor_open(1, &handle), SUCCESS);
+    EXPECT_NE(handle, lost);
+    EXPECT_EQ(Vantor_set_ChX_on(lost, 1, true), COMM_ERROR) << "the old handle stays dead";
+    EXPECT_EQ(Vantor_set_ChX_on(handle, 1, true), SUCCESS);
+}
+
+// Virtual seconds: at speed 1000 the instrument is back 50 ms after the command, and never
+// before.
+TEST_F(ConnectionTest, ReplugAfterADelayComesBackByItselfNoSooner) {
+    start("unpaced,speed=1000");
+    ScopeHandle lost = handle;
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(vantor_sim::command("replug 50"), "ok");
+    expectEveryCallFails(lost, COMM_ERROR);
+    const auto deadline = sent + std::chrono::seconds(10);
+    ErrorType status = COMM_ERROR;
+    while ((status = Vantor_open(1, &handle)) == COMM_ERROR && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(status, SUCCESS) << "not back after 10 s";
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(50));
+    EXPECT_EQ(simState()["power"], "on");
+}
+
+// Whatever is done by hand before the replug is due wins: plug brings the instrument back at
+// once, unplug keeps it away for good.
+TEST_F(ConnectionTest, PlugOrUnplugBeforeTheReplugIsDueTakesItsPlace) {
+    start("unpaced");
+    ASSERT_EQ(vantor_sim::command("replug 3600"), "ok");
+    EXPECT_EQ(simState()["link"], "absent");
+    EXPECT_EQ(Vantor_open(1, &handle), COMM_ERROR);
+    ASSERT_EQ(vantor_sim::command("plug"), "ok");
+    ASSERT_EQ(Vantor_open(1, &handle), SUCCESS);
+
+    // At speed 1e6 a replug of one second is due after 1 us; nothing settles the link between
+    // the two commands, so the unplug always comes first.
+    start("unpaced,speed=1000000");
+    ASSERT_EQ(vantor_sim::command("replug 1"), "ok");
+    ASSERT_EQ(vantor_sim::command("unplug"), "ok");
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    std::this_thread::sleep_until(due);
+    EXPECT_EQ(simState()["link"], "absent");
+    ScopeHandle attempt = kUntouched;
+    EXPECT_EQ(Vantor_open(1, &attempt), COMM_ERROR);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnplugAndBusDrop, LosingTheInstrumentTest, ::testing::Values("unplug", "comm-error"),

@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandTest,
                                            CommandCase{"unplug", "/attached", false, NOT_CONNECTED},
                                            CommandCase{"comm-error", "/attached", false, NOT_CONNECTED},
                                            CommandCase{"plug", "/attached", true, POWER_ON},
+                                           CommandCase{"replug 0", "/attached", true, NOT_CONNECTED},
                                            CommandCase{"fw 1.50", "/fw", 1.5, POWER_ON},
                                            CommandCase{"  fw\t0.9 ", "/fw", 0.9, POWER_ON}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
@@ -132,7 +133,10 @@ TEST(ControlCommandTest, RefusedLinesChangeNothing) {
         "fw inf",     "unplug\x01",
         "\x7fplug",   "wake;plug",
         "plug\nplug", std::string("sl\0eep", 6),
-        "fw 1,5",
+        "fw 1,5",     "replug",
+        "replug -1",  "replug 3601",
+        "replug x",   "replug 1 2",
+        "replug nan", "replug inf",
     };
     for (const std::string& line : lines) {
         const std::string answer = vantor_sim::command(line);

@@ -1,5 +1,5 @@
 // A call blocked waiting for samples must return promptly, with the status that names what
-// happened, when another thread stops, releases, closes, unplugs, powers off or resets.
+// happened, when another thread stops, releases, closes, unplugs, replugs, powers off or resets.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,6 +70,7 @@ const Interruption kInterruptions[] = {
     {"Clean", [](ScopeHandle h, Request) { Vantor_clean(&h); }, VANTOR_NOT_OPEN},
     {"Unplug", [](ScopeHandle, Request) { vantor_sim::command("unplug"); }, COMM_ERROR},
     {"CommError", [](ScopeHandle, Request) { vantor_sim::command("comm-error"); }, COMM_ERROR},
+    {"ReplugAtOnce", [](ScopeHandle, Request) { vantor_sim::command("replug 0"); }, COMM_ERROR},
     {"Sleep", [](ScopeHandle, Request) { vantor_sim::command("sleep"); }, VANTOR_POWER_OFF},
     {"Short", [](ScopeHandle, Request) { vantor_sim::command("short"); }, VANTOR_POWER_OFF},
     {"Overcurrent", [](ScopeHandle, Request) { vantor_sim::command("overcurrent"); }, VANTOR_POWER_OFF},

@@ -224,11 +224,10 @@ def analog_output_settings(s):
     s.click(s.widget("radio button", "Bipolar"))
     s.wait_for(lambda: not s.state()["analog"][0]["unipolar"], "A1 bipolar")
     s.click(amplitude_slider(s, "A1 On"), button=3)
-    s.wait_for(lambda: [a for a in s.widgets("label") if a.name.strip() == "Enter A1 Amplitude"],
-               "the prompt for A1's amplitude")
-    dialog = s.dialog_window("")
-    s.type_into(dialog, "ctrl+a", text="2.5")
-    s.type_into(dialog, "Return")
+    # The prompt has no title. It is modal, so it is driven by X alone; the
+    # amplitude that changes shows it was A1's amplitude prompt.
+    s.type_into(s.dialog_window(""), "ctrl+a", text="2.5")
+    s.close_dialog("")
     s.wait_for(lambda: s.state()["analog"][0]["amp"] == 2.5, "A1's amplitude of 2.5 V")
     a1, a2 = s.state()["analog"]
     check(a1 == dict(a1, on=True, wave="triangle", unipolar=False, amp=2.5), "A1 is %s" % a1)
@@ -414,13 +413,14 @@ def menu_item(s, menu, item):
 
 
 def save_through_dialog(s, title, path):
-    """Types the path into the GTK file chooser titled `title` and saves."""
+    """Types the path into the GTK file chooser titled `title` and saves, by
+    X alone: while the chooser is open the program's accessibility answers
+    stall, so its Save button cannot be looked up."""
     s.type_into(s.dialog_window(title), "ctrl+l")
     # GTK may map the chooser anew while it lays out the location field, so
     # the window is looked up again rather than kept.
     s.type_into(s.dialog_window(title), text=path)
-    # Return can land in the name field's completion instead: the button is sure.
-    s.click(s.widget("push button", "Save"))
+    s.close_dialog(title)
     s.wait_for(lambda: os.path.exists(path), "the file %s" % path)
 
 

@@ -1,12 +1,12 @@
 """Fault soak: the real program on the simulated instrument through a long,
-seeded series of random events (unplug and plug, bus errors, sleep and wake,
-power faults, firmware updates, time-base, channel and run-mode changes,
-close and restart). After each event the program must be alive, answer on
-the accessibility bus and be back in the state the event leads to. The run
-prints the counts per event kind, the reconnects and their longest time
-(plug to sweeping again), and ends by closing the program, which must exit
-with status 0. Timings are reported, never asserted: every wait is on an
-observable condition with a generous timeout.
+seeded series of random events (unplug and plug, bus errors, losses too short
+to show, sleep and wake, power faults, firmware updates, time-base, channel
+and run-mode changes, close and restart). After each event the program must
+be alive, answer on the accessibility bus and be back in the state the event
+leads to. The run prints the counts per event kind, the reconnects and their
+longest time (plug to sweeping again), and ends by closing the program, which
+must exit with status 0. Timings are reported, never asserted: every wait is
+on an observable condition with a generous timeout.
 
     soak.py --vantor build/src/vantor --events 2000 [--seed N]
 """
@@ -29,7 +29,10 @@ from vantor_e2e import JourneyFailed, Session  # noqa: E402
 # 100 virtual seconds per second: the longest sweep (24 s) lasts a quarter of
 # a second. After a firmware write the instrument waits (36 s) to be plugged
 # in by the soak.
-SIM_OPTIONS = "speed=100,replug-after=3600"
+SPEED = 100
+SIM_OPTIONS = "speed=%d,replug-after=3600" % SPEED
+# The program's power poll reads the instrument this often (real seconds).
+POWER_POLL = 0.016
 # Looks again this often while waiting, so that the waits end promptly.
 POLL = 0.02
 
@@ -37,6 +40,7 @@ POLL = 0.02
 WEIGHTS = {
     "unplug": 3,
     "comm-error": 2,
+    "replug": 2,
     "sleep": 2,
     "short": 1,
     "overcurrent": 1,
@@ -159,13 +163,13 @@ class Soak:
 
     # -- connection -----------------------------------------------------------
 
-    def reconnect(self):
-        """Plugs the instrument in and times it until it sweeps again (or,
-        when no sweep is wanted, until it is open)."""
+    def reconnect(self, command="plug"):
+        """Brings the instrument back with `command` and times it until the
+        program sweeps again (or, when no sweep is wanted, until it is open)."""
         s = self.s
         before = self.before = s.state()
         start = time.monotonic()
-        s.sim("plug")
+        s.sim(command)
         sweeping = self.mode != "Stop"
 
         def back():
@@ -177,13 +181,7 @@ class Soak:
             sweep = state["sweep"]
             return state["requests"] > before["requests"] and (sweep is None or sweep["captured"] > 0)
 
-        deadline = start + RECONNECT_TIMEOUT
-        while not back():
-            if s.app.poll() is not None:
-                raise JourneyFailed("vantor ended (status %s) while reconnecting" % s.app.returncode)
-            if time.monotonic() > deadline:
-                raise JourneyFailed("no reconnection %.0f s after the plug" % RECONNECT_TIMEOUT)
-            time.sleep(RECONNECT_POLL)
+        self.wait_reconnected(back, start)
         elapsed = time.monotonic() - start
         if sweeping:
             self.reconnects.append(elapsed)
@@ -192,6 +190,23 @@ class Soak:
         self.reset_model(self.mode)
         self.check_running()
         return elapsed
+
+    def wait_reconnected(self, back, start):
+        """Polls back() finely until it holds; fails if the program ends or
+        has not reconnected long after `start`."""
+        s = self.s
+        deadline = start + RECONNECT_TIMEOUT
+        while not back():
+            if s.app.poll() is not None:
+                raise JourneyFailed("vantor ended (status %s) while reconnecting" % s.app.returncode)
+            if time.monotonic() > deadline:
+                raise JourneyFailed("no reconnection %.0f s after the instrument came back" % RECONNECT_TIMEOUT)
+            time.sleep(RECONNECT_POLL)
+
+    def replug_command(self):
+        """Back at once, or within three of the power poll's periods."""
+        real = 0.0 if self.rng.random() < 0.25 else self.rng.uniform(0.0, 3 * POWER_POLL)
+        return "replug %.4f" % (real * SPEED)
 
     def lose(self, command):
         s = self.s
@@ -208,6 +223,17 @@ class Soak:
 
     def ev_comm_error(self):
         self.lose("comm-error")
+
+    def ev_replug(self):
+        """A loss too short for the window to show it. Half the time it comes
+        twice, the second as soon as the program has the instrument open
+        again, before its power poll may have read it: nothing else notices
+        a loss while stopped, so the program must reconnect by itself."""
+        s = self.s
+        if self.rng.random() < 0.5:
+            s.sim(self.replug_command())
+            self.wait_reconnected(lambda: s.state()["open"], time.monotonic())
+        self.reconnect(self.replug_command())
 
     def ev_sleep(self):
         s = self.s
@@ -327,7 +353,7 @@ class Soak:
     def event(self, kind):
         self.check_quiet()
         self.before = self.s.state()
-        if kind in ("unplug", "comm-error", "sleep", "short", "overcurrent"):
+        if kind in ("unplug", "comm-error", "replug", "sleep", "short", "overcurrent"):
             # Sometimes mid-sweep, sometimes between sweeps.
             time.sleep(self.rng.uniform(0.0, 0.3))
         getattr(self, "ev_" + kind.replace("-", "_"))()

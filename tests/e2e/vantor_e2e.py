@@ -10,6 +10,7 @@ A journey gets a started Session and uses its helpers:
     session.widget(role, name)          a widget found by role and name
     session.click(widget)               a real mouse click on its centre
     session.key("alt+x")                real keys to the main window
+    session.close_dialog(title)         Return in a dialog until it closes
     session.screen("label")             a screenshot, saved and analysed
 Everything the session starts is ended when it closes, also on failure.
 """
@@ -245,6 +246,7 @@ class Session:
         self.app_logs = []
         self._found = {}
         self._x = None
+        self._root = None
         # How often wait_for looks again; a long run looks more often.
         self.poll = POLL
 
@@ -483,9 +485,11 @@ class Session:
 
     # -- X input --------------------------------------------------------------
 
-    def _xdotool(self, *args):
+    def _xdotool(self, *args, check=True):
+        """xdotool's output; fails on an error unless `check` is off (a
+        search that finds nothing ends with status 1)."""
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=60)
-        if result.returncode != 0:
+        if check and result.returncode != 0:
             raise JourneyFailed("xdotool %s: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout.strip()
 
@@ -564,21 +568,52 @@ class Session:
         fields = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
         return int(fields["WIDTH"]), int(fields["HEIGHT"])
 
-    def dialogs(self, title):
-        """The shown X windows of the program titled exactly `title`, besides
-        the main one (for "" also the root and GTK's 1x1 leader windows)."""
-        result = subprocess.run(
-            ["xdotool", "search", "--onlyvisible", "--pid",
-             str(self.app.pid), "--name", "^%s$" % re.escape(title)],
-            env=self.env,
-            capture_output=True,
-            text=True,
-            timeout=60)
-        return [i for i in result.stdout.split() if i != self.window]
+    def shown_dialog(self, title):
+        """The X window of a shown dialog of the program whose title is
+        exactly `title`, or None. Found by X alone: while a modal dialog is
+        open the program's accessibility answers stall."""
+        # Top-level windows only: the canvas and GTK's focus windows are
+        # unnamed children. xdotool counts the root window in whatever the
+        # process, and it is unnamed too.
+        found = self._xdotool("search", "--onlyvisible", "--maxdepth", "1", "--pid", str(self.app.pid), "--name",
+                              "^%s$" % re.escape(title), check=False).split()
+        ids = [i for i in found if i not in (self.window, self._root_window())]
+        return ids[0] if ids else None
+
+    def _root_window(self):
+        if self._root is None:
+            self._root = self._xdotool("search", "--maxdepth", "0", "--name", "")
+        return self._root
 
     def dialog_window(self, title):
         """The X window of a shown dialog whose title is exactly `title`."""
-        return self.wait_for(lambda: (self.dialogs(title) or [None])[0], "the dialog %r" % title)
+        return self.wait_for(lambda: self.shown_dialog(title), "the dialog %r" % title)
+
+    def close_dialog(self, title, key="Return", patience=2.0):
+        """Presses `key` in the dialog titled `title` until it has closed:
+        again whenever it is still shown `patience` seconds after a press, as
+        a text field's completion can take a Return for itself."""
+
+        def closed():
+            window = self.shown_dialog(title)
+            if window is None:
+                return True
+            self.type_into(window, key)
+            deadline = time.monotonic() + patience
+            while time.monotonic() < deadline:
+                if self.shown_dialog(title) is None:
+                    return True
+                time.sleep(self.poll)
+            return False
+
+        self.wait_for(closed, "the dialog %r to close" % title)
+
+    def dialogs(self, title):
+        """The shown top-level X windows of the program titled exactly `title`,
+        besides the main one (for "" also GTK's 1x1 leader windows)."""
+        found = self._xdotool("search", "--onlyvisible", "--maxdepth", "1", "--pid", str(self.app.pid), "--name",
+                              "^%s$" % re.escape(title), check=False).split()
+        return [i for i in found if i not in (self.window, self._root_window())]
 
     def new_dialog(self, title, before):
         """The X window of a dialog titled `title` shown since `dialogs(title)`

@@ -64,6 +64,15 @@ std::string runFirmwareCommand(Instrument& instrument, const std::vector<std::st
     return kOk;
 }
 
+std::string runReplugCommand(Instrument& instrument, const std::vector<std::string_view>& parts) {
+    const std::optional<double> delay = parts.size() == 2 ? parseReplugDelay(parts[1]) : std::nullopt;
+    if (!delay) {
+        return "error: replug wants seconds from 0 to 3600";
+    }
+    instrument.replug(*delay);
+    return kOk;
+}
+
 }  // namespace
 
 std::string runControlCommand(Instrument& instrument, std::string_view line) {
@@ -76,6 +85,9 @@ std::string runControlCommand(Instrument& instrument, std::string_view line) {
     }
     if (parts[0] == "fw") {
         return runFirmwareCommand(instrument, parts);
+    }
+    if (parts[0] == "replug") {
+        return runReplugCommand(instrument, parts);
     }
     for (const BareCommand& command : kBareCommands) {
         if (command.verb == parts[0]) {

@@ -9,7 +9,7 @@
 
 namespace vantor_sim::detail {
 
-/// Runs one command line (plug, unplug, sleep, wake, short, overcurrent, comm-error,
+/// Runs one command line (plug, unplug, replug S, sleep, wake, short, overcurrent, comm-error,
 /// fw X.YY, state) and answers "ok", "error: <why>" or, for state, one JSON object. A line
 /// that is not exactly a known command changes nothing. The answer never holds a newline
 /// and never echoes the line back.

@@ -63,6 +63,7 @@ void Instrument::restart(const SimOptions& options) {
     nextRequestSerial_ = 1;
     link_ = options.absent ? Link::Absent : Link::Attached;
     rebootDoneAt_ = 0.0;
+    replugAt_ = kForever;
     power_ = options.asleep ? POWER_OFF : POWER_ON;
     firmware_ = options.firmware;
     loaderFailuresLeft_ = options.loaderAfter;
@@ -371,17 +372,21 @@ ErrorType Instrument::powerUsage(ScopeHandle handle, double* watts) {
 void Instrument::plug() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (link_ == Link::Absent || link_ == Link::Rebooting) {
-        link_ = Link::Attached;  // a fresh power-up
-        power_ = POWER_ON;
+        attach();
     }
     signalChange();
 }
 
 void Instrument::unplug() {
     std::lock_guard<std::mutex> lock(mutex_);
-    link_ = Link::Absent;
-    loaderFound_ = false;
-    loseSession();
+    detach();
+}
+
+void Instrument::replug(double afterS) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    detach();
+    replugAt_ = clock_.now() + afterS;
+    settleLink();
 }
 
 bool Instrument::setPower(PowerState state) {
@@ -435,10 +440,25 @@ Instrument::FoundRequest Instrument::findRetired(std::uintptr_t token) const {
 }
 
 void Instrument::settleLink() {
-    if (link_ == Link::Rebooting && clock_.now() >= rebootDoneAt_) {
-        link_ = Link::Attached;
-        power_ = POWER_ON;
+    const double now = clock_.now();
+    const bool rebooted = link_ == Link::Rebooting && now >= rebootDoneAt_;
+    const bool replugged = link_ == Link::Absent && now >= replugAt_;
+    if (rebooted || replugged) {
+        attach();
     }
+}
+
+void Instrument::attach() {
+    link_ = Link::Attached;
+    power_ = POWER_ON;
+    replugAt_ = kForever;
+}
+
+void Instrument::detach() {
+    link_ = Link::Absent;
+    replugAt_ = kForever;
+    loaderFound_ = false;
+    loseSession();
 }
 
 void Instrument::endSession() {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,9 @@ public:
     void plug();
     /// The instrument leaves the bus: its open handle dies, blocked calls get COMM_ERROR.
     void unplug();
+    /// As unplug, then plugged in again `afterS` seconds later (at once for 0), unless plug or
+    /// unplug comes first.
+    void replug(double afterS);
     /// False, changing nothing, when no instrument is attached to take the change.
     bool setPower(PowerState state);
     void setFirmware(double version);
@@ -124,6 +128,10 @@ private:
     FoundRequest findRetired(std::uintptr_t token) const;
     /// Completes an automatic replug once its time has come.
     void settleLink();
+    /// On the bus, powered up afresh.
+    void attach();
+    /// Off the bus: the open handle is lost.
+    void detach();
     void endSession();
     void loseSession();
     /// Ends the live sweep, keeping its storage for the next one.
@@ -146,6 +154,7 @@ private:
 
     Link link_ = Link::Attached;
     double rebootDoneAt_ = 0.0;
+    double replugAt_ = std::numeric_limits<double>::infinity();  ///< while absent, when replug brings it back
     PowerState power_ = POWER_ON;
     double firmware_ = kApiVersion;
     int loaderFailuresLeft_ = 0;

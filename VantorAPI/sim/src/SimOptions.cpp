@@ -63,7 +63,7 @@ bool applyValue(SimOptions& options, std::string_view name, std::string_view val
                      "loader-after wants a count from 0 to 1000", why);
     }
     if (name == "replug-after") {
-        return store(options.replugAfterS, parseRealIn(value, 0.0, 3600.0),
+        return store(options.replugAfterS, parseReplugDelay(value),
                      "replug-after wants seconds from 0 to 3600", why);
     }
     if (name == "speed") {
@@ -104,6 +104,10 @@ bool applyItem(SimOptions& options, std::string_view item, std::string& why) {
 }
 
 }  // namespace
+
+std::optional<double> parseReplugDelay(std::string_view text) {
+    return parseRealIn(text, 0.0, 3600.0);
+}
 
 std::optional<double> parseFirmwareVersion(std::string_view text) {
     const std::size_t dot = text.find('.');

@@ -28,6 +28,9 @@ struct SimOptions {
 /// On error returns nothing and says why.
 std::optional<SimOptions> parseSimOptions(std::string_view text, std::string& why);
 
+/// Seconds until the instrument is plugged in again (replug-after, replug): 0 to 3600.
+std::optional<double> parseReplugDelay(std::string_view text);
+
 /// A firmware version as the instrument reports it: "X", "X.Y" or "X.YY"(Y), above zero.
 std::optional<double> parseFirmwareVersion(std::string_view text);
 
