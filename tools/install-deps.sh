@@ -13,7 +13,7 @@ packages=(
   libgl1-mesa-dri
   clang-format
   xdotool python3-pyatspi python3-numpy at-spi2-core dbus-daemon
-  dpkg-dev appstream man-db groff-base
+  dpkg-dev appstream man-db groff-base lintian
   locales-all
 )
 

@@ -14,10 +14,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from vantor_e2e import JourneyFailed, Session  # noqa: E402
 
+MULTIARCH = subprocess.run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"], check=True, capture_output=True,
+                           text=True).stdout.strip()
+
 EXPECTED = [
     "usr/bin/vantor",
     "usr/bin/vantor-simctl",
-    "usr/lib/libvantorapi.so",
+    "usr/lib/%s/vantor/libvantorapi.so" % MULTIARCH,
+    "usr/lib/%s/vantor/libvantor_updatecheck.so" % MULTIARCH,
+    "usr/share/doc/vantor/copyright",
+    "usr/share/doc/vantor/changelog.gz",
     "usr/share/applications/vantor.desktop",
     "usr/share/metainfo/org.vantor.vantor.metainfo.xml",
     "usr/share/man/man1/vantor.1.gz",
@@ -58,7 +64,7 @@ def check_runs(root, artifacts):
                          "the installed program to open the instrument and switch channel 1 on")
         with open("/proc/%d/maps" % session.app.pid) as maps:
             libraries = {line.split()[-1] for line in maps if "libvantorapi" in line}
-        wanted = os.path.realpath(os.path.join(root, "usr/lib/libvantorapi.so"))
+        wanted = os.path.realpath(os.path.join(root, "usr/lib/%s/vantor/libvantorapi.so" % MULTIARCH))
         if {os.path.realpath(lib) for lib in libraries} != {wanted}:
             raise JourneyFailed("the program loaded %s, not the packaged library" % sorted(libraries))
 
