@@ -16,7 +16,6 @@
 #include "VantorAPI.h"
 
 class AoPanel;
-class AutoUpdater;
 class BottomGraphPanel;
 class DataManager;
 class HorizontalControl;
@@ -111,7 +110,6 @@ public:
     /// Once the sizers have settled after a resize: SizeEverything again.
     void FinalResize(wxIdleEvent& event);
 
-    AutoUpdater* updater = nullptr;
     wxPanel* graphPanelContainer;
     wxBoxSizer* vertGraphSizer;
     wxBoxSizer* graphSizer;

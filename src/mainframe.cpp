@@ -5,7 +5,6 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "AutoUpdater.h"
 #include "VantorGraph.h"
 #include "aoControl.h"
 #include "appImages.h"
@@ -104,8 +103,6 @@ BottomGraphPanel::BottomGraphPanel(wxWindow* parent) : wxPanel(parent, wxID_ANY)
 MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) {
     win_sparkle_set_appcast_url(AppcastUrl().c_str());
     win_sparkle_init();
-    if (updater)
-        updater->checkForUpdatesInBackground();
 
     // Registered before the icon is decoded from its embedded PNG, and only
     // once however many windows a process opens.

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "AutoUpdater.h"
 #include "VantorAPI.h"
 #include "VantorGraph.h"
 #include "dataManager.h"
@@ -275,8 +274,6 @@ void MainFrame::SaveScreenshot(wxCommandEvent&) {
 
 void MainFrame::CheckForUpdates(wxCommandEvent&) {
     win_sparkle_check_update_with_ui();
-    if (updater)
-        updater->checkForUpdates();
 }
 
 void MainFrame::UpdateFirmware(wxCommandEvent&) {

@@ -14,18 +14,18 @@
 namespace vantor_update {
 
 /// Longest a whole feed transfer may take (30 s unless changed).
-VANTOR_UPDATE_EXPORT void setTransferTimeout(std::chrono::milliseconds timeout);
+void setTransferTimeout(std::chrono::milliseconds timeout);
 /// Largest feed read, in bytes (1 MiB).
-VANTOR_UPDATE_EXPORT size_t maxFeedSize();
+size_t maxFeedSize();
 /// Replaces the browser that opens a download page; null restores it.
-VANTOR_UPDATE_EXPORT void setBrowser(std::function<bool(const wxString& url)> open);
+void setBrowser(std::function<bool(const wxString& url)> open);
 /// True while a check is fetching or its outcome waits to be shown.
-VANTOR_UPDATE_EXPORT bool checkInProgress();
+bool checkInProgress();
 /// Negative, zero or positive as version a is older than, the same as or
 /// newer than b ("1.10" > "1.9", "1.0" == "1.0.0", "1.0b1" < "1.0").
-VANTOR_UPDATE_EXPORT int compareVersions(const std::string& a, const std::string& b);
+int compareVersions(const std::string& a, const std::string& b);
 /// The program's own version, which the feed is compared with.
-VANTOR_UPDATE_EXPORT std::string ownVersion();
+std::string ownVersion();
 
 }  // namespace vantor_update
 
