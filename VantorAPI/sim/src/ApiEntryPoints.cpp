@@ -125,6 +125,20 @@ ErrorType inspect(ScopeHandle handle, Result* result, Look&& look) {
     return instrument().inspect(handle, [&](const Configuration& config) { return look(config, *result); });
 }
 
+/// A getter of one setting as the configuration holds it, recorded as `name`.
+template <class Result, class Setting>
+ErrorType readSetting(const char* name, ScopeHandle handle, Result* result, Setting&& setting) {
+    return recorded(
+        name, kOrdinary,
+        [&] {
+            return inspect(handle, result, [&](const Configuration& c, Result& out) {
+                out = setting(c);
+                return SUCCESS;
+            });
+        },
+        handle, Out{result});
+}
+
 }  // namespace
 
 extern "C" {
@@ -241,15 +255,7 @@ ErrorType Vantor_get_ChX_on(ScopeHandle handle, int channel, bool* on) {
 }
 
 ErrorType Vantor_get_num_channels_on(ScopeHandle handle, int* count) {
-    return recorded(
-        __func__, kOrdinary,
-        [&] {
-            return inspect(handle, count, [](const Configuration& c, int& result) {
-                result = inputsOn(c);
-                return SUCCESS;
-            });
-        },
-        handle, Out{count});
+    return readSetting(__func__, handle, count, [](const Configuration& c) { return inputsOn(c); });
 }
 
 ErrorType Vantor_set_ChX_gain(ScopeHandle handle, int channel, double gain) {
@@ -280,15 +286,7 @@ ErrorType Vantor_set_trigger_on(ScopeHandle handle, bool on) {
 }
 
 ErrorType Vantor_get_trigger_on(ScopeHandle handle, bool* on) {
-    return recorded(
-        __func__, kOrdinary,
-        [&] {
-            return inspect(handle, on, [](const Configuration& c, bool& result) {
-                result = c.trigger.on;
-                return SUCCESS;
-            });
-        },
-        handle, Out{on});
+    return readSetting(__func__, handle, on, [](const Configuration& c) { return c.trigger.on; });
 }
 
 ErrorType Vantor_set_trigger_source(ScopeHandle handle, int channel) {
@@ -301,15 +299,7 @@ ErrorType Vantor_set_trigger_source(ScopeHandle handle, int channel) {
 }
 
 ErrorType Vantor_get_trigger_source(ScopeHandle handle, int* channel) {
-    return recorded(
-        __func__, kOrdinary,
-        [&] {
-            return inspect(handle, channel, [](const Configuration& c, int& result) {
-                result = c.trigger.source;
-                return SUCCESS;
-            });
-        },
-        handle, Out{channel});
+    return readSetting(__func__, handle, channel, [](const Configuration& c) { return c.trigger.source; });
 }
 
 ErrorType Vantor_set_trigger_edge(ScopeHandle handle, TriggerEdge edge) {
@@ -330,15 +320,7 @@ ErrorType Vantor_set_trigger_level(ScopeHandle handle, double volts) {
 }
 
 ErrorType Vantor_get_trigger_level(ScopeHandle handle, double* volts) {
-    return recorded(
-        __func__, kOrdinary,
-        [&] {
-            return inspect(handle, volts, [](const Configuration& c, double& result) {
-                result = c.trigger.level;
-                return SUCCESS;
-            });
-        },
-        handle, Out{volts});
+    return readSetting(__func__, handle, volts, [](const Configuration& c) { return c.trigger.level; });
 }
 
 ErrorType Vantor_set_trigger_delay_us(ScopeHandle handle, double delay) {
@@ -351,15 +333,7 @@ ErrorType Vantor_set_trigger_delay_us(ScopeHandle handle, double delay) {
 }
 
 ErrorType Vantor_get_trigger_delay_us(ScopeHandle handle, double* delay) {
-    return recorded(
-        __func__, kOrdinary,
-        [&] {
-            return inspect(handle, delay, [](const Configuration& c, double& result) {
-                result = c.trigger.delayUs;
-                return SUCCESS;
-            });
-        },
-        handle, Out{delay});
+    return readSetting(__func__, handle, delay, [](const Configuration& c) { return c.trigger.delayUs; });
 }
 
 ErrorType Vantor_set_time_between_samples_in_us(ScopeHandle handle, double interval) {
@@ -370,15 +344,7 @@ ErrorType Vantor_set_time_between_samples_in_us(ScopeHandle handle, double inter
 }
 
 ErrorType Vantor_get_time_between_samples_in_us(ScopeHandle handle, double* interval) {
-    return recorded(
-        __func__, kOrdinary,
-        [&] {
-            return inspect(handle, interval, [](const Configuration& c, double& result) {
-                result = c.intervalUs;
-                return SUCCESS;
-            });
-        },
-        handle, Out{interval});
+    return readSetting(__func__, handle, interval, [](const Configuration& c) { return c.intervalUs; });
 }
 
 ErrorType Vantor_set_AX_on(ScopeHandle handle, int channel, bool on) {
