@@ -53,7 +53,7 @@ package: build
 	cmake --build $(BUILD) --target package
 
 # One table of the front end's figures, measured on the running program in a
-# Release build of its own. Reports, never fails on a missed target. About 20
+# Release build of its own. Reports, never fails on a missed target. About 18
 # minutes (10 of them the RSS run); BENCH_QUICK=1 takes about 4, and
 # BENCH_RSS_MINUTES, BENCH_RUNS, BENCH_WINDOW_S, BENCH_SETTLE_S tune it;
 # BENCH_ARGS="--baseline bench/results/before.json" shows the before figures beside.

@@ -36,8 +36,9 @@ MessagePanel::MessagePanel(wxWindow* parent) : wxPanel(parent, wxID_ANY), messag
 }
 
 void MessagePanel::SetMessage(const wxString& text, int x) {
-    // The acquisition thread repeats its connection message every 50 ms: the
-    // same message already on show needs neither a repaint nor a new layout.
+    // The same message again (a connection message the acquisition thread
+    // queued before it saw this one on show, a repeated power message) needs
+    // neither a repaint nor a new layout.
     if (IsShown() && x == msgx && text == message)
         return;
     ++changes;

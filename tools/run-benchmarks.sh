@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark the build made; call it under an X server (make bench does).
+# Runs every Google Benchmark program the build made; call it under an X server
+# (make bench-micro does).
 set -euo pipefail
 build=${1:-build}
 for bench in "$build"/bench/api/*_bench "$build"/bench/app/*_bench; do

@@ -1,4 +1,4 @@
-// What the trace canvas puts on screen, read back from its front buffer and
+// What the trace canvas draws, read back with glReadPixels after a paint and
 // compared with the geometry of the 12 × 8 graticule and the channel scales.
 #include <GL/gl.h>
 

@@ -160,8 +160,8 @@ TEST_F(Window, MessageReplacesTheWholeGraphAreaAndClearingBringsItBack) {
     EXPECT_EQ(frame->graphPanelContainer->GetRect(), graphArea);
 }
 
-// The acquisition thread repeats its connection message every 50 ms: the same
-// message again must not lay the column out anew, a different one must.
+// The same message again (a connection message queued before the thread saw
+// it on show) must not lay the column out anew, a different one must.
 TEST_F(Window, RepeatedMessageIsNotLaidOutAgainButAChangedOneIs) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
