@@ -473,7 +473,7 @@ void VantorGraphGL::DrawCursors() {
         const double y = VoltsToY(c.volts[i], input->mVdiv, input->mVmid);
         // The second of each pair is dashed, so the two can be told apart.
         if (i == 1) {
-            glLineStipple(1, 0x3F3F);
+            glLineStipple(1, 0x00FF);
             glEnable(GL_LINE_STIPPLE);
         }
         glBegin(GL_LINES);

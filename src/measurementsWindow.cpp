@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -27,7 +28,7 @@ const char* const kNone = "\xe2\x80\x94";  // an em dash: no reading
 const char* const kColumns[] = {"Input", "Reading", "Value",   "Uncertainty", "Min",
                                 "Max",   "Mean",    "Std dev", "Count"};
 constexpr unsigned kColumnCount = sizeof kColumns / sizeof kColumns[0];
-const int kColumnWidths[kColumnCount] = {105, 110, 85, 90, 85, 85, 85, 80, 55};
+const int kColumnWidths[kColumnCount] = {105, 105, 85, 100, 85, 85, 85, 80, 50};
 
 /// The y values of one trace list, copied under its lock into `volts`,
 /// whose storage is kept from sweep to sweep.
@@ -77,7 +78,8 @@ MeasurementsWindow::MeasurementsWindow(MainFrame* owner)
       seenPictureChanges(owner->dManager->pictureChanges),
       displayTimer(this) {
     BuildControls();
-    SetSize(FromDIP(wxSize(820, 640)));
+    // As tall as the main window, which it stands beside.
+    SetSize(wxSize(FromDIP(820), std::max(FromDIP(560), owner->GetSize().y)));
     PlaceBesideOwner();
     ShowReadings();
 
@@ -342,11 +344,11 @@ void MeasurementsWindow::SetCursorsOn(bool on) {
     VantorGraphGL* canvas = owner->graphPanel;
     TraceCursors& cursors = canvas->cursors;
     if (on && !cursorsPlaced) {
-        // A quarter and three quarters across, two divisions either side of
-        // the chosen input's centre line.
+        // A fifth of the width in from either side, off the graticule's
+        // lines, two divisions either side of the chosen input's centre line.
         const InputControl* input = owner->icPanels[cursors.channel - 1];
-        cursors.seconds[0] = VantorGraphGL::ScreenSeconds() / 4;
-        cursors.seconds[1] = VantorGraphGL::ScreenSeconds() * 3 / 4;
+        cursors.seconds[0] = VantorGraphGL::ScreenSeconds() / 5;
+        cursors.seconds[1] = VantorGraphGL::ScreenSeconds() * 4 / 5;
         cursors.volts[0] = (input->mVmid - 2 * input->mVdiv) / 1000;
         cursors.volts[1] = (input->mVmid + 2 * input->mVdiv) / 1000;
         cursorsPlaced = true;

@@ -338,9 +338,9 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     const TraceCursors before = canvas->ClampedCursors();
     const double span = VantorGraphGL::ScreenSeconds();
     ASSERT_DOUBLE_EQ(span, 12e-3);
-    EXPECT_DOUBLE_EQ(before.seconds[0], 3e-3);
+    EXPECT_DOUBLE_EQ(before.seconds[0], 2.4e-3);
     auto readout = [&](unsigned row) { return window->cursorTable->GetTextValue(row, 1).utf8_string(); };
-    EXPECT_EQ(readout(2), FormatSI(6e-3, "s"));
+    EXPECT_EQ(readout(2), FormatSI(7.2e-3, "s"));
 
     const double xDevice = canvas->left + before.seconds[0] / span * canvas->width;
     const wxPoint start =
