@@ -46,25 +46,36 @@ struct Reading {
     bool valid = false;
 };
 
+/// Samples at or beyond these are at an edge of what the converter shows.
+struct ClipEdges {
+    double low = -1e300;
+    double high = 1e300;
+};
+
+/// The edges of the converter's window `level ± 5 V / gain`, itself cut to
+/// the ±5 V input range, as the instrument's samples land on them.
+ClipEdges ConverterEdges(double gain, double levelV);
+
 /// What the engine needs to know besides the samples.
 struct SweepFacts {
     double intervalS = 0.0;    ///< between two samples
     double resolutionV = 0.0;  ///< one converter step at the input's gain: 10 V / gain / 4096
-    bool clipped = false;      ///< some sample sat at an edge of the converter's window
+    ClipEdges edges;
 };
 
 using Readings = std::array<Reading, kQuantities>;
 
-/// Every reading of one sweep, in one pass over the samples plus one over a
-/// histogram and one over the crossings: O(n).
-Readings Measure(const std::vector<double>& volts, const SweepFacts& facts);
+struct Measurement {
+    Readings readings{};
+    bool clipped = false;  ///< some sample sat at an edge: no level readings
+};
+
+/// Every reading of one sweep, in a few passes over the samples and one over
+/// a histogram: O(n).
+Measurement Measure(const std::vector<double>& volts, const SweepFacts& facts);
 
 /// One converter step of an input at `gain`.
 double ResolutionAtGain(double gain);
-
-/// Whether any sample sits at an edge of what the converter can show: its
-/// window `level ± 5 V / gain`, itself cut to the ±5 V input range.
-bool IsClipped(const std::vector<double>& volts, double gain, double levelV);
 
 /// The sample at `seconds` after the first, interpolated between the two
 /// around it; false beyond the samples.

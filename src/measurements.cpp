@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -78,8 +79,9 @@ Levels FindLevels(const std::vector<double>& volts, double min, double max, doub
     const int bins = std::min(kHistogramBins + 1, static_cast<int>(span / width) + 1);
     int counts[kHistogramBins + 1] = {};
     double sums[kHistogramBins + 1] = {};
+    const double perBin = 1.0 / width;
     for (double v : volts) {
-        const int b = std::min(bins - 1, static_cast<int>((v - min) / width));
+        const int b = std::min(bins - 1, static_cast<int>((v - min) * perBin));
         ++counts[b];
         sums[b] += v;
     }
@@ -92,6 +94,19 @@ Levels FindLevels(const std::vector<double>& volts, double min, double max, doub
     if (ModeOfHalf(counts, sums, 0, firstUpper, &base))
         levels.base = base;
     return levels;
+}
+
+/// The smallest and largest sample. Inlined into Measure (or written as
+/// std::minmax_element) the loop keeps both in memory, storing them at every
+/// sample; on its own it keeps them in registers, at half the cost.
+[[gnu::noinline]] std::pair<double, double> Extremes(const std::vector<double>& volts) {
+    double low = volts[0];
+    double high = volts[0];
+    for (double v : volts) {
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    return {low, high};
 }
 
 /// Time of the crossing of `level` between samples i and i + 1.
@@ -221,9 +236,9 @@ void SetLevelReadings(Readings& r, const std::vector<double>& volts, const Span&
     }
     const double n = static_cast<double>(span.last - span.first);
     const double mean = sum / n;
-    double deviations = 0.0;
-    for (std::size_t i = span.first; i < span.last; ++i)
-        deviations += (volts[i] - mean) * (volts[i] - mean);
+    // Twelve-bit samples of a few volts leave doubles ample digits for the
+    // difference of the two means.
+    const double variance = std::max(0.0, squares / n - mean * mean);
     const double amplitude = levels.top - levels.base;
 
     // Each sample is within one converter step of the input; so are their
@@ -237,7 +252,7 @@ void SetLevelReadings(Readings& r, const std::vector<double>& volts, const Span&
     At(r, Quantity::Amplitude) = Reading{amplitude, res, true};
     At(r, Quantity::Mean) = Reading{mean, res, true};
     At(r, Quantity::Rms) = Reading{std::sqrt(squares / n), res, true};
-    At(r, Quantity::AcRms) = Reading{std::sqrt(deviations / n), res, true};
+    At(r, Quantity::AcRms) = Reading{std::sqrt(variance), res, true};
     if (amplitude > 0)
         At(r, Quantity::Overshoot) =
             Reading{100.0 * (max - levels.top) / amplitude, 100.0 * 2 * res / amplitude, true};
@@ -287,13 +302,13 @@ const char* QuantityUnit(Quantity quantity) {
     }
 }
 
-Readings Measure(const std::vector<double>& volts, const SweepFacts& facts) {
-    Readings r{};
+Measurement Measure(const std::vector<double>& volts, const SweepFacts& facts) {
+    Measurement m;
     if (volts.empty() || facts.intervalS <= 0)
-        return r;
-    const auto [minIt, maxIt] = std::minmax_element(volts.begin(), volts.end());
-    const double min = *minIt;
-    const double max = *maxIt;
+        return m;
+    Readings& r = m.readings;
+    const auto [min, max] = Extremes(volts);
+    m.clipped = min <= facts.edges.low || max >= facts.edges.high;
     const double res = facts.resolutionV;
     const Levels levels = FindLevels(volts, min, max, res);
     const double amplitude = levels.top - levels.base;
@@ -305,8 +320,8 @@ Readings Measure(const std::vector<double>& volts, const SweepFacts& facts) {
     const Span span = WholePeriods(edges, volts.size(), dt);
     SetTimeReadings(r, edges, span, dt);
     // A clipped input's levels are the converter's, not the signal's.
-    if (facts.clipped)
-        return r;
+    if (m.clipped)
+        return m;
     SetLevelReadings(r, volts, span.last > span.first ? span : Span{0, volts.size(), 0, 0.0}, min, max,
                      levels, res);
     if (!edges.empty() && amplitude > 0) {
@@ -318,24 +333,19 @@ Readings Measure(const std::vector<double>& volts, const SweepFacts& facts) {
         if (t.falls > 0)
             At(r, Quantity::FallTime) = Reading{t.fall / t.falls, dt, true};
     }
-    return r;
+    return m;
 }
 
 double ResolutionAtGain(double gain) {
     return 10.0 / gain / 4096.0;
 }
 
-bool IsClipped(const std::vector<double>& volts, double gain, double levelV) {
+ClipEdges ConverterEdges(double gain, double levelV) {
     const double step = ResolutionAtGain(gain);
     // The top code is one step below the window's top; a signal cut to the
     // ±5 V range first may land up to a step above that.
-    const double low = std::max(levelV - 5.0 / gain, -5.0) + step / 2;
-    const double high = std::min(levelV + 5.0 / gain, 5.0) - 1.5 * step;
-    for (double v : volts) {
-        if (v <= low || v >= high)
-            return true;
-    }
-    return false;
+    return ClipEdges{std::max(levelV - 5.0 / gain, -5.0) + step / 2,
+                     std::min(levelV + 5.0 / gain, 5.0) - 1.5 * step};
 }
 
 bool ValueAtTime(const std::vector<double>& volts, double intervalS, double seconds, double* value) {

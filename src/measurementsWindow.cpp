@@ -33,10 +33,11 @@ const int kColumnWidths[kColumnCount] = {105, 105, 85, 100, 85, 85, 85, 80, 50};
 /// The y values of one trace list, copied under its lock into `volts`,
 /// whose storage is kept from sweep to sweep.
 void CopyVolts(plotDataList& list, std::vector<double>& volts) {
-    volts.clear();
     list.listlock();
+    volts.resize(static_cast<std::size_t>(list.end_locked() - list.begin_locked()));
+    std::size_t i = 0;
     for (pLDiterator it = list.begin_locked(); it != list.end_locked(); ++it)
-        volts.push_back(it->second);
+        volts[i++] = it->second;
     list.listunlock();
 }
 
@@ -212,9 +213,10 @@ void MeasurementsWindow::MeasureLastSweep() {
         const double gain = control->Gain();
         // The instrument's level is the volts at the converter's middle code,
         // which the channel's scale keeps on the canvas's centre line.
-        input.clipped = IsClipped(volts[c], gain, control->mVmid / 1000);
-        input.readings =
-            Measure(volts[c], SweepFacts{measuredIntervalS, ResolutionAtGain(gain), input.clipped});
+        const Measurement m = Measure(volts[c], SweepFacts{measuredIntervalS, ResolutionAtGain(gain),
+                                                           ConverterEdges(gain, control->mVmid / 1000)});
+        input.clipped = m.clipped;
+        input.readings = m.readings;
         for (std::size_t q = 0; q < kQuantities; ++q) {
             if (input.readings[q].valid)
                 input.statistics[q].Add(input.readings[q].value);

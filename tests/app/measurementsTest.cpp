@@ -66,7 +66,7 @@ std::vector<Case> Cases() {
     return {
         {"sine, 12 periods",
          Sampled(sine, 2400, dt5, step),
-         {dt5, step, false},
+         {dt5, step, {}},
          {{Quantity::Maximum, 2.0},
           {Quantity::Minimum, -2.0},
           {Quantity::PeakToPeak, 4.0},
@@ -84,7 +84,7 @@ std::vector<Case> Cases() {
           {Quantity::Overshoot, 0.0}}},
         {"triangle, 4.8 periods: rise and fall over 80 % of a half period",
          Sampled(triangle, 2400, dt20, step),
-         {dt20, step, false},
+         {dt20, step, {}},
          {{Quantity::Top, 2.0},
           {Quantity::Base, -2.0},
           {Quantity::Frequency, 100.0},
@@ -93,7 +93,7 @@ std::vector<Case> Cases() {
           {Quantity::DutyCycle, 50.0}}},
         {"square, 30 % duty: flat levels, whole-period mean and RMS",
          Sampled(square, 2400, dt20, step),
-         {dt20, step, false},
+         {dt20, step, {}},
          {{Quantity::Top, 3.3},
           {Quantity::Base, 0.0},
           {Quantity::Amplitude, 3.3},
@@ -107,7 +107,7 @@ std::vector<Case> Cases() {
           {Quantity::Overshoot, 0.0}}},
         {"flat: levels but no edges",
          Sampled(flat, 600, dt20, step),
-         {dt20, step, false},
+         {dt20, step, {}},
          {{Quantity::Maximum, 1.0},
           {Quantity::PeakToPeak, 0.0},
           {Quantity::Mean, 1.0},
@@ -116,9 +116,9 @@ std::vector<Case> Cases() {
           {Quantity::Period, NAN},
           {Quantity::DutyCycle, NAN},
           {Quantity::RiseTime, NAN}}},
-        {"clipped sine: times but no levels",
+        {"sine beyond the converter's top: times but no levels",
          Sampled(sine, 2400, dt5, step),
-         {dt5, step, true},
+         {dt5, step, {-5.0, 1.9}},
          {{Quantity::Frequency, 1000.0},
           {Quantity::Maximum, NAN},
           {Quantity::PeakToPeak, NAN},
@@ -127,7 +127,7 @@ std::vector<Case> Cases() {
           {Quantity::Overshoot, NAN}}},
         {"fewer than one period: levels, no period",
          Sampled(sine, 160, dt5, step),
-         {dt5, step, false},
+         {dt5, step, {}},
          {{Quantity::Maximum, 2.0},
           {Quantity::Frequency, NAN},
           {Quantity::Period, NAN},
@@ -139,7 +139,7 @@ std::vector<Case> Cases() {
 
 TEST(MeasurementEngine, SyntheticSignalsGiveTheirReadingsWithinTheStatedUncertainty) {
     for (const Case& c : Cases()) {
-        const Readings r = Measure(c.volts, c.facts);
+        const Readings r = Measure(c.volts, c.facts).readings;
         for (const Expected& e : c.expected) {
             const Reading& got = Get(r, e.quantity);
             const std::string what = std::string(c.name) + ": " + QuantityName(e.quantity);
@@ -157,7 +157,7 @@ TEST(MeasurementEngine, UncertaintiesFollowTheIntervalAndTheResolution) {
     const double dt = 5e-6;
     const double step = ResolutionAtGain(5);
     const Readings r =
-        Measure(Sampled([](double t) { return Sine(t, 0.5, 1000.0); }, 2400, dt, step), {dt, step});
+        Measure(Sampled([](double t) { return Sine(t, 0.5, 1000.0); }, 2400, dt, step), {dt, step}).readings;
     EXPECT_DOUBLE_EQ(Get(r, Quantity::Maximum).uncertainty, step);
     EXPECT_DOUBLE_EQ(Get(r, Quantity::PeakToPeak).uncertainty, step);
     EXPECT_DOUBLE_EQ(Get(r, Quantity::PositiveWidth).uncertainty, dt);
@@ -175,15 +175,19 @@ TEST(MeasurementEngine, SeededNoise) {
     const double dt = 20e-6;
     for (double gain : {1.0, 2.0, 5.0, 10.0, 20.0}) {
         const double step = ResolutionAtGain(gain);
-        const Readings quiet = Measure(
-            Sampled([&](double) { return 0.1 / gain + noise(generator); }, 2400, dt, step), {dt, step});
+        const Readings quiet =
+            Measure(Sampled([&](double) { return 0.1 / gain + noise(generator); }, 2400, dt, step),
+                    {dt, step})
+                .readings;
         EXPECT_FALSE(Get(quiet, Quantity::Frequency).valid) << "gain " << gain;
         EXPECT_TRUE(Get(quiet, Quantity::Mean).valid) << "gain " << gain;
     }
     const double step = kGain1Step;
-    const Readings square = Measure(
-        Sampled([&](double t) { return Square(t, 3.3, 100.0, 0.3) + noise(generator); }, 2400, dt, step),
-        {dt, step});
+    const Readings square =
+        Measure(
+            Sampled([&](double t) { return Square(t, 3.3, 100.0, 0.3) + noise(generator); }, 2400, dt, step),
+            {dt, step})
+            .readings;
     for (auto [q, value] : {std::pair{Quantity::Frequency, 100.0}, std::pair{Quantity::DutyCycle, 30.0},
                             std::pair{Quantity::PositiveWidth, 3e-3}, std::pair{Quantity::Top, 3.3}}) {
         ASSERT_TRUE(Get(square, q).valid) << QuantityName(q);
@@ -212,7 +216,8 @@ TEST(MeasurementEngine, ClippingIsTheConvertersWindowCutToTheInputRange) {
         {20, -0.1, -0.3, false},
     };
     for (const ClipCase& c : cases) {
-        EXPECT_EQ(IsClipped({0.0 + c.level, c.sample}, c.gain, c.level), c.clipped)
+        const SweepFacts facts{1e-6, ResolutionAtGain(c.gain), ConverterEdges(c.gain, c.level)};
+        EXPECT_EQ(Measure({c.level, c.sample}, facts).clipped, c.clipped)
             << "gain " << c.gain << ", level " << c.level << ", sample " << c.sample;
     }
 }
