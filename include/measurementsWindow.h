@@ -17,6 +17,9 @@
 #include "dataManager.h"
 #include "measurements.h"
 
+/// Input, reading, value, uncertainty, min, max, mean, standard deviation, count.
+constexpr unsigned kTableColumns = 9;
+
 class ChannelRowsStore;
 class MainFrame;
 
@@ -36,7 +39,7 @@ public:
     ~MeasurementsWindow() override;
 
     /// GUI thread, a sweep complete in the canvas's new lists: measures it
-    /// and shows the result, at most five times a second.
+    /// and shows the result, at most three times a second.
     void SweepDone();
     /// Copies every input's volts under its list's lock and measures them
     /// outside it; adds the valid readings to the statistics.
@@ -82,7 +85,8 @@ private:
     void RebuildRows();
     void ShowReadings();
     void ShowCursorReadouts();
-    void SetCell(unsigned row, unsigned column, const std::string& text);
+    /// Puts the texts in the table's row, telling the toolkit once if any changed.
+    void SetRow(unsigned row, const std::array<std::string, kTableColumns>& texts);
     /// Starts the statistics again if the picture has changed since they began.
     void ResetOnPictureChange();
 

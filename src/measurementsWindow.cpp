@@ -21,9 +21,10 @@
 
 namespace {
 
-/// Faster than this nobody reads a table, and a screen reader would only
-/// be flooded; the statistics still take every sweep.
-constexpr long kDisplayMs = 200;
+/// Faster than this nobody reads a table, a screen reader would only be
+/// flooded, and redrawing it would cost more than measuring; the statistics
+/// still take every sweep.
+constexpr long kDisplayMs = 300;
 const char* const kNone = "\xe2\x80\x94";  // an em dash: no reading
 const char* const kColumns[] = {"Input", "Reading", "Value",   "Uncertainty", "Min",
                                 "Max",   "Mean",    "Std dev", "Count"};
@@ -251,31 +252,40 @@ void MeasurementsWindow::RebuildRows() {
     }
 }
 
-void MeasurementsWindow::SetCell(unsigned row, unsigned column, const std::string& text) {
-    const wxString value = wxString::FromUTF8(text);
-    // Only what changed, so that assistive technology hears of real changes.
-    if (table->GetTextValue(row, column) != value)
-        table->SetTextValue(value, row, column);
+void MeasurementsWindow::SetRow(unsigned row, const std::array<std::string, kColumnCount>& texts) {
+    bool changed = false;
+    for (unsigned column = 0; column < kColumnCount; ++column) {
+        const wxString value = wxString::FromUTF8(texts[column]);
+        wxVariant shown;
+        rows->GetValueByRow(shown, row, column);
+        if (shown.GetString() != value) {
+            rows->SetValueByRow(wxVariant(value), row, column);
+            changed = true;
+        }
+    }
+    // One notice a row, and only for a row that changed: each makes the
+    // toolkit redraw the row and tell assistive technology.
+    if (changed)
+        rows->RowChanged(row);
 }
 
 void MeasurementsWindow::ShowReadings() {
     lastDisplay = wxGetLocalTimeMillis();
     RebuildRows();
     for (unsigned row = 0; row < rows->rowInput.size(); ++row) {
-        const InputMeasurements& input = inputs[rows->rowInput[row]];
+        const int inputIndex = rows->rowInput[row];
+        const InputMeasurements& input = inputs[inputIndex];
         const auto q = static_cast<Quantity>(row % kQuantities);
         const char* unit = QuantityUnit(q);
         const Reading& reading = input.readings[row % kQuantities];
         const RunningStatistics& s = input.statistics[row % kQuantities];
         const bool any = s.count() > 0;
-        SetCell(row, 0, InputName(rows->rowInput[row], input.clipped));
-        SetCell(row, 2, reading.valid ? FormatSI(reading.value, unit) : kNone);
-        SetCell(row, 3, reading.valid ? "\xc2\xb1 " + FormatSI(reading.uncertainty, unit) : kNone);
-        SetCell(row, 4, any ? FormatSI(s.min(), unit) : kNone);
-        SetCell(row, 5, any ? FormatSI(s.max(), unit) : kNone);
-        SetCell(row, 6, any ? FormatSI(s.mean(), unit) : kNone);
-        SetCell(row, 7, s.count() > 1 ? FormatSI(s.stddev(), unit) : kNone);
-        SetCell(row, 8, std::to_string(s.count()));
+        SetRow(row, {InputName(inputIndex, input.clipped), QuantityName(q),
+                     reading.valid ? FormatSI(reading.value, unit) : kNone,
+                     reading.valid ? "\xc2\xb1 " + FormatSI(reading.uncertainty, unit) : kNone,
+                     any ? FormatSI(s.min(), unit) : kNone, any ? FormatSI(s.max(), unit) : kNone,
+                     any ? FormatSI(s.mean(), unit) : kNone,
+                     s.count() > 1 ? FormatSI(s.stddev(), unit) : kNone, std::to_string(s.count())});
     }
     ShowCursorReadouts();
 }

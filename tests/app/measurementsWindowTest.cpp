@@ -80,7 +80,7 @@ protected:
         frame->rcPanel->SetSelection(1);
         ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20))
             << RecentCalls();
-        PumpFor(0.25);  // the table shows at most five times a second
+        PumpFor(0.35);  // the table shows at most three times a second
     }
 
     const Readings& ReadingsOf(int input) const { return window->inputs[input - 1].readings; }
