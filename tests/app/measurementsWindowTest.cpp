@@ -343,10 +343,12 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     EXPECT_EQ(readout(2), FormatSI(7.2e-3, "s"));
 
     const double xDevice = canvas->left + before.seconds[0] / span * canvas->width;
-    const wxPoint start =
+    // X counts device pixels; the toolkit's window positions are logical ones.
+    const wxPoint logical =
         canvas->ClientToScreen(wxPoint(static_cast<int>(std::lround(xDevice / scale)),
                                        static_cast<int>((canvas->ymid + canvas->rowHeight) / scale)));
-    const int dragged = 60;
+    const wxPoint start(static_cast<int>(logical.x * scale), static_cast<int>(logical.y * scale));
+    const int dragged = 60;  // device pixels
     ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(start.x) + " " + std::to_string(start.y)));
     ASSERT_TRUE(Xdotool("mousedown 1"));
     ASSERT_TRUE(PumpUntil([&] { return canvas->HasCapture(); })) << "the press took the cursor";
@@ -360,8 +362,8 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
 
     const TraceCursors after = canvas->ClampedCursors();
     const double perPixel = span / canvas->width;
-    // The press lands within a device pixel of the line.
-    EXPECT_NEAR(after.seconds[0] - before.seconds[0], dragged * scale * perPixel, 1.5 * scale * perPixel);
+    // The press lands within a logical pixel of the line.
+    EXPECT_NEAR(after.seconds[0] - before.seconds[0], dragged * perPixel, 1.5 * scale * perPixel);
     EXPECT_DOUBLE_EQ(after.seconds[1], before.seconds[1]);
     EXPECT_EQ(readout(0), FormatSI(after.seconds[0], "s"));
     EXPECT_EQ(readout(2), FormatSI(after.seconds[1] - after.seconds[0], "s"));
