@@ -39,11 +39,13 @@ public:
     ~MeasurementsWindow() override;
 
     /// GUI thread, a sweep complete in the canvas's new lists: measures it
-    /// and shows the result, at most three times a second.
+    /// and shows the result, twice a second at most.
     void SweepDone();
     /// Copies every input's volts under its list's lock and measures them
     /// outside it; adds the valid readings to the statistics.
     void MeasureLastSweep();
+    /// Whether the table has yet to show the last sweep measured.
+    bool DisplayPending() const { return displayTimer.IsRunning(); }
     /// Forgets the statistics (the Reset button).
     void ResetStatistics();
     /// Switches the cursors on or off on the canvas (the Cursors check box).

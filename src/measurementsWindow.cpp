@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "VantorAPI.h"
 #include "VantorGraph.h"
 #include "dataManager.h"
 #include "fileSave.h"
@@ -22,9 +21,9 @@
 namespace {
 
 /// Faster than this nobody reads a table, a screen reader would only be
-/// flooded, and redrawing it would cost more than measuring; the statistics
-/// still take every sweep.
-constexpr long kDisplayMs = 300;
+/// flooded, and the toolkit's redrawing it would cost several times what
+/// measuring does; the statistics still take every sweep.
+constexpr long kDisplayMs = 500;
 const char* const kNone = "\xe2\x80\x94";  // an em dash: no reading
 const char* const kColumns[] = {"Input", "Reading", "Value",   "Uncertainty", "Min",
                                 "Max",   "Mean",    "Std dev", "Count"};
@@ -204,12 +203,12 @@ void MeasurementsWindow::MeasureLastSweep() {
     measuredIntervalS = owner->dManager->LastSweepTiming().intervalUs * 1e-6;
     for (int c = 0; c < 4; ++c) {
         InputMeasurements& input = inputs[c];
-        bool on = false;
-        Vantor_get_ChX_on(Vantor, c + 1, &on);
-        input.on = on;
-        if (!on)
-            continue;
+        // Each sweep starts on empty lists and fills those of the inputs it
+        // takes: no need to ask the instrument (and wait for its lock).
         CopyVolts(owner->graphPanel->newTraceData[c], volts[c]);
+        input.on = !volts[c].empty();
+        if (!input.on)
+            continue;
         const InputControl* control = owner->icPanels[c];
         const double gain = control->Gain();
         // The instrument's level is the volts at the converter's middle code,

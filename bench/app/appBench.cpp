@@ -153,7 +153,7 @@ BENCHMARK(BM_AcquisitionRate)
 // What the measurements window does on the GUI thread when a sweep completes:
 // four inputs of 19 200 samples each (the longest sweep the lists hold)
 // copied from the trace lists under their locks, measured and added to the
-// statistics; the table's display, three times a second at most, is not in it.
+// statistics; the table's display, twice a second at most, is not in it.
 static void BM_MeasureSweep(benchmark::State& state) {
     MainFrame* frame = OpenMainWindow("unpaced");
     if (!frame || !WaitConnected()) {

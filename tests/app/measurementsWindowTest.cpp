@@ -80,7 +80,8 @@ protected:
         frame->rcPanel->SetSelection(1);
         ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20))
             << RecentCalls();
-        PumpFor(0.35);  // the table shows at most three times a second
+        // The table shows twice a second at most.
+        ASSERT_TRUE(PumpUntil([&] { return !window->DisplayPending(); }));
     }
 
     const Readings& ReadingsOf(int input) const { return window->inputs[input - 1].readings; }
@@ -353,9 +354,10 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     ASSERT_TRUE(Xdotool("mousedown 1"));
     ASSERT_TRUE(PumpUntil([&] { return canvas->HasCapture(); })) << "the press took the cursor";
     for (int step = 1; step <= 3; ++step) {
+        const double was = canvas->cursors.seconds[0];
         ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(start.x + dragged * step / 3) + " " +
                             std::to_string(start.y)));
-        PumpFor(0.05);
+        ASSERT_TRUE(PumpUntil([&] { return canvas->cursors.seconds[0] > was; })) << "step " << step;
     }
     ASSERT_TRUE(Xdotool("mouseup 1"));
     ASSERT_TRUE(PumpUntil([&] { return !canvas->HasCapture(); }));
