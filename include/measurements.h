@@ -42,7 +42,7 @@ const char* QuantityUnit(Quantity quantity);
 /// nothing.
 struct Reading {
     double value = 0.0;
-    double uncertainty = 0.0;  ///< half-width of what the instrument can resolve, same unit
+    double uncertainty = 0.0;  ///< ± what the instrument can resolve, in the same unit
     bool valid = false;
 };
 
