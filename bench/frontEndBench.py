@@ -129,9 +129,11 @@ class Row:
 # -- what the machine and the process are doing ---------------------------------
 
 
-def process_cpu_seconds(pid):
-    """utime + stime of the whole process, every thread included."""
-    with open("/proc/%d/stat" % pid) as stat:
+def process_cpu_seconds(pid, thread=None):
+    """utime + stime of the whole process, every thread included, or of one
+    of its threads."""
+    path = "/proc/%d/stat" % pid if thread is None else "/proc/%d/task/%d/stat" % (pid, thread)
+    with open(path) as stat:
         data = stat.read()
     fields = data[data.rindex(")") + 2:].split()
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
@@ -233,14 +235,17 @@ class Bench:
         seconds = seconds or self.window
         pid = self.s.app.pid
         state0 = self.s.state()
+        gui0 = process_cpu_seconds(pid, pid)
         cpu0, busy0, wall0 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
         time.sleep(seconds)
         cpu1, busy1, wall1 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
+        gui1 = process_cpu_seconds(pid, pid)
         state1 = self.s.state()
         self.alive()
         wall = wall1 - wall0
         return {
             "cpu_pct": 100.0 * (cpu1 - cpu0) / wall,
+            "gui_cpu_pct": 100.0 * (gui1 - gui0) / wall,  # the GUI thread's is the process's id
             "others_pct": 100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / wall,
             "sweeps_per_s": (state1["sweeps_completed"] - state0["sweeps_completed"]) / wall,
             "state": state1,
@@ -337,8 +342,13 @@ def program_runs(args, rows, log):
                 row.add_extra("sweeps/s", with_window["sweeps_per_s"])
                 rows["meas_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
                 rows["meas_delta"].add_extra("CPU without %", without["cpu_pct"])
+                # The window's work is all on the GUI thread; the acquisition
+                # thread's share moves by several points from window to window.
+                rows["meas_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
+                                           with_window["others_pct"])
+                rows["meas_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
 
-            guarded([rows["cpu200us_meas"], rows["meas_delta"]], measuring)
+            guarded([rows["cpu200us_meas"], rows["meas_delta"], rows["meas_gui_delta"]], measuring)
 
         if args.rss_minutes > 0:
             log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
@@ -441,6 +451,7 @@ def make_rows():
         Row("frame_big", "canvas frame, 19 200 vertices, canvas 1110 × 690 (process CPU)", "ms", 2, digits=2),
         Row("cpu200us_meas", "CPU, four inputs at 200 μs/div, measurements window open, cursors on", "%"),
         Row("meas_delta", "CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
+        Row("meas_gui_delta", "GUI thread CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
         Row("measure", "measuring a sweep of four inputs × 19 200 samples (GUI thread CPU)", "ms", 0.5, digits=3),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
