@@ -115,8 +115,8 @@ struct TraceCursors {
     bool operator==(const TraceCursors& other) const;
 };
 
-/// Sent by the canvas (not propagated further than its own handlers and
-/// parents) whenever a drag moves a cursor.
+/// Raised on the canvas (a command event, so its parents see it too)
+/// whenever a drag moves a cursor.
 wxDECLARE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
 
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
@@ -197,7 +197,8 @@ private:
         int triggerSource = 0;
         double triggerLevel = 0, triggerDelay = 0;
         unsigned newChanges[4] = {}, oldChanges[4] = {};
-        TraceCursors cursors;  ///< as drawn: clamped, and left default while off or in X-Y
+        TraceCursors cursors;   ///< as drawn: clamped, and left default while off or in X-Y
+        double cursorSpan = 0;  ///< the graph's width in seconds while cursors are drawn
         bool operator==(const FrameInputs& other) const;
     };
     FrameInputs CurrentInputs();

@@ -190,7 +190,7 @@ bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
     }
     return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
            triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
-           triggerDelay == o.triggerDelay && cursors == o.cursors;
+           triggerDelay == o.triggerDelay && cursors == o.cursors && cursorSpan == o.cursorSpan;
 }
 
 VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
@@ -214,8 +214,12 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
         Vantor_get_trigger_level(Vantor, &in.triggerLevel);
         in.triggerDelay = VantorFrame->dManager->triggerDelayPercent;
     }
-    if (!in.xy && cursors.on)
+    // A stopped scope takes a new time base without new samples: the
+    // cursors still move on the screen.
+    if (!in.xy && cursors.on) {
         in.cursors = ClampedCursors();
+        in.cursorSpan = ScreenSeconds();
+    }
     return in;
 }
 

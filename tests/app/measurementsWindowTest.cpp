@@ -386,6 +386,18 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     PumpFor(0.1);
     EXPECT_DOUBLE_EQ(canvas->ClampedCursors().seconds[0], after.seconds[0]);
 
+    // Stopped, the scope takes no sweep at a new time base: the cursors,
+    // unclamped at 2 ms/div, alone make the canvas draw again.
+    int paints = 0;
+    auto countPaint = [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    };
+    canvas->Bind(wxEVT_PAINT, countPaint);
+    SetTimeBase(9);
+    EXPECT_TRUE(PumpUntil([&] { return paints > 0; })) << "the cursors stayed where 1 ms/div put them";
+    canvas->Unbind(wxEVT_PAINT, countPaint);
+    EXPECT_DOUBLE_EQ(canvas->ClampedCursors().seconds[1], before.seconds[1]);
     // 200 μs/div shows 2.4 ms: the cursors are held at its edge, and come
     // back to where they were at 1 ms/div.
     SetTimeBase(12);
