@@ -44,7 +44,7 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 XVFB_ARGS = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -dpi 96 -noreset"]
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 START_POLL_S = 0.005
-APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw")
+APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure")
 
 # The sample interval and sweep length the program asks of the instrument for
 # a time-base index and a number of inputs on.
@@ -129,9 +129,11 @@ class Row:
 # -- what the machine and the process are doing ---------------------------------
 
 
-def process_cpu_seconds(pid):
-    """utime + stime of the whole process, every thread included."""
-    with open("/proc/%d/stat" % pid) as stat:
+def process_cpu_seconds(pid, thread=None):
+    """utime + stime of the whole process, every thread included, or of one
+    of its threads."""
+    path = "/proc/%d/stat" % pid if thread is None else "/proc/%d/task/%d/stat" % (pid, thread)
+    with open(path) as stat:
         data = stat.read()
     fields = data[data.rindex(")") + 2:].split()
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
@@ -233,14 +235,17 @@ class Bench:
         seconds = seconds or self.window
         pid = self.s.app.pid
         state0 = self.s.state()
+        gui0 = process_cpu_seconds(pid, pid)
         cpu0, busy0, wall0 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
         time.sleep(seconds)
         cpu1, busy1, wall1 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
+        gui1 = process_cpu_seconds(pid, pid)
         state1 = self.s.state()
         self.alive()
         wall = wall1 - wall0
         return {
             "cpu_pct": 100.0 * (cpu1 - cpu0) / wall,
+            "gui_cpu_pct": 100.0 * (gui1 - gui0) / wall,  # the GUI thread's is the process's id
             "others_pct": 100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / wall,
             "sweeps_per_s": (state1["sweeps_completed"] - state0["sweeps_completed"]) / wall,
             "state": state1,
@@ -280,6 +285,14 @@ class Bench:
             lambda st: st["interval_us"] == interval and st["sweep"] is not None and st["sweep"]["samples"] == samples,
             "sweeps of %d samples at %g µs" % (samples, interval))
 
+    def open_measurements_with_cursors(self):
+        """Opens the measurements window with its accelerator and switches
+        the cursors on with a real click on its check box."""
+        self.s.key("ctrl+m")
+        self.s.wait_for(lambda: self.s.widget("check box", "Cursors"), "the measurements window's check box")
+        self.s.click(self.s.widget("check box", "Cursors"))
+        self.s.wait_for_states("check box", "Cursors", want=("checked", ))
+
 
 def program_runs(args, rows, log):
     """Every figure of the running program, `args.runs` times, in one X session."""
@@ -314,6 +327,28 @@ def program_runs(args, rows, log):
                 rows["sweeps10us"].add_extra("CPU %", m["cpu_pct"])
 
             guarded([rows["cpu200us"], rows["cpu1ms"], rows["sweeps10us"]], sweeping)
+
+            def measuring():
+                # Back to back on one program, so that the two windows differ
+                # only in the measurements window.
+                bench.start_for_ui()
+                bench.set_inputs(4)
+                bench.set_time_base(12, 4)
+                without = bench.measure()
+                bench.open_measurements_with_cursors()
+                with_window = bench.measure()
+                row = rows["cpu200us_meas"]
+                row.add(with_window["cpu_pct"], with_window["others_pct"])
+                row.add_extra("sweeps/s", with_window["sweeps_per_s"])
+                rows["meas_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
+                rows["meas_delta"].add_extra("CPU without %", without["cpu_pct"])
+                # The window's work is all on the GUI thread; the acquisition
+                # thread's share moves by several points from window to window.
+                rows["meas_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
+                                           with_window["others_pct"])
+                rows["meas_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
+
+            guarded([rows["cpu200us_meas"], rows["meas_delta"], rows["meas_gui_delta"]], measuring)
 
         if args.rss_minutes > 0:
             log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
@@ -361,11 +396,11 @@ def app_bench(args, rows, log):
         for key in APP_BENCH_ROWS:
             rows[key].error = "no %s in this build" % program
         return
-    log("in-process benchmarks: canvas frame and acquisition rate, %d repetitions" % args.bench_reps)
+    log("in-process benchmarks: canvas frame, acquisition rate and measuring, %d repetitions" % args.bench_reps)
     busy0, children0, wall0 = machine_busy_seconds(), children_cpu_seconds(), time.monotonic()
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         run = subprocess.run(XVFB_ARGS + [
-            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate",
+            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate|BM_MeasureSweep",
             "--benchmark_repetitions=%d" % args.bench_reps,
             "--benchmark_out=%s" % out.name, "--benchmark_out_format=json"
         ],
@@ -395,6 +430,8 @@ def app_bench(args, rows, log):
             rows["acq_nodraw"].add(entry["channel_samples_per_s"] / 1e6)
         elif name.startswith("BM_AcquisitionRate/drawing:1"):
             rows["acq_draw"].add(entry["channel_samples_per_s"] / 1e6)
+        elif name.startswith("BM_MeasureSweep"):
+            rows["measure"].add(entry["cpu_time"])
     for key in APP_BENCH_ROWS:
         rows[key].others.append(others)
         if not rows[key].values:
@@ -412,6 +449,10 @@ def make_rows():
         Row("sweeps10us", "completed sweeps/s, one input at 10 μs/div", "/s", 3000, better="higher", digits=0),
         Row("frame", "canvas frame, 19 200 vertices, window 1110 × 690 (process CPU)", "ms", 2, digits=2),
         Row("frame_big", "canvas frame, 19 200 vertices, canvas 1110 × 690 (process CPU)", "ms", 2, digits=2),
+        Row("cpu200us_meas", "CPU, four inputs at 200 μs/div, measurements window open, cursors on", "%"),
+        Row("meas_delta", "CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
+        Row("meas_gui_delta", "GUI thread CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
+        Row("measure", "measuring a sweep of four inputs × 19 200 samples (GUI thread CPU)", "ms", 0.5, digits=3),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
         Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),

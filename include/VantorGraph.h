@@ -104,9 +104,25 @@ using pLDiterator = plotDataList::pLDiterator;
 /// in pairs.
 int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv);
 
+/// Two time cursors (seconds from the graph's left edge) and two voltage
+/// cursors (volts on one input), kept in those units so that they stay put
+/// when the time base, sensitivity or level changes.
+struct TraceCursors {
+    bool on = false;
+    double seconds[2] = {0.0, 0.0};
+    double volts[2] = {0.0, 0.0};
+    int channel = 1;  ///< the input (1 to 4) the voltage cursors belong to
+    bool operator==(const TraceCursors& other) const;
+};
+
+/// Raised on the canvas (a command event, so its parents see it too)
+/// whenever a drag moves a cursor.
+wxDECLARE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
+
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
 /// time, or one channel against another, repainted every 16 ms while the
-/// acquisition thread runs. It takes no input.
+/// acquisition thread runs. Its only input is the left button dragging the
+/// cursors, while they are on.
 class InputControl;
 
 class VantorGraphGL : public wxGLCanvas {
@@ -144,6 +160,14 @@ public:
     void keyPressed(wxKeyEvent& event);
     void keyReleased(wxKeyEvent& event);
 
+    /// The cursors as set, in time and volts; drawn and read clamped to the
+    /// graph (ClampedCursors). Changing them repaints at the next tick.
+    TraceCursors cursors;
+    /// `cursors` pulled inside what the graph shows now.
+    TraceCursors ClampedCursors() const;
+    /// Seconds across the whole graph at the current time base.
+    static double ScreenSeconds();
+
     wxGLContext* m_context;
     wxTimer* refreshTimer;
     wxColour* chColors;  ///< the main window's four channel colours, not owned
@@ -173,6 +197,8 @@ private:
         int triggerSource = 0;
         double triggerLevel = 0, triggerDelay = 0;
         unsigned newChanges[4] = {}, oldChanges[4] = {};
+        TraceCursors cursors;   ///< as drawn: clamped, and left default while off or in X-Y
+        double cursorSpan = 0;  ///< the graph's width in seconds while cursors are drawn
         bool operator==(const FrameInputs& other) const;
     };
     FrameInputs CurrentInputs();
@@ -210,6 +236,16 @@ private:
                      const InputControl& yInput);
     /// Pixel row of `volts` on a channel with the given scale.
     double VoltsToY(double volts, double mVdiv, double mVmid) const;
+
+    void DrawCursors();
+    /// The cursor (0, 1 time; 2, 3 volts) within grabbing distance of the
+    /// device pixel (x, y), nearest first; -1 for none.
+    int CursorNear(double x, double y) const;
+    /// Puts the dragged cursor at the device pixel (x, y) and tells whoever listens.
+    void MoveDraggedCursor(double x, double y);
+    void EndCursorDrag();
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    int draggedCursor = -1;  ///< 0 to 3 while the left button drags one
 
     wxDECLARE_EVENT_TABLE();
 };

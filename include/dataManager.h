@@ -40,8 +40,9 @@ public:
     /// if a channel is on, the instrument is powered and the run control wants one.
     void MakeRequest();
     /// GUI thread: stop the sweep in progress; when sweeps are wanted, clear the
-    /// traces and ask for a new one.
-    void Interrupt();
+    /// traces and ask for a new one. `pictureChanged` is false for the run
+    /// control, which starts and stops sweeps without changing what they show.
+    void Interrupt(bool pictureChanged = true);
     /// Wakes every wait of the thread (taken under `mtx`), so that it sees a
     /// new request, a stop or a released handle.
     void NotifyAll();
@@ -61,6 +62,9 @@ public:
     /// Counts Interrupt calls, so that one arriving while a sweep is being
     /// requested (no request to stop yet) still stops that sweep.
     std::atomic<unsigned> interruptions{0};
+    /// Counts the Interrupt calls for a setting that changes the picture, so
+    /// that statistics over sweeps start again; GUI thread only.
+    unsigned pictureChanges = 0;
 
 protected:
     ExitCode Entry() override;

@@ -81,6 +81,8 @@ public:
     void TurnOn();
     void TurnOff();
     void OnToggle(wxCommandEvent& event);
+    /// The gain the sensitivity sends to the instrument.
+    int Gain() const;
 
     int chID;
     wxColour chColor;

@@ -23,6 +23,7 @@ class InputControl;
 class LevelShifter;
 class LevelShifterTab;
 class MainFrame;
+class MeasurementsWindow;
 class PoPanel;
 class PowerMonitor;
 class RunControl;
@@ -40,6 +41,7 @@ extern MainFrame* VantorFrame;
 enum {
     Vantor_Save_CSV = 5003,
     Vantor_Save_Screenshot = 5004,
+    Vantor_Measurements = 5007,
     Vantor_Quit = 5006,
     Vantor_About = 5014,
     Vantor_Update = 5050,
@@ -100,6 +102,8 @@ public:
     void SaveCSV(wxCommandEvent& event);
     /// Stops the acquisition and saves the client area, time-stamped, as PNG.
     void SaveScreenshot(wxCommandEvent& event);
+    /// Opens the measurements window beside this one, or raises it.
+    void ShowMeasurements(wxCommandEvent& event);
     void CheckForUpdates(wxCommandEvent& event);
     /// Makes the acquisition thread rewrite the instrument's firmware.
     void UpdateFirmware(wxCommandEvent& event);
@@ -134,6 +138,8 @@ public:
     wxColour chColors[4];
     wxCriticalSection dManagerCS;
     DataManager* dManager;
+    /// The measurements window while it is open; it clears this as it goes.
+    MeasurementsWindow* measurements = nullptr;
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 

@@ -6,6 +6,8 @@
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,13 @@
 #include "mainframe.h"
 #include "screenScale.h"
 #include "triggerControl.h"
+
+wxDEFINE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
+
+bool TraceCursors::operator==(const TraceCursors& o) const {
+    return on == o.on && channel == o.channel && seconds[0] == o.seconds[0] && seconds[1] == o.seconds[1] &&
+           volts[0] == o.volts[0] && volts[1] == o.volts[1];
+}
 
 int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv) {
     // A sweep spans 12 screen divisions; the gap is a fifth of one of them.
@@ -46,6 +55,12 @@ wxEND_EVENT_TABLE()
 
 namespace {
 constexpr int kRepaintMs = 16;
+/// A colour no channel, the graticule or the trigger lines use.
+const wxColour kCursorColour(214, 122, 255);
+/// How close (96-dpi pixels) a press must come to a cursor to take it.
+constexpr double kGrabDistance = 6.0;
+/// Half the side of a cursor's handle, in 96-dpi pixels.
+constexpr double kHandleHalf = 4.0;
 
 /// Whether the display's OpenGL renderer is a hardware one. Mesa says so
 /// without a context; a display that cannot tell is taken to be accelerated.
@@ -116,6 +131,7 @@ VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribLi
     m_context = new wxGLContext(this);
     refreshTimer = new wxTimer(this, wxID_ANY);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &VantorGraphGL::OnCaptureLost, this);
 }
 
 VantorGraphGL::~VantorGraphGL() {
@@ -174,7 +190,7 @@ bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
     }
     return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
            triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
-           triggerDelay == o.triggerDelay;
+           triggerDelay == o.triggerDelay && cursors == o.cursors && cursorSpan == o.cursorSpan;
 }
 
 VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
@@ -197,6 +213,12 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
         Vantor_get_trigger_source(Vantor, &in.triggerSource);
         Vantor_get_trigger_level(Vantor, &in.triggerLevel);
         in.triggerDelay = VantorFrame->dManager->triggerDelayPercent;
+    }
+    // A stopped scope takes a new time base without new samples: the
+    // cursors still move on the screen.
+    if (!in.xy && cursors.on) {
+        in.cursors = ClampedCursors();
+        in.cursorSpan = ScreenSeconds();
     }
     return in;
 }
@@ -421,6 +443,98 @@ void VantorGraphGL::DrawYTPicture() {
         DrawTrace(newTraceData[c], mVdiv, mVmid);
         DrawTrace(oldTraceData[c], mVdiv, mVmid);
     }
+    if (drawn.cursors.on)
+        DrawCursors();
+}
+
+double VantorGraphGL::ScreenSeconds() {
+    return 12e-6 * TimeSlider::uSecDiv[VantorFrame->hcPanel->tSlider->GetValue()];
+}
+
+TraceCursors VantorGraphGL::ClampedCursors() const {
+    TraceCursors clamped = cursors;
+    const double span = ScreenSeconds();
+    const InputControl* input = VantorFrame->icPanels[cursors.channel - 1];
+    const double lowest = (input->mVmid - 4 * input->mVdiv) / 1000;
+    const double highest = (input->mVmid + 4 * input->mVdiv) / 1000;
+    for (int i = 0; i < 2; ++i) {
+        clamped.seconds[i] = std::clamp(cursors.seconds[i], 0.0, span);
+        clamped.volts[i] = std::clamp(cursors.volts[i], lowest, highest);
+    }
+    return clamped;
+}
+
+void VantorGraphGL::DrawCursors() {
+    const TraceCursors& c = drawn.cursors;
+    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
+    const double span = ScreenSeconds();
+    const double half = LineWidth(kHandleHalf);
+    glDisable(GL_LINE_SMOOTH);
+    glLineWidth(LineWidth(1));
+    UseColour(kCursorColour);
+    for (int i = 0; i < 2; ++i) {
+        const double x = left + c.seconds[i] / span * width;
+        const double y = VoltsToY(c.volts[i], input->mVdiv, input->mVmid);
+        // The second of each pair is dashed, so the two can be told apart.
+        if (i == 1) {
+            glLineStipple(1, 0x00FF);
+            glEnable(GL_LINE_STIPPLE);
+        }
+        glBegin(GL_LINES);
+        glVertex2d(x, top);
+        glVertex2d(x, bottom);
+        glVertex2d(left, y);
+        glVertex2d(right, y);
+        glEnd();
+        glDisable(GL_LINE_STIPPLE);
+        // Handles: on the top edge for a time cursor, the right edge for a voltage one.
+        glRectd(x - half, top, x + half, top + 2 * half);
+        glRectd(right - 2 * half, y - half, right, y + half);
+    }
+}
+
+int VantorGraphGL::CursorNear(double x, double y) const {
+    const TraceCursors c = ClampedCursors();
+    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
+    const double span = ScreenSeconds();
+    int nearest = -1;
+    double best = LineWidth(kGrabDistance);
+    for (int i = 0; i < 2; ++i) {
+        const double dx = std::fabs(x - (left + c.seconds[i] / span * width));
+        const double dy = std::fabs(y - VoltsToY(c.volts[i], input->mVdiv, input->mVmid));
+        if (dx <= best) {
+            best = dx;
+            nearest = i;
+        }
+        if (dy <= best) {
+            best = dy;
+            nearest = 2 + i;
+        }
+    }
+    return nearest;
+}
+
+void VantorGraphGL::MoveDraggedCursor(double x, double y) {
+    if (draggedCursor < 2) {
+        cursors.seconds[draggedCursor] = std::clamp((x - left) / width, 0.0, 1.0) * ScreenSeconds();
+    } else {
+        const InputControl* input = VantorFrame->icPanels[cursors.channel - 1];
+        const double row = std::clamp((ymid - y) / rowHeight, -4.0, 4.0);
+        cursors.volts[draggedCursor - 2] = (input->mVmid + row * input->mVdiv) / 1000;
+    }
+    wxCommandEvent moved(VANTOR_CURSORS_MOVED, GetId());
+    moved.SetEventObject(this);
+    ProcessWindowEvent(moved);
+}
+
+void VantorGraphGL::EndCursorDrag() {
+    draggedCursor = -1;
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+void VantorGraphGL::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    draggedCursor = -1;
 }
 
 void VantorGraphGL::DrawZeroLine(double y) {
@@ -493,10 +607,34 @@ void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, cons
     DrawStripVertices();
 }
 
-void VantorGraphGL::mouseMoved(wxMouseEvent&) {}
-void VantorGraphGL::mouseDown(wxMouseEvent&) {}
+void VantorGraphGL::mouseMoved(wxMouseEvent& event) {
+    if (draggedCursor < 0)
+        return;
+    if (!cursors.on || !event.LeftIsDown()) {
+        EndCursorDrag();
+        return;
+    }
+    const double scale = GetContentScaleFactor();
+    MoveDraggedCursor(event.GetX() * scale, event.GetY() * scale);
+}
+
+void VantorGraphGL::mouseDown(wxMouseEvent& event) {
+    // Cursors are drawn on the last frame's geometry; before it there are none.
+    if (!cursors.on || drawn.xy || !drawn.cursors.on || width <= 0 || rowHeight <= 0)
+        return;
+    const double scale = GetContentScaleFactor();
+    draggedCursor = CursorNear(event.GetX() * scale, event.GetY() * scale);
+    // Held for the drag, so that a release outside the canvas still ends it.
+    if (draggedCursor >= 0 && !HasCapture())
+        CaptureMouse();
+}
+
 void VantorGraphGL::mouseWheelMoved(wxMouseEvent&) {}
-void VantorGraphGL::mouseReleased(wxMouseEvent&) {}
+
+void VantorGraphGL::mouseReleased(wxMouseEvent&) {
+    if (draggedCursor >= 0)
+        EndCursorDrag();
+}
 void VantorGraphGL::rightClick(wxMouseEvent&) {}
 void VantorGraphGL::mouseLeftWindow(wxMouseEvent&) {}
 void VantorGraphGL::keyPressed(wxKeyEvent&) {}

@@ -82,8 +82,10 @@ void DataManager::MakeRequest() {
     }
 }
 
-void DataManager::Interrupt() {
+void DataManager::Interrupt(bool pictureChanged) {
     ++interruptions;
+    if (pictureChanged)
+        ++pictureChanges;
     Vantor_stop_request(Vantor, data_request);
     if (!VantorFrame->rcPanel->shouldSweep())
         return;

@@ -286,3 +286,7 @@ void InputControl::OnToggle(wxCommandEvent&) {
         TurnOff();
     }
 }
+
+int InputControl::Gain() const {
+    return ZoomSlider::gain[ZoomSlider::Detent(zSlider->slider->GetValue())];
+}

@@ -13,6 +13,7 @@
 #include "inputControl.h"
 #include "levelShifter.h"
 #include "look.h"
+#include "measurementsWindow.h"
 #include "poControl.h"
 #include "powerMonitor.h"
 #include "runControl.h"
@@ -25,6 +26,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_About, MainFrame::OnAbout)
     EVT_MENU(Vantor_Save_Screenshot, MainFrame::SaveScreenshot)
     EVT_MENU(Vantor_Save_CSV, MainFrame::SaveCSV)
+    EVT_MENU(Vantor_Measurements, MainFrame::ShowMeasurements)
     EVT_MENU(Vantor_Update, MainFrame::CheckForUpdates)
     EVT_MENU(Vantor_FW_Update, MainFrame::UpdateFirmware)
 wxEND_EVENT_TABLE()
@@ -150,6 +152,8 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 }
 
 MainFrame::~MainFrame() {
+    // Before the canvas it draws cursors on goes with the other children.
+    delete measurements;
     // A window destroyed without its close sequence still must not leave the
     // thread running on the canvas it is about to lose.
     if (!dManager->stopped) {
@@ -171,6 +175,8 @@ void MainFrame::BuildMenus() {
     auto* captureMenu = new wxMenu;
     captureMenu->Append(Vantor_Save_CSV, "Save CSV...", "Save as CSV");
     captureMenu->Append(Vantor_Save_Screenshot, "Save Screenshot...", "Save a screeshot");
+    captureMenu->Append(Vantor_Measurements, "Measurements...\tCtrl+M",
+                        "Measure the traces and place cursors");
 
     auto* helpMenu = new wxMenu;
     helpMenu->Append(Vantor_About, "&About\tF1", "Show about dialog");
@@ -283,6 +289,9 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
     // that one short.
     if (static_cast<unsigned>(event.GetExtraLong()) != dManager->interruptions)
         return;
+    // Measured before the next request: until then the lists hold just this sweep.
+    if (measurements)
+        measurements->SweepDone();
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);
     dManager->MakeRequest();

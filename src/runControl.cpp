@@ -36,7 +36,7 @@ void RunControl::SetSelection(int selection) {
         singleButton->SetValue(selection == 1);
         stopButton->SetValue(selection == 2);
     }
-    VantorFrame->dManager->Interrupt();
+    VantorFrame->dManager->Interrupt(false);
 }
 
 bool RunControl::isRunning() {
@@ -53,7 +53,7 @@ bool RunControl::shouldSweep() {
 }
 
 void RunControl::OnClick(wxCommandEvent& event) {
-    VantorFrame->dManager->Interrupt();
+    VantorFrame->dManager->Interrupt(false);
     event.Skip();
 }
 

@@ -14,9 +14,11 @@
 #include "Vantor.h"
 #include "VantorAPI.h"
 #include "VantorGraph.h"
+#include "dataManager.h"
 #include "guiDriver.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "runControl.h"
 
@@ -147,6 +149,39 @@ BENCHMARK(BM_AcquisitionRate)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// What the measurements window does on the GUI thread when a sweep completes:
+// four inputs of 19 200 samples each (the longest sweep the lists hold)
+// copied from the trace lists under their locks, measured and added to the
+// statistics; the table's display, twice a second at most, is not in it.
+static void BM_MeasureSweep(benchmark::State& state) {
+    MainFrame* frame = OpenMainWindow("unpaced");
+    if (!frame || !WaitConnected()) {
+        state.SkipWithError("could not connect to the simulated instrument");
+        return;
+    }
+    AllChannelsOn(frame);
+    SetTimeBase(10);
+    // A sweep gives the window the interval its samples were taken at.
+    PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
+    frame->rcPanel->SetSelection(2);
+    PumpFor(0.2);
+    wxCommandEvent open(wxEVT_MENU, Vantor_Measurements);
+    frame->GetEventHandler()->ProcessEvent(open);
+    MeasurementsWindow* window = frame->measurements;
+    VantorGraphGL* canvas = frame->graphPanel;
+    constexpr int kSamples = 19200;
+    for (int c = 0; c < 4; ++c) {
+        canvas->newTraceData[c].clear();
+        for (int i = 0; i < kSamples; ++i)
+            canvas->newTraceData[c].emplace_back(i / (kSamples - 1.0), 2.0 * std::sin(i / 40.0 + c));
+    }
+    for (auto _ : state)
+        window->MeasureLastSweep();
+    state.counters["samples"] = 4 * kSamples;
+    CloseMainWindow();
+}
+BENCHMARK(BM_MeasureSweep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -509,6 +509,39 @@ def firmware_update_from_menu_then_replug(s):
     s.wait_for(lambda: s.state()["sweep"]["captured"] > start, "the sweep to capture samples")
 
 
+CURSOR_COLOUR = (214, 122, 255)
+
+
+# Ctrl+M opens the measurements window; screen readers read its table cell by
+# cell, and its Cursors check box puts the cursors on the canvas and takes
+# them away again.
+@journey("speed=10")
+def measurements_window_and_cursors(s):
+    s.wait_for_socket()
+    connected(s)
+    check(not s.screen("before").mask(CURSOR_COLOUR).any(), "cursor colour on the canvas before any cursor")
+    s.key("ctrl+m")
+    s.dialog_window("Measurements")
+    s.wait_for_sweeps(1)
+
+    def rms_of_input_1():
+        cells = [c.name for c in s.widgets("table cell")]
+        for i, name in enumerate(cells[:-1]):
+            if name == "RMS" and i > 0 and cells[i - 1] == "Ch1" and cells[i + 1].endswith("V"):
+                return cells[i + 1]
+        return None
+
+    value = s.wait_for(rms_of_input_1, "input 1's RMS read from the table")
+    print("input 1's RMS: %s" % value)
+    s.click(s.widget("check box", "Cursors"))
+    s.wait_for_states("check box", "Cursors", want=("checked", ))
+    s.wait_for(lambda: s.screen("cursors on").mask(CURSOR_COLOUR).sum() > 100, "the cursors on the canvas")
+    s.wait_for(lambda: any(c.name == "\u0394t" for c in s.widgets("table cell")), "the cursors' readouts")
+    s.click(s.widget("check box", "Cursors"))
+    s.wait_for_states("check box", "Cursors", absent=("checked", ))
+    s.wait_for(lambda: not s.screen("cursors off").mask(CURSOR_COLOUR).any(), "the cursors to go")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--vantor", help="the program to run")

@@ -1,0 +1,105 @@
+// The measurements window: readings of every input that is on with their
+// uncertainty and statistics over sweeps, and the cursors' readouts.
+#ifndef VANTOR_MEASUREMENTS_WINDOW_H
+#define VANTOR_MEASUREMENTS_WINDOW_H
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "dataManager.h"
+#include "measurements.h"
+
+/// Input, reading, value, uncertainty, min, max, mean, standard deviation, count.
+constexpr unsigned kTableColumns = 9;
+
+class ChannelRowsStore;
+class MainFrame;
+
+/// What the window knows of one input.
+struct InputMeasurements {
+    bool on = false;       ///< on in the last sweep measured
+    bool clipped = false;  ///< in the last sweep measured
+    Readings readings{};   ///< of the last sweep measured
+    std::array<RunningStatistics, kQuantities> statistics;
+};
+
+/// Modeless, beside the main window. It measures only while it is open:
+/// closing it destroys it and switches the cursors off.
+class MeasurementsWindow : public wxFrame {
+public:
+    explicit MeasurementsWindow(MainFrame* owner);
+    ~MeasurementsWindow() override;
+
+    /// GUI thread, a sweep complete in the canvas's new lists: measures it
+    /// and shows the result, twice a second at most.
+    void SweepDone();
+    /// Copies every input's volts under its list's lock and measures them
+    /// outside it; adds the valid readings to the statistics.
+    void MeasureLastSweep();
+    /// Whether the table has yet to show the last sweep measured.
+    bool DisplayPending() const { return displayTimer.IsRunning(); }
+    /// Forgets the statistics (the Reset button).
+    void ResetStatistics();
+    /// Switches the cursors on or off on the canvas (the Cursors check box).
+    void SetCursorsOn(bool on);
+
+    /// The table as shown, one line per row, cells joined by `separator`,
+    /// the column titles first.
+    std::string TableText(char separator) const;
+    /// The table as CSV: plain numbers in SI units, a full stop whatever the
+    /// locale, an empty cell for a reading that could not be made.
+    std::string TableCsv() const;
+
+    std::array<InputMeasurements, 4> inputs;
+    wxDataViewListCtrl* table;
+    wxDataViewListCtrl* cursorTable;
+    wxButton* resetButton;
+    wxButton* copyButton;
+    wxButton* saveButton;
+    wxCheckBox* cursorsBox;
+    wxChoice* cursorInput;  ///< the input the voltage cursors belong to
+
+private:
+    MainFrame* owner;
+    ChannelRowsStore* rows;          ///< the table's store, which colours each row's input cell
+    unsigned seenPictureChanges;     ///< the data manager's count the statistics began at
+    SweepTiming seenTiming;          ///< the timing of the sweeps the statistics began with
+    std::vector<double> volts[4];    ///< each input's last sweep, reused from sweep to sweep
+    double measuredIntervalS = 0.0;  ///< the sample interval of `volts`
+    wxTimer displayTimer;
+    wxLongLong lastDisplay = 0;
+    bool cursorsPlaced = false;
+
+    /// Lets go of the main window and its canvas (cursors off); from then
+    /// on `owner` is null.
+    void Detach();
+    void BuildControls();
+    void PlaceBesideOwner();
+    /// Rows for the inputs that are on, when they are not those shown.
+    void RebuildRows();
+    void ShowReadings();
+    void ShowCursorReadouts();
+    /// Puts the texts in the table's row, telling the toolkit once if any changed.
+    void SetRow(unsigned row, const std::array<std::string, kTableColumns>& texts);
+    /// Starts the statistics again if the picture has changed since they began.
+    void ResetOnPictureChange();
+
+    void OnReset(wxCommandEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnCursorsBox(wxCommandEvent& event);
+    void OnCursorInput(wxCommandEvent& event);
+    void OnCursorsMoved(wxCommandEvent& event);
+    void OnDisplayTimer(wxTimerEvent& event);
+    void OnClose(wxCloseEvent& event);
+};
+
+#endif  // VANTOR_MEASUREMENTS_WINDOW_H

@@ -1,0 +1,416 @@
+#include "measurementsWindow.h"
+
+#include <wx/clipbrd.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/time.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "VantorGraph.h"
+#include "dataManager.h"
+#include "fileSave.h"
+#include "inputControl.h"
+#include "mainframe.h"
+#include "screenScale.h"
+
+namespace {
+
+/// Faster than this nobody reads a table, a screen reader would only be
+/// flooded, and the toolkit's redrawing it would cost several times what
+/// measuring does; the statistics still take every sweep.
+constexpr long kDisplayMs = 500;
+const char* const kNone = "\xe2\x80\x94";  // an em dash: no reading
+const char* const kColumns[] = {"Input", "Reading", "Value",   "Uncertainty", "Min",
+                                "Max",   "Mean",    "Std dev", "Count"};
+constexpr unsigned kColumnCount = sizeof kColumns / sizeof kColumns[0];
+const int kColumnWidths[kColumnCount] = {105, 105, 85, 100, 85, 85, 85, 80, 50};
+
+/// The y values of one trace list, copied under its lock into `volts`,
+/// whose storage is kept from sweep to sweep.
+void CopyVolts(plotDataList& list, std::vector<double>& volts) {
+    list.listlock();
+    volts.resize(static_cast<std::size_t>(list.end_locked() - list.begin_locked()));
+    std::size_t i = 0;
+    for (pLDiterator it = list.begin_locked(); it != list.end_locked(); ++it)
+        volts[i++] = it->second;
+    list.listunlock();
+}
+
+std::string Number(double value) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+    return std::string(digits, end);
+}
+
+std::string InputName(int input, bool clipped) {
+    return "Ch" + std::to_string(input + 1) + (clipped ? " (clipped)" : "");
+}
+
+}  // namespace
+
+/// The table's rows, whose input cell wears the input's colour.
+class ChannelRowsStore : public wxDataViewListStore {
+public:
+    explicit ChannelRowsStore(const wxColour* colours) : colours(colours) {}
+
+    bool GetAttrByRow(unsigned row, unsigned column, wxDataViewItemAttr& attr) const override {
+        if (column != 0 || row >= rowInput.size())
+            return false;
+        attr.SetBackgroundColour(colours[rowInput[row]]);
+        attr.SetColour(*wxBLACK);
+        return true;
+    }
+
+    std::vector<int> rowInput;  ///< the input (0 to 3) of each row
+
+private:
+    const wxColour* colours;
+};
+
+MeasurementsWindow::MeasurementsWindow(MainFrame* owner)
+    : wxFrame(owner, wxID_ANY, "Measurements", wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT),
+      owner(owner),
+      seenPictureChanges(owner->dManager->pictureChanges),
+      displayTimer(this) {
+    BuildControls();
+    // As tall as the main window, which it stands beside.
+    SetSize(wxSize(FromDIP(820), std::max(FromDIP(560), owner->GetSize().y)));
+    PlaceBesideOwner();
+    ShowReadings();
+
+    Bind(wxEVT_TIMER, &MeasurementsWindow::OnDisplayTimer, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MeasurementsWindow::OnClose, this);
+    owner->graphPanel->Bind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
+}
+
+MeasurementsWindow::~MeasurementsWindow() {
+    Detach();
+}
+
+void MeasurementsWindow::Detach() {
+    if (!owner)
+        return;
+    displayTimer.Stop();
+    VantorGraphGL* canvas = owner->graphPanel;
+    canvas->Unbind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
+    canvas->cursors.on = false;
+    owner->measurements = nullptr;
+    owner = nullptr;
+}
+
+void MeasurementsWindow::BuildControls() {
+    auto* panel = new wxPanel(this);
+    resetButton = new wxButton(panel, wxID_ANY, "Reset");
+    copyButton = new wxButton(panel, wxID_ANY, "Copy");
+    saveButton = new wxButton(panel, wxID_ANY, "Save...");
+    cursorsBox = new wxCheckBox(panel, wxID_ANY, "Cursors");
+    auto* inputLabel = new wxStaticText(panel, wxID_ANY, "Voltage cursors on");
+    cursorInput = new wxChoice(panel, wxID_ANY);
+    for (int c = 1; c <= 4; ++c)
+        cursorInput->Append(wxString::Format("Ch%d", c));
+    cursorInput->SetSelection(0);
+
+    table = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
+    rows = new ChannelRowsStore(owner->chColors);
+    table->AssociateModel(rows);
+    rows->DecRef();
+    for (unsigned c = 0; c < kColumnCount; ++c)
+        table->AppendTextColumn(kColumns[c], wxDATAVIEW_CELL_INERT, FromDIP(kColumnWidths[c]),
+                                c < 2 ? wxALIGN_LEFT : wxALIGN_RIGHT);
+
+    cursorTable = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxDV_ROW_LINES | wxDV_SINGLE);
+    cursorTable->AppendTextColumn("Cursor readout", wxDATAVIEW_CELL_INERT, FromDIP(130));
+    cursorTable->AppendTextColumn("Value", wxDATAVIEW_CELL_INERT, FromDIP(110), wxALIGN_RIGHT);
+    for (const char* name : {"t1", "t2", "\xce\x94t", "1/\xce\x94t", "V1", "V2", "\xce\x94V", "", ""}) {
+        wxVector<wxVariant> cells;
+        cells.push_back(wxVariant(wxString::FromUTF8(name)));
+        cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
+        cursorTable->AppendItem(cells);
+    }
+    cursorTable->SetMinSize(FromDIP(wxSize(-1, 230)));
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{resetButton, copyButton, saveButton})
+        buttons->Add(w, 0, wxRIGHT, FromDIP(6));
+    buttons->AddStretchSpacer(1);
+    buttons->Add(cursorsBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(12));
+    buttons->Add(inputLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
+    buttons->Add(cursorInput, 0, wxALIGN_CENTER_VERTICAL);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(table, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
+    column->Add(cursorTable, 0, wxEXPAND | wxALL, FromDIP(8));
+    panel->SetSizer(column);
+
+    resetButton->Bind(wxEVT_BUTTON, &MeasurementsWindow::OnReset, this);
+    copyButton->Bind(wxEVT_BUTTON, &MeasurementsWindow::OnCopy, this);
+    saveButton->Bind(wxEVT_BUTTON, &MeasurementsWindow::OnSave, this);
+    cursorsBox->Bind(wxEVT_CHECKBOX, &MeasurementsWindow::OnCursorsBox, this);
+    cursorInput->Bind(wxEVT_CHOICE, &MeasurementsWindow::OnCursorInput, this);
+}
+
+void MeasurementsWindow::PlaceBesideOwner() {
+    const wxRect main = owner->GetScreenRect();
+    const int display = wxDisplay::GetFromWindow(owner);
+    const wxRect screen =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size = GetSize();
+    const int gap = FromDIP(8);
+    // Right of the main window, else left of it, else as far right as the
+    // screen allows.
+    int x = main.GetRight() + 1 + gap;
+    if (x + size.x > screen.GetRight() + 1) {
+        const int leftOf = main.GetLeft() - gap - size.x;
+        x = leftOf >= screen.GetLeft() ? leftOf : screen.GetRight() + 1 - size.x;
+    }
+    const int y = std::max(screen.GetTop(), std::min(main.GetTop(), screen.GetBottom() + 1 - size.y));
+    SetPosition(wxPoint(std::max(screen.GetLeft(), x), y));
+}
+
+void MeasurementsWindow::SweepDone() {
+    ResetOnPictureChange();
+    MeasureLastSweep();
+    const wxLongLong since = wxGetLocalTimeMillis() - lastDisplay;
+    if (since >= kDisplayMs)
+        ShowReadings();
+    else if (!displayTimer.IsRunning())
+        displayTimer.StartOnce(static_cast<int>(kDisplayMs - since.GetValue()));
+}
+
+void MeasurementsWindow::ResetOnPictureChange() {
+    // A stopped scope's time base changes without an interruption: the
+    // sweep's own timing tells.
+    const unsigned changes = owner->dManager->pictureChanges;
+    const SweepTiming timing = owner->dManager->LastSweepTiming();
+    if (changes == seenPictureChanges && timing.intervalUs == seenTiming.intervalUs &&
+        timing.samplesPerDiv == seenTiming.samplesPerDiv)
+        return;
+    seenPictureChanges = changes;
+    seenTiming = timing;
+    ResetStatistics();
+}
+
+void MeasurementsWindow::MeasureLastSweep() {
+    measuredIntervalS = owner->dManager->LastSweepTiming().intervalUs * 1e-6;
+    for (int c = 0; c < 4; ++c) {
+        InputMeasurements& input = inputs[c];
+        // Each sweep starts on empty lists and fills those of the inputs it
+        // takes: no need to ask the instrument (and wait for its lock).
+        CopyVolts(owner->graphPanel->newTraceData[c], volts[c]);
+        input.on = !volts[c].empty();
+        if (!input.on)
+            continue;
+        const InputControl* control = owner->icPanels[c];
+        const double gain = control->Gain();
+        // The instrument's level is the volts at the converter's middle code,
+        // which the channel's scale keeps on the canvas's centre line.
+        const Measurement m = Measure(volts[c], SweepFacts{measuredIntervalS, ResolutionAtGain(gain),
+                                                           ConverterEdges(gain, control->mVmid / 1000)});
+        input.clipped = m.clipped;
+        input.readings = m.readings;
+        for (std::size_t q = 0; q < kQuantities; ++q) {
+            if (input.readings[q].valid)
+                input.statistics[q].Add(input.readings[q].value);
+        }
+    }
+}
+
+void MeasurementsWindow::ResetStatistics() {
+    for (InputMeasurements& input : inputs) {
+        for (RunningStatistics& s : input.statistics)
+            s.Reset();
+    }
+}
+
+void MeasurementsWindow::RebuildRows() {
+    std::vector<int> wanted;
+    for (int c = 0; c < 4; ++c) {
+        for (std::size_t q = 0; q < kQuantities && inputs[c].on; ++q)
+            wanted.push_back(c);
+    }
+    if (wanted == rows->rowInput)
+        return;
+    table->DeleteAllItems();
+    rows->rowInput = wanted;
+    for (std::size_t r = 0; r < wanted.size(); ++r) {
+        wxVector<wxVariant> cells;
+        cells.push_back(wxVariant(wxString(InputName(wanted[r], false))));
+        cells.push_back(wxVariant(wxString(QuantityName(static_cast<Quantity>(r % kQuantities)))));
+        for (unsigned c = 2; c < kColumnCount; ++c)
+            cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
+        table->AppendItem(cells);
+    }
+}
+
+void MeasurementsWindow::SetRow(unsigned row, const std::array<std::string, kColumnCount>& texts) {
+    bool changed = false;
+    for (unsigned column = 0; column < kColumnCount; ++column) {
+        const wxString value = wxString::FromUTF8(texts[column]);
+        wxVariant shown;
+        rows->GetValueByRow(shown, row, column);
+        if (shown.GetString() != value) {
+            rows->SetValueByRow(wxVariant(value), row, column);
+            changed = true;
+        }
+    }
+    // One notice a row, and only for a row that changed: each makes the
+    // toolkit redraw the row and tell assistive technology.
+    if (changed)
+        rows->RowChanged(row);
+}
+
+void MeasurementsWindow::ShowReadings() {
+    lastDisplay = wxGetLocalTimeMillis();
+    RebuildRows();
+    for (unsigned row = 0; row < rows->rowInput.size(); ++row) {
+        const int inputIndex = rows->rowInput[row];
+        const InputMeasurements& input = inputs[inputIndex];
+        const auto q = static_cast<Quantity>(row % kQuantities);
+        const char* unit = QuantityUnit(q);
+        const Reading& reading = input.readings[row % kQuantities];
+        const RunningStatistics& s = input.statistics[row % kQuantities];
+        const bool any = s.count() > 0;
+        SetRow(row, {InputName(inputIndex, input.clipped), QuantityName(q),
+                     reading.valid ? FormatSI(reading.value, unit) : kNone,
+                     reading.valid ? "\xc2\xb1 " + FormatSI(reading.uncertainty, unit) : kNone,
+                     any ? FormatSI(s.min(), unit) : kNone, any ? FormatSI(s.max(), unit) : kNone,
+                     any ? FormatSI(s.mean(), unit) : kNone,
+                     s.count() > 1 ? FormatSI(s.stddev(), unit) : kNone, std::to_string(s.count())});
+    }
+    ShowCursorReadouts();
+}
+
+void MeasurementsWindow::ShowCursorReadouts() {
+    const TraceCursors c = owner->graphPanel->ClampedCursors();
+    const wxString inputName = wxString::Format("Ch%d", c.channel);
+    cursorTable->SetTextValue(inputName + " at t1", 7, 0);
+    cursorTable->SetTextValue(inputName + " at t2", 8, 0);
+    std::vector<std::string> values(9, kNone);
+    if (c.on) {
+        const double dt = c.seconds[1] - c.seconds[0];
+        values[0] = FormatSI(c.seconds[0], "s");
+        values[1] = FormatSI(c.seconds[1], "s");
+        values[2] = FormatSI(dt, "s");
+        values[3] = dt != 0.0 ? FormatSI(1.0 / std::fabs(dt), "Hz") : kNone;
+        values[4] = FormatSI(c.volts[0], "V");
+        values[5] = FormatSI(c.volts[1], "V");
+        values[6] = FormatSI(c.volts[1] - c.volts[0], "V");
+        for (int i = 0; i < 2; ++i) {
+            double v = 0.0;
+            if (inputs[c.channel - 1].on &&
+                ValueAtTime(volts[c.channel - 1], measuredIntervalS, c.seconds[i], &v))
+                values[7 + i] = FormatSI(v, "V");
+        }
+    }
+    for (unsigned row = 0; row < values.size(); ++row) {
+        const wxString value = wxString::FromUTF8(values[row]);
+        if (cursorTable->GetTextValue(row, 1) != value)
+            cursorTable->SetTextValue(value, row, 1);
+    }
+}
+
+std::string MeasurementsWindow::TableText(char separator) const {
+    std::string text;
+    for (unsigned c = 0; c < kColumnCount; ++c)
+        text += std::string(c ? 1 : 0, separator) + kColumns[c];
+    text += "\n";
+    for (unsigned row = 0; row < rows->rowInput.size(); ++row) {
+        for (unsigned c = 0; c < kColumnCount; ++c)
+            text += std::string(c ? 1 : 0, separator) + table->GetTextValue(row, c).utf8_string();
+        text += "\n";
+    }
+    return text;
+}
+
+std::string MeasurementsWindow::TableCsv() const {
+    std::string text = "Input,Reading,Unit,Value,Uncertainty,Min,Max,Mean,Std dev,Count,Clipped\r\n";
+    for (int c = 0; c < 4; ++c) {
+        const InputMeasurements& input = inputs[c];
+        for (std::size_t q = 0; q < kQuantities && input.on; ++q) {
+            const Reading& r = input.readings[q];
+            const RunningStatistics& s = input.statistics[q];
+            const bool any = s.count() > 0;
+            text += InputName(c, false) + "," + QuantityName(static_cast<Quantity>(q)) + "," +
+                    QuantityUnit(static_cast<Quantity>(q)) + "," + (r.valid ? Number(r.value) : "") + "," +
+                    (r.valid ? Number(r.uncertainty) : "") + "," + (any ? Number(s.min()) : "") + "," +
+                    (any ? Number(s.max()) : "") + "," + (any ? Number(s.mean()) : "") + "," +
+                    (s.count() > 1 ? Number(s.stddev()) : "") + "," + std::to_string(s.count()) + "," +
+                    (input.clipped ? "yes" : "no") + "\r\n";
+        }
+    }
+    return text;
+}
+
+void MeasurementsWindow::SetCursorsOn(bool on) {
+    cursorsBox->SetValue(on);
+    VantorGraphGL* canvas = owner->graphPanel;
+    TraceCursors& cursors = canvas->cursors;
+    if (on && !cursorsPlaced) {
+        // A fifth of the width in from either side, off the graticule's
+        // lines, two divisions either side of the chosen input's centre line.
+        const InputControl* input = owner->icPanels[cursors.channel - 1];
+        cursors.seconds[0] = VantorGraphGL::ScreenSeconds() / 5;
+        cursors.seconds[1] = VantorGraphGL::ScreenSeconds() * 4 / 5;
+        cursors.volts[0] = (input->mVmid - 2 * input->mVdiv) / 1000;
+        cursors.volts[1] = (input->mVmid + 2 * input->mVdiv) / 1000;
+        cursorsPlaced = true;
+    }
+    cursors.on = on;
+    ShowCursorReadouts();
+}
+
+void MeasurementsWindow::OnReset(wxCommandEvent&) {
+    ResetStatistics();
+    ShowReadings();
+}
+
+void MeasurementsWindow::OnCopy(wxCommandEvent&) {
+    if (!wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(TableText('\t'))));
+    wxTheClipboard->Close();
+}
+
+void MeasurementsWindow::OnSave(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save measurements as CSV", "", "measurements.csv", "CSV files (*.csv)|*.csv",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string text = TableCsv();
+    SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
+}
+
+void MeasurementsWindow::OnCursorsBox(wxCommandEvent& event) {
+    SetCursorsOn(event.IsChecked());
+}
+
+void MeasurementsWindow::OnCursorInput(wxCommandEvent&) {
+    VantorGraphGL* canvas = owner->graphPanel;
+    canvas->cursors.channel = cursorInput->GetSelection() + 1;
+    ShowCursorReadouts();
+}
+
+void MeasurementsWindow::OnCursorsMoved(wxCommandEvent& event) {
+    ShowCursorReadouts();
+    event.Skip();
+}
+
+void MeasurementsWindow::OnDisplayTimer(wxTimerEvent&) {
+    ShowReadings();
+}
+
+void MeasurementsWindow::OnClose(wxCloseEvent&) {
+    // At once: the window itself goes only at the next idle time, and the
+    // main window's children may go before it.
+    Detach();
+    Destroy();
+}

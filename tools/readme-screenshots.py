@@ -1,0 +1,96 @@
+"""Makes the README's pictures from the real program.
+
+The program runs under Xvfb on the simulated instrument (the journeys' Session
+from tests/e2e/vantor_e2e.py) and is set up the way a user would set it up:
+real clicks and keys, and the accessibility interface for the sliders.
+
+docs/measurements.png: the main window with A1's sine on input 1 and P1's
+pulses on input 3, and the measurements window beside it with the cursors on.
+
+Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+from vantor_e2e import Session  # noqa: E402
+
+SENSITIVITY_MAX = 55  # the sensitivity sliders: 56 positions
+TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
+HALF_VOLT_PER_DIV = 35
+TWO_HUNDRED_MS_PER_DIV = 3
+
+
+def slider_with_maximum(s, maximum):
+    """Every slider whose range ends at `maximum`, top to bottom, left to right."""
+    found = [w for w in s.widgets("slider") if w.queryValue().maximumValue == maximum]
+    return sorted(found, key=lambda w: (s.extents(w)[1], s.extents(w)[0]))
+
+
+def set_up_signals(s):
+    s.wait_for(lambda: s.state()["open"], "the instrument open")
+    s.wait_for_states("toggle button", "Ch3 Off", want=("sensitive", ))
+    s.click(s.widget("toggle button", "A1 Off"))
+    s.click(s.widget("radio button", "Bipolar"))
+    s.wait_for(lambda: s.state()["analog"][0]["on"] and not s.state()["analog"][0]["unipolar"], "A1 on, bipolar")
+    s.click(s.widget("toggle button", "P1 Off"))
+    s.click(s.widget("toggle button", "Ch3 Off"))
+    s.wait_for(lambda: s.state()["pulse"][0]["on"] and s.state()["channels"][2]["on"], "P1 and input 3 on")
+    slider_with_maximum(s, SENSITIVITY_MAX)[0].queryValue().currentValue = HALF_VOLT_PER_DIV
+    s.wait_for(lambda: s.state()["channels"][0]["gain"] == 2.0, "input 1 at 500 mV/div")
+    slider_with_maximum(s, TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * TWO_HUNDRED_MS_PER_DIV
+    s.wait_for(lambda: s.state()["interval_us"] == 250.0, "200 ms/div, two inputs")
+
+
+def open_measurements(s):
+    s.key("ctrl+m")
+    s.wait_for(lambda: s.widget("check box", "Cursors"), "the measurements window")
+    s.click(s.widget("check box", "Cursors"))
+    s.wait_for_states("check box", "Cursors", want=("checked", ))
+    return s.dialog_window("Measurements")
+
+
+def geometry(s, window):
+    shell = s._xdotool("getwindowgeometry", "--shell", window)
+    fields = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
+    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--docs", default=os.path.join(ROOT, "docs"))
+    args = parser.parse_args()
+    vantor = os.path.abspath(os.path.join(args.build, "src", "vantor"))
+    os.makedirs(args.docs, exist_ok=True)
+    with tempfile.TemporaryDirectory(prefix="vantor-shots-") as artifacts:
+        with Session(vantor, os.path.join(artifacts, "session"), "seed=1") as s:
+            # At the left edge, so that the measurements window fits beside it.
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            set_up_signals(s)
+            measurements = open_measurements(s)
+            s.wait_for_sweeps(3)
+            boxes = [geometry(s, w) for w in (s.window, measurements)]
+            left = min(b[0] for b in boxes)
+            top = min(b[1] for b in boxes)
+            right = max(b[0] + b[2] for b in boxes)
+            bottom = max(b[1] + b[3] for b in boxes)
+            out = os.path.join(args.docs, "measurements.png")
+            subprocess.run(
+                ["import", "-window", "root", "-crop",
+                 "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", out],
+                env=s.env,
+                check=True,
+                timeout=120)
+            print(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
