@@ -4,8 +4,10 @@ The program runs under Xvfb on the simulated instrument (the journeys' Session
 from tests/e2e/vantor_e2e.py) and is set up the way a user would set it up:
 real clicks and keys, and the accessibility interface for the sliders.
 
-docs/measurements.png: the main window with A1's sine on input 1 and P1's
-pulses on input 3, and the measurements window beside it with the cursors on.
+docs/vantor.png: the main window with A1's sine on input 1 and P1's pulses on
+input 3.
+docs/measurements.png: the same with the measurements window beside it and
+the cursors on.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -62,6 +64,21 @@ def geometry(s, window):
     return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
 
+def shoot(s, windows, out):
+    """The part of the screen that holds `windows`, saved as `out`."""
+    boxes = [geometry(s, w) for w in windows]
+    left = min(b[0] for b in boxes)
+    top = min(b[1] for b in boxes)
+    right = max(b[0] + b[2] for b in boxes)
+    bottom = max(b[1] + b[3] for b in boxes)
+    subprocess.run(["import", "-window", "root", "-crop",
+                    "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", out],
+                   env=s.env,
+                   check=True,
+                   timeout=120)
+    print(out)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -74,21 +91,11 @@ def main():
             # At the left edge, so that the measurements window fits beside it.
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             set_up_signals(s)
+            s.wait_for_sweeps(3)
+            shoot(s, [s.window], os.path.join(args.docs, "vantor.png"))
             measurements = open_measurements(s)
             s.wait_for_sweeps(3)
-            boxes = [geometry(s, w) for w in (s.window, measurements)]
-            left = min(b[0] for b in boxes)
-            top = min(b[1] for b in boxes)
-            right = max(b[0] + b[2] for b in boxes)
-            bottom = max(b[1] + b[3] for b in boxes)
-            out = os.path.join(args.docs, "measurements.png")
-            subprocess.run(
-                ["import", "-window", "root", "-crop",
-                 "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage", out],
-                env=s.env,
-                check=True,
-                timeout=120)
-            print(out)
+            shoot(s, [s.window, measurements], os.path.join(args.docs, "measurements.png"))
     return 0
 
 
