@@ -24,6 +24,7 @@
 #include "mainframe.h"
 #include "measurementsWindow.h"
 #include "onOffButton.h"
+#include "poControl.h"
 #include "runControl.h"
 #include "sliderEvents.h"
 #include "widgetEvents.h"
@@ -55,6 +56,10 @@ protected:
     void Open(const std::string& sim, int input) {
         ASSERT_NO_FATAL_FAILURE(Launch(sim));
         ASSERT_TRUE(WaitConnected());
+        // The pulse outputs' start settings go out on the panel's first tick;
+        // a test that sets them on the instrument itself must come after it.
+        PoPanel* pulses = frame->poPanel;
+        ASSERT_TRUE(PumpUntil([pulses] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }));
         frame->rcPanel->SetSelection(2);
         for (InputControl* channel : frame->icPanels) {
             if (channel->chID != input && channel->ooButton->GetValue())
