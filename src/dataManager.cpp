@@ -92,6 +92,8 @@ void DataManager::Interrupt() {
 }
 
 wxThread::ExitCode DataManager::Entry() {
+    // Named so that profilers and the benchmark can tell it from the GUI thread.
+    wxThread::SetNameForCurrent("acquisition");
     while (!stopped) {
         if (!Vantor || fwUpdateRequest) {
             Connect();
