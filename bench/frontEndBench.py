@@ -417,7 +417,7 @@ def start_peer(s, home):
         window[:] = found[:1]
         return bool(found)
 
-    s.wait_for(shown, "the PulseView window")
+    s.wait_for(shown, "the PulseView window", may_exit=True)
     s._xdotool("mousemove", "--window", window[0], *PEER_SAMPLE_COUNT_BOX, "click", "1")
     s._xdotool("key", "End", "Return")
     s._xdotool("windowactivate", "--sync", window[0], check=False)
