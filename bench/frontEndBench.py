@@ -522,10 +522,10 @@ def app_bench(args, rows, log):
 
 def make_rows():
     rows = [
-        Row("idle", "CPU, window open, no instrument (power poll running)", "%", 1.5),
-        Row("cpu200us", "CPU, four inputs at 200 μs/div, continuous", "%", 25),
-        Row("cpu1ms", "CPU, four inputs at 1 ms/div, continuous", "%", 20),
-        Row("sweeps10us", "completed sweeps/s, one input at 10 μs/div", "/s", 3000, better="higher", digits=0),
+        Row("idle", "CPU, window open, no instrument (power poll running)", "%", 1.8),
+        Row("cpu200us", "CPU, four inputs at 200 μs/div, continuous", "%", 22),
+        Row("cpu1ms", "CPU, four inputs at 1 ms/div, continuous", "%", 15),
+        Row("sweeps10us", "completed sweeps/s, one input at 10 μs/div", "/s", 3500, better="higher", digits=0),
         Row("frame", "canvas frame, 19 200 vertices, window 1110 × 690 (process CPU)", "ms", 2, digits=2),
         Row("frame_big", "canvas frame, 19 200 vertices, canvas 1110 × 690 (process CPU)", "ms", 2, digits=2),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
