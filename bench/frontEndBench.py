@@ -6,9 +6,13 @@ accessibility buses, the instrument's control socket). Settings that only the
 UI reaches (inputs on, the time base) are set through the UI's accessibility
 interface, as a screen reader would. CPU figures are the process's own CPU
 time (utime + stime of the whole process, from /proc/<pid>/stat) over a fixed
-wall window after a settle period. The canvas frame and the unpaced
+wall window after a settle period; beside each, the acquisition thread's
+and the GUI thread's share (/proc/<pid>/task/*/stat). The canvas frame and the unpaced
 acquisition rate come from the in-process Google Benchmark program
 (bench/app/vantor_app_bench) under its own Xvfb.
+
+When Debian's pulseview is installed it is measured in the same X session as
+a peer (its demo driver, four analog channels, acquiring continuously).
 
 It reports and never judges: the exit status is 0 unless the harness itself
 could not measure something.
