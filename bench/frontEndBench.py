@@ -6,9 +6,13 @@ accessibility buses, the instrument's control socket). Settings that only the
 UI reaches (inputs on, the time base) are set through the UI's accessibility
 interface, as a screen reader would. CPU figures are the process's own CPU
 time (utime + stime of the whole process, from /proc/<pid>/stat) over a fixed
-wall window after a settle period. The canvas frame and the unpaced
+wall window after a settle period; beside each, the acquisition thread's
+and the GUI thread's share (/proc/<pid>/task/*/stat). The canvas frame and the unpaced
 acquisition rate come from the in-process Google Benchmark program
 (bench/app/vantor_app_bench) under its own Xvfb.
+
+When Debian's pulseview is installed it is measured in the same X session as
+a peer (its demo driver, four analog channels, acquiring continuously).
 
 It reports and never judges: the exit status is 0 unless the harness itself
 could not measure something.
@@ -28,6 +32,7 @@ import datetime
 import json
 import os
 import resource
+import shutil
 import statistics
 import subprocess
 import sys
@@ -49,6 +54,7 @@ APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure")
 # The sample interval and sweep length the program asks of the instrument for
 # a time-base index and a number of inputs on.
 SWEEP = {(12, 4): (4.0, 600), (10, 4): (20.0, 600), (16, 1): (0.25, 480)}
+ACQUISITION_THREAD = "acquisition"  # the name the program's acquisition thread gives itself
 
 
 class Row:
@@ -74,9 +80,12 @@ class Row:
     def add_extra(self, name, value):
         self.extra.setdefault(name, []).append(value)
 
-    def notes_text(self):
-        parts = ["%s %s (median)" % (name, "{:.1f}".format(statistics.median(values)))
-                 for name, values in self.extra.items()]
+    def notes_text(self, baseline_row=None):
+        parts = []
+        for name, values in self.extra.items():
+            before = (baseline_row or {}).get("extra", {}).get(name)
+            was = "{:.1f} → ".format(statistics.median(before)) if before else ""
+            parts.append("%s %s%s (median)" % (name, was, "{:.1f}".format(statistics.median(values))))
         parts += self.notes
         if self.error:
             parts.insert(0, "error: " + self.error)
@@ -129,14 +138,51 @@ class Row:
 # -- what the machine and the process are doing ---------------------------------
 
 
-def process_cpu_seconds(pid, thread=None):
-    """utime + stime of the whole process, every thread included, or of one
-    of its threads."""
-    path = "/proc/%d/stat" % pid if thread is None else "/proc/%d/task/%d/stat" % (pid, thread)
-    with open(path) as stat:
+def process_cpu_seconds(pid):
+    """utime + stime of the whole process, every thread included."""
+    with open("/proc/%d/stat" % pid) as stat:
         data = stat.read()
     fields = data[data.rindex(")") + 2:].split()
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def thread_cpu_seconds(pid):
+    """utime + stime of each thread of the process: {tid: (name, seconds)}."""
+    threads = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as stat:
+                data = stat.read()
+        except OSError:
+            continue  # ended since the listing
+        fields = data[data.rindex(")") + 2:].split()
+        threads[int(tid)] = (data[data.index("(") + 1:data.rindex(")")], (int(fields[11]) + int(fields[12])) / CLK_TCK)
+    return threads
+
+
+def thread_shares(pid, before, after, wall):
+    """The acquisition thread's and the GUI thread's CPU over a window, in % of
+    a core. The acquisition thread names itself; the GUI thread is the main
+    thread, whose id is the process id. A thread missing at either end of the
+    window counts from or to zero."""
+
+    def share(pick):
+        used = 0.0
+        for tid in set(before) | set(after):
+            name = (after.get(tid) or before.get(tid))[0]
+            if pick(tid, name):
+                used += after.get(tid, (name, 0.0))[1] - before.get(tid, (name, 0.0))[1]
+        return 100.0 * used / wall
+
+    return {
+        "acquisition thread %": share(lambda tid, name: name == ACQUISITION_THREAD),
+        "GUI thread %": share(lambda tid, name: tid == pid),
+    }
+
+
+def add_thread_extras(row, measured):
+    for name, value in measured["threads"].items():
+        row.add_extra(name, value)
 
 
 def machine_busy_seconds():
@@ -235,19 +281,21 @@ class Bench:
         seconds = seconds or self.window
         pid = self.s.app.pid
         state0 = self.s.state()
-        gui0 = process_cpu_seconds(pid, pid)
+        threads0 = thread_cpu_seconds(pid)
         cpu0, busy0, wall0 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
         time.sleep(seconds)
         cpu1, busy1, wall1 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
-        gui1 = process_cpu_seconds(pid, pid)
+        threads1 = thread_cpu_seconds(pid)
         state1 = self.s.state()
         self.alive()
         wall = wall1 - wall0
+        threads = thread_shares(pid, threads0, threads1, wall)
         return {
             "cpu_pct": 100.0 * (cpu1 - cpu0) / wall,
-            "gui_cpu_pct": 100.0 * (gui1 - gui0) / wall,  # the GUI thread's is the process's id
+            "gui_cpu_pct": threads["GUI thread %"],
             "others_pct": 100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / wall,
             "sweeps_per_s": (state1["sweeps_completed"] - state0["sweeps_completed"]) / wall,
+            "threads": threads,
             "state": state1,
         }
 
@@ -308,6 +356,7 @@ def program_runs(args, rows, log):
                 bench.wait_state(lambda st: not st["attached"] and not st["open"], "the instrument gone")
                 m = bench.measure()
                 rows["idle"].add(m["cpu_pct"], m["others_pct"])
+                add_thread_extras(rows["idle"], m)
                 s.sim("plug")
 
             guarded(rows["idle"], idle)
@@ -320,11 +369,13 @@ def program_runs(args, rows, log):
                     m = bench.measure()
                     rows[key].add(m["cpu_pct"], m["others_pct"])
                     rows[key].add_extra("sweeps/s", m["sweeps_per_s"])
+                    add_thread_extras(rows[key], m)
                 bench.set_inputs(1)
                 bench.set_time_base(16, 1)
                 m = bench.measure()
                 rows["sweeps10us"].add(m["sweeps_per_s"], m["others_pct"])
                 rows["sweeps10us"].add_extra("CPU %", m["cpu_pct"])
+                add_thread_extras(rows["sweeps10us"], m)
 
             guarded([rows["cpu200us"], rows["cpu1ms"], rows["sweeps10us"]], sweeping)
 
@@ -374,6 +425,72 @@ def program_runs(args, rows, log):
                                  (first / 1024.0, last / 1024.0, peak / 1024.0, args.rss_minutes, sweeps))
 
             guarded(rows["rss"], rss)
+
+        peer_runs(s, args, rows, log)
+
+
+# -- the peer: sigrok's PulseView on its demo driver ------------------------------
+
+PEER = "pulseview"
+# Its command line chooses the driver and the channels but cannot start an
+# acquisition or set its length: the largest sample count (1 T samples, days
+# at the demo's 200 kHz) and its Space shortcut are given by X, in the window's
+# own coordinates.
+PEER_ARGS = ["-c", "-D", "-d", "demo:analog_channels=4:logic_channels=0"]
+PEER_SAMPLE_COUNT_BOX = ("630", "70")
+
+
+def start_peer(s, home):
+    env = {k: v for k, v in s.env.items() if k not in ("GTK_MODULES", "VANTOR_SIM", "VANTOR_SIM_CONTROL")}
+    env.update({"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"), "QT_QPA_PLATFORM": "xcb"})
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(s.artifacts, "pulseview.log"), "a") as log:
+        proc = vantor_e2e._start([shutil.which(PEER)] + PEER_ARGS, env, log)
+    window = []
+
+    def shown():
+        found = s._xdotool("search", "--onlyvisible", "--name", "PulseView", check=False).split()
+        window[:] = found[:1]
+        return bool(found)
+
+    s.wait_for(shown, "the PulseView window", may_exit=True)
+    s._xdotool("mousemove", "--window", window[0], *PEER_SAMPLE_COUNT_BOX, "click", "1")
+    s._xdotool("key", "End", "Return")
+    s._xdotool("windowactivate", "--sync", window[0], check=False)
+    s._xdotool("key", "--window", window[0], "space")
+    return proc
+
+
+def peer_runs(s, args, rows, log):
+    """PulseView's CPU, four analog channels sweeping continuously, beside the
+    program's four inputs at 200 μs/div; the program is ended first."""
+    row = rows["peer"]
+    if shutil.which(PEER) is None:
+        row.note("%s is not installed: no peer figure" % PEER)
+        log("%s is not installed: no peer figure" % PEER)
+        return
+    vantor_e2e._end(s.app)
+    for run in range(1, args.runs + 1):
+        log("peer run %d of %d: %s" % (run, args.runs, PEER))
+
+        def measure_peer():
+            proc = start_peer(s, os.path.join(s.tmp, "peer-home-%d" % run))
+            try:
+                time.sleep(args.settle)
+                cpu0, busy0, wall0 = process_cpu_seconds(proc.pid), machine_busy_seconds(), time.monotonic()
+                time.sleep(args.window)
+                cpu1, busy1, wall1 = process_cpu_seconds(proc.pid), machine_busy_seconds(), time.monotonic()
+                if proc.poll() is not None:
+                    raise JourneyFailed("%s ended (status %s)" % (PEER, proc.returncode))
+                row.add(100.0 * (cpu1 - cpu0) / (wall1 - wall0),
+                        100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / (wall1 - wall0))
+            finally:
+                vantor_e2e._end(proc)
+
+        guarded(row, measure_peer)
+    program = rows["cpu200us"].median()
+    if program is not None and row.values and row.median() > 0:
+        row.note("the program at 200 μs/div uses %.2f× its CPU" % (program / row.median()))
 
 
 def guarded(rows, action):
@@ -443,10 +560,10 @@ def app_bench(args, rows, log):
 
 def make_rows():
     rows = [
-        Row("idle", "CPU, window open, no instrument (power poll running)", "%", 1.5),
-        Row("cpu200us", "CPU, four inputs at 200 μs/div, continuous", "%", 25),
-        Row("cpu1ms", "CPU, four inputs at 1 ms/div, continuous", "%", 20),
-        Row("sweeps10us", "completed sweeps/s, one input at 10 μs/div", "/s", 3000, better="higher", digits=0),
+        Row("idle", "CPU, window open, no instrument (power poll running)", "%", 1.8),
+        Row("cpu200us", "CPU, four inputs at 200 μs/div, continuous", "%", 22),
+        Row("cpu1ms", "CPU, four inputs at 1 ms/div, continuous", "%", 15),
+        Row("sweeps10us", "completed sweeps/s, one input at 10 μs/div", "/s", 3500, better="higher", digits=0),
         Row("frame", "canvas frame, 19 200 vertices, window 1110 × 690 (process CPU)", "ms", 2, digits=2),
         Row("frame_big", "canvas frame, 19 200 vertices, canvas 1110 × 690 (process CPU)", "ms", 2, digits=2),
         Row("cpu200us_meas", "CPU, four inputs at 200 μs/div, measurements window open, cursors on", "%"),
@@ -457,6 +574,7 @@ def make_rows():
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
         Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),
         Row("rss", "RSS growth, continuous sweeps at 1 ms/div", "MiB", digits=1),
+        Row("peer", "CPU, PulseView (sigrok), demo driver, four analog channels, continuous", "%"),
     ]
     return {row.key: row for row in rows}
 
@@ -473,10 +591,12 @@ def print_table(rows, header, baseline=None):
     for row in rows.values():
         values = row.values
         others = "%.0f" % statistics.median(row.others) if row.others else "—"
-        notes = row.notes_text()
         old = ""
+        baseline_row = None
         if baseline is not None:
-            old = " %s |" % row.fmt(baseline.get("rows", {}).get(row.key, {}).get("median"))
+            baseline_row = baseline.get("rows", {}).get(row.key, {})
+            old = " %s |" % row.fmt(baseline_row.get("median"))
+        notes = row.notes_text(baseline_row)
         print("| %s | %s | %s | %s | %d |%s %s | %s | %s | %s |" %
               (row.label + (" (%s)" % row.unit if row.unit else ""), row.fmt(row.median()),
                row.fmt(min(values) if values else None), row.fmt(max(values) if values else None), len(values), old,
@@ -555,6 +675,8 @@ def main():
         "CPU is %% of one core: the process's utime + stime over the window; others' CPU is the rest of the "
         "machine (of %d %%) during the same windows, for the in-process rows during the whole benchmark program." %
         (100 * (os.cpu_count() or 0)),
+        "Threads: the acquisition thread is the one named '%s'; the GUI thread is the main thread, whose id is the "
+        "process id." % ACQUISITION_THREAD,
     ]
     baseline = None
     if args.baseline:

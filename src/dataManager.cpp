@@ -94,6 +94,8 @@ void DataManager::Interrupt(bool pictureChanged) {
 }
 
 wxThread::ExitCode DataManager::Entry() {
+    // Named so that profilers and the benchmark can tell it from the GUI thread.
+    wxThread::SetNameForCurrent("acquisition");
     while (!stopped) {
         if (!Vantor || fwUpdateRequest) {
             Connect();

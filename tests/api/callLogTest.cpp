@@ -153,7 +153,7 @@ TEST(CallLogTest, ACallBlockedAcrossAResetIsNotRecordedAfterIt) {
         double volts = 0.0;
         return Vantor_read_data(handle, request, 1, &volts);
     });
-    ASSERT_EQ(read.wait_for(50ms), std::future_status::timeout);
+    ASSERT_TRUE(waitForBlockedCalls(1));
     ASSERT_TRUE(vantor_sim::reset(""));
     ASSERT_EQ(read.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(read.get(), VANTOR_NOT_OPEN);

@@ -19,7 +19,8 @@ TEST(StateReportTest, HasEveryFieldWithItsType) {
     EXPECT_EQ(state["power"], "on");
     EXPECT_EQ(state["fw"], 1.0);
     EXPECT_EQ(state["interval_us"], 1250.0);
-    for (const char* count : {"requests", "active_requests", "sweeps_completed", "samples_read"}) {
+    for (const char* count :
+         {"requests", "active_requests", "sweeps_completed", "samples_read", "blocked_calls"}) {
         EXPECT_EQ(state[count], 0) << count;
     }
     EXPECT_TRUE(state["sweep"].is_null());

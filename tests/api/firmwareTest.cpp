@@ -116,7 +116,8 @@ TEST(LoaderTest, UnpluggingDuringTheWriteFailsItAndKeepsTheOldFirmware) {
     ASSERT_TRUE(vantor_sim::reset("loader-after=0,fw=0.95"));  // the write takes a real second
     ASSERT_GE(Vantor_find_firmware_loader(), 0);
     auto write = std::async(std::launch::async, [] { return Vantor_write_to_loader(); });
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitForState([](const nlohmann::json& state) { return state["link"] == "flashing"; },
+                             "write in progress"));
     ASSERT_EQ(vantor_sim::command("unplug"), "ok");
     ASSERT_EQ(write.wait_for(5s), std::future_status::ready);
     EXPECT_LT(write.get(), 0);

@@ -1,7 +1,27 @@
 #include "simTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 nlohmann::json simState() {
     return nlohmann::json::parse(vantor_sim::command("state"));
+}
+
+::testing::AssertionResult waitForState(const std::function<bool(const nlohmann::json&)>& predicate,
+                                        const std::string& what) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!predicate(simState())) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return ::testing::AssertionFailure() << "no " << what << " within 10 s: " << simState().dump();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult waitForBlockedCalls(int count) {
+    return waitForState([count](const nlohmann::json& state) { return state["blocked_calls"] == count; },
+                        std::to_string(count) + " blocked call(s)");
 }
 
 void SimTest::TearDown() {

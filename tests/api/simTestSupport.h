@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +19,13 @@ using Traces = std::array<std::vector<double>, 4>;  ///< volts per input, index 
 
 /// The instrument's state as the control socket reports it.
 nlohmann::json simState();
+
+/// Waits until the instrument's state shows `predicate` true, or fails after 10 s saying `what`.
+::testing::AssertionResult waitForState(const std::function<bool(const nlohmann::json&)>& predicate,
+                                        const std::string& what);
+/// Waits until `count` calls are blocked in the instrument (waiting for samples, for the end of
+/// a sweep or for a firmware write), so that what is done next is done to a waiting call.
+::testing::AssertionResult waitForBlockedCalls(int count);
 
 class SimTest : public ::testing::Test {
 protected:

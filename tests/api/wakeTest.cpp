@@ -51,7 +51,7 @@ TEST_P(WakeTest, BlockedCallReturnsWithTheStatusOfWhatHappened) {
         return blocked == BlockedCall::Read ? Vantor_read_data(h, r, 1, &volts)
                                             : Vantor_wait_for_request_finish(h, r);
     });
-    ASSERT_EQ(call.wait_for(50ms), std::future_status::timeout) << "the call should be waiting";
+    ASSERT_TRUE(waitForBlockedCalls(1));
     interruption.act(handle, r);
     ASSERT_EQ(call.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(call.get(), interruption.expected);
@@ -103,7 +103,7 @@ TEST(WakeOnSettingsTest, ASettingChangeThatBringsTheTriggerWakesTheReader) {
         double volts = 0.0;
         return Vantor_read_data(handle, r, 1, &volts);
     });
-    ASSERT_EQ(read.wait_for(50ms), std::future_status::timeout);
+    ASSERT_TRUE(waitForBlockedCalls(1));
     ASSERT_EQ(Vantor_set_AX_on(handle, 1, true), SUCCESS);
     // Unwoken, the reader would sleep through its 20 s look ahead; the auto trigger is 96 s off.
     ASSERT_EQ(read.wait_for(5s), std::future_status::ready);

@@ -28,6 +28,12 @@ int firmwareMajor(double version) {
     return static_cast<int>(std::floor(version + 1e-9));
 }
 
+/// Reads are counted by the hand-off's cursors and added up here as a sweep ends or is looked at.
+void countReads(Instrument::Counters& counters, const SampleHandOff::Reads& reads) {
+    counters.samplesRead += reads.samples;
+    counters.sweepsCompleted += reads.complete ? 1 : 0;
+}
+
 template <class Item>
 void pushBounded(std::deque<Item>& items, Item item, std::size_t bound) {
     items.push_back(item);
@@ -71,7 +77,10 @@ void Instrument::restart(const SimOptions& options) {
     openHandle_ = 0;
     lostHandles_.clear();
     config_ = powerOnConfiguration(options);
-    sweep_.reset();
+    if (sweep_) {
+        handOff_.end();
+        sweep_.reset();
+    }
     retired_.clear();
     counters_ = Counters{};
     powerReadings_ = 0;
@@ -163,7 +172,7 @@ ErrorType Instrument::writeLoader() {
     const std::uint32_t writingGeneration = generation();
     const double done = clock_.now() + kFirmwareWriteS;
     while (clock_.now() < done) {
-        changed_.wait_until(lock, clock_.realTimeAt(done));
+        waitUntil(lock, clock_.realTimeAt(done));
         if (generation() != writingGeneration || link_ != Link::Flashing) {
             return COMM_ERROR;  // unplugged or restarted mid-write: the old firmware stays
         }
@@ -214,7 +223,8 @@ ErrorType Instrument::requestData(ScopeHandle handle, Request* request, int samp
     plan.trigger = config_.trigger;
     plan.requestTime = clock_.now();
     plan.seed = options_.seed;
-    sweep_ = std::make_unique<Sweep>(plan, std::move(spareBuffers_));
+    sweep_ = std::make_unique<Sweep>(plan);
+    handOff_.begin(openHandle_, plan.token, plan.samples, plan.inputs);
     *request = requestFromToken(plan.token);
     ++counters_.requests;
     signalChange();
@@ -225,6 +235,10 @@ ErrorType Instrument::hasData(ScopeHandle handle, Request request, bool* hasData
     if (hasData == nullptr) {
         return UNKNOWN_ERROR;
     }
+    if (handOff_.surelyHasUnread(tokenOf(handle), tokenOf(request))) {
+        *hasData = true;
+        return SUCCESS;
+    }
     *hasData = false;
     std::lock_guard<std::mutex> lock(mutex_);
     if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
@@ -234,7 +248,7 @@ ErrorType Instrument::hasData(ScopeHandle handle, Request request, bool* hasData
     if (found.status != SUCCESS) {
         return found.status;
     }
-    *hasData = found.sweep->hasUnread();
+    *hasData = handOff_.hasUnread();
     return SUCCESS;
 }
 
@@ -242,6 +256,16 @@ ErrorType Instrument::read(ScopeHandle handle, Request request, int channel, dou
     if (volts == nullptr) {
         return UNKNOWN_ERROR;
     }
+    if (channel >= 1 && channel <= kInputCount) {
+        if (const std::optional<ErrorType> status =
+                handOff_.tryRead(tokenOf(handle), tokenOf(request), channel - 1, *volts)) {
+            return *status;
+        }
+    }
+    return readLocked(handle, request, channel, volts);
+}
+
+ErrorType Instrument::readLocked(ScopeHandle handle, Request request, int channel, double* volts) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         if (const ErrorType status = checkHandle(handle); status != SUCCESS) {
@@ -262,22 +286,15 @@ ErrorType Instrument::read(ScopeHandle handle, Request request, int channel, dou
         if (!sweep.includes(input)) {
             return VANTOR_CHANNEL_OFF;
         }
-        const int index = sweep.cursor(input);
-        if (index >= sweep.samples()) {
-            return NO_DATA_AVAILABLE;
+        const SampleHandOff::Take taken = handOff_.take(input, *volts);
+        if (taken != SampleHandOff::Take::NotCaptured) {
+            return taken == SampleHandOff::Take::Taken ? SUCCESS : NO_DATA_AVAILABLE;
         }
+        const int index = handOff_.cursor(input);
+        captureDue(sweep, index);
         if (index >= sweep.captured()) {
-            captureDue(sweep, index);
+            waitForSample(lock, sweep, index);
         }
-        if (index < sweep.captured()) {
-            *volts = sweep.take(input);
-            ++counters_.samplesRead;
-            if (index + 1 == sweep.samples() && sweep.fullyRead()) {
-                ++counters_.sweepsCompleted;
-            }
-            return SUCCESS;
-        }
-        waitForSample(lock, sweep, index);
     }
 }
 
@@ -412,13 +429,15 @@ Instrument::Snapshot Instrument::snapshot() {
     settleLink();
     captureAllDue();  // report the sweep as far as the clock has got, not as far as reads have
     std::optional<SweepProgress> progress;
+    Counters counters = counters_;
     if (sweep_) {
         progress = SweepProgress{sweep_->samples(), sweep_->captured(), sweep_->start()};
+        countReads(counters, handOff_.reads());
     }
     return Snapshot{
-        link_,        openHandle_ != 0, power_,    firmware_,
-        loaderFound_, config_,          counters_, static_cast<int>(retired_.size()) + (sweep_ ? 1 : 0),
-        progress,     options_};
+        link_,        openHandle_ != 0, power_,   firmware_,
+        loaderFound_, config_,          counters, static_cast<int>(retired_.size()) + (sweep_ ? 1 : 0),
+        progress,     blockedCalls_,    options_};
 }
 
 // ---- internals (mutex held) -------------------------------------------------------------
@@ -486,7 +505,7 @@ void Instrument::retireSweep() {
 
 void Instrument::dropSweep() {
     if (sweep_) {
-        spareBuffers_ = sweep_->takeBuffers();
+        countReads(counters_, handOff_.end());
         sweep_.reset();
     }
 }
@@ -494,15 +513,17 @@ void Instrument::dropSweep() {
 void Instrument::interruptSweep(ErrorType why) {
     if (sweep_ && sweep_->interruption == SUCCESS) {
         sweep_->interruption = why;
+        handOff_.interrupt();
         signalChange();
     }
 }
 
 void Instrument::captureDue(Sweep& sweep, int index) {
     if (options_.unpaced) {
-        sweep.captureUntil(config_.path, kForever, std::min(sweep.samples(), index + kUnpacedBlock));
+        sweep.captureUntil(config_.path, kForever, std::min(sweep.samples(), index + kUnpacedBlock),
+                           handOff_);
     } else {
-        sweep.captureUntil(config_.path, clock_.now(), sweep.samples());
+        sweep.captureUntil(config_.path, clock_.now(), sweep.samples(), handOff_);
     }
 }
 
@@ -526,8 +547,13 @@ void Instrument::waitForSample(std::unique_lock<std::mutex>& lock, const Sweep& 
     const int last = std::min(sweep.samples(), index + perPacket) - 1;
     const double sent =
         std::min(sweep.readyTime(config_.path, last), sweep.readyTime(config_.path, index) + kLatencyTimerS);
-    changed_.wait_until(lock,
-                        std::max(clock_.realTimeAt(sent), VirtualClock::RealClock::now() + kMicroframe));
+    waitUntil(lock, std::max(clock_.realTimeAt(sent), VirtualClock::RealClock::now() + kMicroframe));
+}
+
+void Instrument::waitUntil(std::unique_lock<std::mutex>& lock, VirtualClock::RealClock::time_point until) {
+    ++blockedCalls_;
+    changed_.wait_until(lock, until);
+    --blockedCalls_;
 }
 
 }  // namespace vantor_sim::detail

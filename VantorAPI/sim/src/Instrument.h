@@ -1,7 +1,9 @@
 // The simulated instrument: its link to the host, the open handle, its settings, power and
-// acquisition engine, all behind one lock. Any call may come from any thread. Blocking calls
-// wait on one condition that every state change signals and, after each wake, look their
-// handle and request up again by token, so nothing they refer to can vanish under them.
+// acquisition engine, all behind one lock, except that reads and has-data questions on the live
+// sweep take its captured samples through the hand-off without the lock. Any call may come from
+// any thread. Blocking calls wait on one condition that every state change signals and, after
+// each wake, look their handle and request up again by token, so nothing they refer to can
+// vanish under them.
 #ifndef VANTOR_SIM_INSTRUMENT_H
 #define VANTOR_SIM_INSTRUMENT_H
 
@@ -15,6 +17,7 @@
 #include <optional>
 
 #include "Configuration.h"
+#include "SampleHandOff.h"
 #include "SimOptions.h"
 #include "Sweep.h"
 #include "VantorAPI_defs.h"
@@ -50,6 +53,7 @@ public:
         Counters counters;
         int activeRequests;
         std::optional<SweepProgress> sweep;  ///< the live sweep, if any
+        int blockedCalls;                    ///< calls waiting in the instrument (samples, finish, a write)
         SimOptions options;
     };
 
@@ -141,7 +145,10 @@ private:
     /// Captures what is due of the live sweep, and in any case sample `index` when unpaced.
     void captureDue(Sweep& sweep, int index);
     void captureAllDue();
+    ErrorType readLocked(ScopeHandle handle, Request request, int channel, double* volts);
     void waitForSample(std::unique_lock<std::mutex>& lock, const Sweep& sweep, int index);
+    /// Waits on the change condition, counted among the blocked calls meanwhile.
+    void waitUntil(std::unique_lock<std::mutex>& lock, VirtualClock::RealClock::time_point until);
     void signalChange() { changed_.notify_all(); }
 
     mutable std::mutex mutex_;
@@ -165,10 +172,11 @@ private:
 
     Configuration config_;
     std::unique_ptr<Sweep> sweep_;
-    SampleBuffers spareBuffers_;
+    SampleHandOff handOff_;  ///< begun with sweep_, ended with it
     std::deque<RetiredRequest> retired_;
     Counters counters_;
     std::uint64_t powerReadings_ = 0;
+    int blockedCalls_ = 0;  ///< not reset by restart: the calls are still there
 };
 
 template <class Change>

@@ -118,6 +118,7 @@ nlohmann::json stateReport(const Instrument::Snapshot& snapshot) {
             {"sweeps_completed", snapshot.counters.sweepsCompleted},
             {"samples_read", snapshot.counters.samplesRead},
             {"sweep", sweepReport(snapshot.sweep)},
+            {"blocked_calls", snapshot.blockedCalls},
             {"sim", simReport(snapshot.options)}};
 }
 

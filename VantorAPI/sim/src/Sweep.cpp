@@ -16,21 +16,16 @@ constexpr std::uint64_t kTriggerNoise = 2;
 // wake costs when settings keep changing.
 constexpr int kTriggerLookaheadPoints = 4096;
 
+// Samples are computed in blocks of this many on the stack, then stored into the hand-off.
+constexpr int kCaptureBlock = 512;
+
 }  // namespace
 
-Sweep::Sweep(const SweepPlan& plan, SampleBuffers buffers)
-    : token_(plan.token),
-      samples_(plan.samples),
-      interval_(plan.interval),
-      inputs_(plan.inputs),
-      buffers_(std::move(buffers)) {
+Sweep::Sweep(const SweepPlan& plan)
+    : token_(plan.token), samples_(plan.samples), interval_(plan.interval), inputs_(plan.inputs) {
     for (int input = 0; input < kInputCount; ++input) {
         noise_[input] =
             GaussianStream({plan.seed, plan.serial, static_cast<std::uint64_t>(input), kSampleNoise});
-        // Only ever grown: shrinking and regrowing would clear the storage all over again.
-        if (inputs_[input] && buffers_[input].size() < static_cast<std::size_t>(samples_)) {
-            buffers_[input].resize(samples_);
-        }
     }
     if (plan.trigger.on) {
         const GaussianStream triggerNoise(
@@ -41,7 +36,7 @@ Sweep::Sweep(const SweepPlan& plan, SampleBuffers buffers)
     }
 }
 
-void Sweep::captureUntil(const SignalPath& path, double until, int limit) {
+void Sweep::captureUntil(const SignalPath& path, double until, int limit, SampleHandOff& out) {
     if (!start_) {
         start_ = search_->advance(path, until);
         if (!start_) {
@@ -58,13 +53,19 @@ void Sweep::captureUntil(const SignalPath& path, double until, int limit) {
     if (due <= captured_) {
         return;
     }
+    double block[kCaptureBlock];
     for (int input = 0; input < kInputCount; ++input) {
-        if (inputs_[input]) {
-            path.capture(input, *start_, interval_, captured_, due - captured_, noise_[input],
-                         buffers_[input].data() + captured_);
+        if (!inputs_[input]) {
+            continue;
+        }
+        for (int first = captured_; first < due; first += kCaptureBlock) {
+            const int count = std::min(kCaptureBlock, due - first);
+            path.capture(input, *start_, interval_, first, count, noise_[input], block);
+            out.store(input, first, block, count);
         }
     }
     captured_ = due;
+    out.publish(captured_);
 }
 
 int Sweep::inputCount() const {
@@ -91,15 +92,6 @@ Sweep::Start Sweep::start() const {
         return Start::Immediate;
     }
     return search_->gaveUp() ? Start::Auto : Start::Triggered;
-}
-
-bool Sweep::hasUnread() const {
-    for (int input = 0; input < kInputCount; ++input) {
-        if (inputs_[input] && cursors_[input] < samples_) {
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace vantor_sim::detail
