@@ -269,27 +269,6 @@ TEST_F(Canvas, TriggerLinesOnlyWhileTheTriggerIsOn) {
     EXPECT_GT(onDelay, f.h / 4) << "stippled position line";
 }
 
-namespace {
-
-/// Counts the canvas's paints while it lives.
-class PaintCounter {
-public:
-    explicit PaintCounter(VantorGraphGL* canvas) : canvas(canvas) {
-        canvas->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
-    }
-    ~PaintCounter() { canvas->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
-    int paints = 0;
-
-private:
-    void OnPaint(wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    }
-    VantorGraphGL* canvas;
-};
-
-}  // namespace
-
 // A stopped scope shows the same frame for good: the repaint ticks draw only
 // when something the frame is made of has changed.
 TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {

@@ -12,7 +12,6 @@
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
-#include "outputTestSupport.h"
 #include "powerMonitor.h"
 #include "runControl.h"
 #include "sliderEvents.h"
@@ -216,7 +215,7 @@ TEST_F(Power, LineSettlesAtTheInstrumentsDraw) {
     ASSERT_TRUE(WaitConnected());
     frame->rcPanel->SetSelection(2);
     AoControl* a1 = frame->aoPanel->aoControls[0];
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     DragThumb(a1->aSlider->slider, {19});  // 4.75 V
     // Channel 1 and A1 on: 0.40 + 0.08 + 0.10 + 0.025 × 4.75² W.
     const double watts = 0.40 + 0.08 + 0.10 + 0.025 * 4.75 * 4.75;
@@ -253,7 +252,7 @@ TEST_P(LossWithoutSweeps, WindowShowsTheLossReconnectsAndAgreesWithTheInstrument
     frame->rcPanel->SetSelection(c.runMode);
     frame->icPanels[0]->TurnOff();
     AoControl* a1 = frame->aoPanel->aoControls[0];
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     DragThumb(a1->aSlider->slider, {8});
     ASSERT_TRUE(SimState()["analog"][0]["on"]);
     PumpFor(0.2);

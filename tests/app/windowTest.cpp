@@ -1,8 +1,13 @@
-// The main window's size, layout, menus and the message strip.
+// The main window's size on plain and scaled screens, its layout, menus and
+// the message strip.
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "VantorGraph.h"
 #include "appHarness.h"
@@ -121,8 +126,7 @@ TEST_F(Window, MenusCarryTheirTextsHelpAndAccelerators) {
 TEST_F(Window, ExitClosesTheWindowAndTheDevice) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    wxCommandEvent exit(wxEVT_MENU, Vantor_Quit);
-    frame->GetEventHandler()->ProcessEvent(exit);
+    ASSERT_TRUE(RunMenu(frame, Vantor_Quit));
     EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }));
     frame = nullptr;
     VantorFrame = nullptr;
@@ -193,4 +197,22 @@ TEST_F(Window, RepeatedMessageIsNotLaidOutAgainButAChangedOneIs) {
     EXPECT_TRUE(messages->IsShown());
     EXPECT_FALSE(frame->graphPanel->IsShown());
     EXPECT_EQ(messages->GetRect(), laidOut);
+}
+
+// Run at 96 dpi with the whole suite, and again with GDK_SCALE=2 and with
+// Xft.dpi 192; VANTOR_EXPECT_DEVICE_SIZE then says what the screen should see.
+TEST(Scaling, WindowOpensAtItsDesignSizeInDevicePixels) {
+    const char* expectedText = std::getenv("VANTOR_EXPECT_DEVICE_SIZE");
+    wxSize expected(1110, 690);
+    if (expectedText) {
+        ASSERT_EQ(std::sscanf(expectedText, "%dx%d", &expected.x, &expected.y), 2) << expectedText;
+    }
+
+    MainFrame* frame = OpenMainWindow("absent");
+    ASSERT_NE(frame, nullptr);
+    const double scale = frame->GetContentScaleFactor();
+    EXPECT_DOUBLE_EQ(scale, ScreenScaleFactor());
+    EXPECT_EQ(frame->GetSize() * scale, expected);
+    EXPECT_EQ(wxSize(ScaledX(1110), ScaledY(690)) * scale, expected);
+    EXPECT_TRUE(CloseMainWindow());
 }
