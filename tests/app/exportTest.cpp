@@ -331,7 +331,7 @@ TEST_F(Export, ScreenshotIsTheClientAreaWithTheTimeStamp) {
     wxRect changed;
     for (int attempt = 0; attempt < 3 && !(stampBox.Contains(changed) && !changed.IsEmpty()); ++attempt) {
         frame->Raise();
-        PumpFor(0.5);
+        ASSERT_TRUE(PumpUntilIdle());
         {
             DialogRecorder dialogs;
             dialogs.Answer(wxID_OK, path.string());
@@ -373,8 +373,11 @@ TEST_F(Export, CloseRequestedDuringTheScreenshotsWaitGivesTheExportUpThenCloses)
 TEST_F(Export, ScreenshotOfAWindowPartlyOffTheScreenKeepsItsVisiblePart) {
     ASSERT_NO_FATAL_FAILURE(Launch("absent"));
     frame->Move(-300, -200);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetScreenPosition().x < 0; }));
-    PumpFor(0.3);
+    ASSERT_TRUE(PumpUntil([&] {
+        const wxPoint at = frame->GetScreenPosition();
+        return at.x < 0 && at.y < 0;
+    }));
+    ASSERT_TRUE(PumpUntilIdle());
     const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
     const wxRect visible = client.Intersect(wxRect(wxGetDisplaySize()));
     ASSERT_LT(visible.width, client.width);

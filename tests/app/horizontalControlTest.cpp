@@ -1,5 +1,6 @@
 // The time base, the display mode and the X/Y pickers, driven through their
 // real widgets.
+#include <wx/app.h>
 #include <wx/stattext.h>
 
 #include <string>
@@ -96,18 +97,24 @@ TEST_F(Horizontal, ValueTextInBothDisplayModes) {
 }
 
 TEST_F(Horizontal, ReleaseWhileStoppedSetsEverythingButStartsNoSweep) {
+    ASSERT_TRUE(WaitRequests(1)) << "the call log shows requests";
     frame->rcPanel->SetSelection(2);
-    ASSERT_TRUE(PumpUntil([&] { return SimState()["sweep"].is_null(); }));
-    PumpFor(0.2);
+    DataManager* data = frame->dManager;
+    ASSERT_TRUE(PumpUntil([&] {
+        return SimState()["sweep"].is_null() && data->data_request.load() == nullptr && !data->madeRequest &&
+               !wxTheApp->HasPendingEvents();
+    }));
     vantor_sim::clearCallLog();
-    const unsigned interruptions = frame->dManager->interruptions;
+    const unsigned interruptions = data->interruptions;
 
     DragThumb(time->slider, {152});
     EXPECT_EQ(time->slider->GetValue(), 150);
     EXPECT_EQ(time->valueLabel->label, "20 " + kMicro + "s/div");
     EXPECT_EQ(frame->hcPanel->sampsPerDiv, 20);
     EXPECT_EQ(SimState()["trigger"]["delay_us"], 20.0);
-    EXPECT_EQ(frame->dManager->interruptions, interruptions);
+    EXPECT_EQ(data->interruptions, interruptions);
+    EXPECT_FALSE(data->madeRequest);
+    // Requests were seen above; none may follow the release.
     PumpFor(0.3);
     EXPECT_TRUE(CallsNamed("Vantor_request_data").empty()) << RecentCalls();
 }

@@ -112,7 +112,7 @@ TEST_F(Input, ReleaseJumpsToTheDetentAndInterruptsOnce) {
 TEST_F(Input, FirstChannelOnRequestsASweepAndASecondOneInterrupts) {
     Click(frame->icPanels[0]->ooButton);  // channel 1 off: nothing is on
     ASSERT_FALSE(frame->icPanels[0]->ooButton->GetValue());
-    PumpUntil([] { return SimState()["sweep"].is_null(); }, 2.0);
+    ASSERT_TRUE(PumpUntil([] { return SimState()["sweep"].is_null(); }));
     vantor_sim::clearCallLog();
 
     unsigned interruptions = frame->dManager->interruptions;

@@ -365,8 +365,15 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     EXPECT_EQ(readout(7), FormatSI(v, "V")) << "the trace read at t1";
 
     // Moving the mouse with no button held moves nothing.
-    pointer.MoveTo(wxPoint(start.x + 150, start.y));
-    PumpFor(0.1);
+    {
+        MotionWatch watch(canvas);
+        const wxPoint away(start.x + 150, start.y);
+        pointer.MoveTo(away);
+        // X counts device pixels, the toolkit's events logical ones.
+        const wxPoint logicalAway(static_cast<int>(std::lround(away.x / scale)),
+                                  static_cast<int>(std::lround(away.y / scale)));
+        ASSERT_TRUE(PumpUntil([&] { return watch.last == logicalAway; })) << "the canvas never saw the move";
+    }
     EXPECT_DOUBLE_EQ(canvas->ClampedCursors().seconds[0], after.seconds[0]);
 
     // Stopped, the scope takes no sweep at a new time base: the cursors,

@@ -97,6 +97,7 @@ TEST_F(MenuCommands, CheckForUpdatesWithoutAFeedSaysSo) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].message.find("has no update feed configured"), std::string::npos)
         << dialogs.shown[0].message;
+    // The recorder has caught the dialog that came; no check's outcome follows.
     PumpFor(0.2);
     EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing else follows";
 }

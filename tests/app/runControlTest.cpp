@@ -134,7 +134,9 @@ TEST_F(RunModes, RunModeSurvivesADisconnectAndStopStaysStopped) {
     ASSERT_TRUE(PumpUntil([&] { return run->stopButton->IsEnabled(); }));
     EXPECT_TRUE(run->isStopped()) << "the selection is kept";
     EXPECT_TRUE(run->continuousButton->IsEnabled());
-    PumpUntil([&] { return !CallsNamed("Vantor_request_data").empty(); }, 0.5);
+    // Startup decides about a sweep before it enables the buttons.
+    EXPECT_FALSE(CallsNamed("Vantor_set_time_between_samples_in_us").empty()) << "Startup asked nothing";
+    EXPECT_FALSE(frame->dManager->madeRequest) << "no sweep until the user asks";
     EXPECT_TRUE(CallsNamed("Vantor_request_data").empty()) << "no sweep until the user asks";
 
     ASSERT_TRUE(Click(run->continuousButton));

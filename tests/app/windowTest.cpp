@@ -44,7 +44,7 @@ TEST_F(Window, OpensCentredAtItsMinimumSize) {
     EXPECT_NEAR(placed.GetTop() - screen.GetTop(), screen.GetBottom() - placed.GetBottom(), 2);
 
     frame->SetSize(wxSize(800, 500));
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_GE(frame->GetSize().x, expected.x);
     EXPECT_GE(frame->GetSize().y, expected.y);
 }
@@ -52,7 +52,7 @@ TEST_F(Window, OpensCentredAtItsMinimumSize) {
 TEST_F(Window, GrowingGivesAllExtraRoomToTheCanvas) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    PumpFor(0.3);
+    ASSERT_TRUE(PumpUntilIdle());
     const wxSize canvasBefore = frame->graphPanel->GetSize();
     const wxSize leftStripBefore = frame->leftShifterPanel->GetSize();
     const wxSize rightStripBefore = frame->rightShifterPanel->GetSize();
@@ -65,7 +65,7 @@ TEST_F(Window, GrowingGivesAllExtraRoomToTheCanvas) {
 
     frame->SetSize(frame->GetSize() + wxSize(300, 200));
     ASSERT_TRUE(PumpUntil([&] { return frame->graphPanel->GetSize().x > canvasBefore.x; }));
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
 
     EXPECT_EQ(frame->graphPanel->GetSize(), canvasBefore + wxSize(300, 200));
     EXPECT_EQ(frame->leftShifterPanel->GetSize().x, leftStripBefore.x);
@@ -136,7 +136,7 @@ TEST_F(Window, ExitClosesTheWindowAndTheDevice) {
 TEST_F(Window, MessageReplacesTheWholeGraphAreaAndClearingBringsItBack) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
     MessagePanel* messages = frame->mPanel;
     const wxRect graphArea = frame->graphPanelContainer->GetRect();
     ASSERT_FALSE(messages->IsShown());
@@ -169,7 +169,7 @@ TEST_F(Window, MessageReplacesTheWholeGraphAreaAndClearingBringsItBack) {
 TEST_F(Window, RepeatedMessageIsNotLaidOutAgainButAChangedOneIs) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
     MessagePanel* messages = frame->mPanel;
     messages->SetMessage("same", -1);
     const wxRect laidOut = messages->GetRect();

@@ -1,7 +1,9 @@
 #include "pump.h"
 
+#include <X11/Xlib.h>
 #include <wx/app.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -22,6 +24,18 @@ bool PumpUntil(const std::function<bool()>& done, double seconds) {
 
 void PumpFor(double seconds) {
     PumpUntil([] { return false; }, seconds);
+}
+
+bool PumpUntilIdle(double seconds) {
+    return PumpUntil(
+        [] {
+            // The toolkit has read an answer only once it is on its connection.
+            const wxDisplayInfo display = wxGetDisplayInfo();
+            if (display.type == wxDisplayX11)
+                XSync(static_cast<Display*>(display.dpy), False);
+            return !wxTheApp->Pending() && !wxTheApp->HasPendingEvents();
+        },
+        seconds);
 }
 
 void HoldTimer(wxTimer* timer) {

@@ -15,6 +15,10 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0);
 /// Dispatches GUI events for `seconds`: a quiet period in which something
 /// must not happen, never a wait for something to happen.
 void PumpFor(double seconds);
+/// Dispatches until the X server has answered everything asked of it and
+/// neither the toolkit nor wx has anything ready to dispatch: a window moved,
+/// resized or raised has been laid out and drawn.
+bool PumpUntilIdle(double seconds = 10.0);
 
 /// Stops `timer` so that a test decides when it fires, keeping its binding.
 void HoldTimer(wxTimer* timer);
