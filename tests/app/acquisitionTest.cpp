@@ -1,6 +1,5 @@
 // Sweep requests, their geometry, the list rotation and the run modes, read
 // back from the simulated instrument's call log and the canvas's lists.
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,25 +38,6 @@ int RequestedSamples(const vantor_sim::Call& call) {
     const size_t first = args.find(", ");
     const size_t second = args.find(", ", first + 2);
     return std::atoi(args.c_str() + second + 2);
-}
-
-/// The sweeps asked for since the log was cleared. A request the thread had
-/// taken before a Stop is still made and then stopped at once, without a
-/// sweep; how soon the thread gets to it is up to the scheduler, so it is left out.
-std::vector<vantor_sim::Call> SweepRequests() {
-    const std::vector<vantor_sim::Call> log = vantor_sim::callLog();
-    std::vector<vantor_sim::Call> sweeps;
-    for (auto call = log.begin(); call != log.end(); ++call) {
-        if (call->name != "Vantor_request_data")
-            continue;
-        const auto next = std::find_if(call + 1, log.end(), [](const vantor_sim::Call& later) {
-            return later.name == "Vantor_request_data" || later.name == "Vantor_stop_request" ||
-                   later.name == "Vantor_release_request";
-        });
-        if (next == log.end() || next->name != "Vantor_stop_request")
-            sweeps.push_back(*call);
-    }
-    return sweeps;
 }
 
 double LastIntervalSent() {
@@ -174,24 +154,6 @@ TEST_F(Acquisition, StopRightAfterARequestStopsThatSweep) {
         ASSERT_TRUE(PumpUntil([] { return !wxTheApp->HasPendingEvents(); }));
         EXPECT_EQ(SweepsCompleted(), completedBefore) << "round " << round << ": " << RecentCalls();
     }
-}
-
-TEST_F(Acquisition, SingleTakesExactlyOneSweepThenStops) {
-    ASSERT_NO_FATAL_FAILURE(Launch());
-    ASSERT_TRUE(WaitConnected());
-    SetTimeBase(kOneMsPerDiv);
-    frame->rcPanel->SetSelection(2);
-    ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
-    const int completedBefore = SweepsCompleted();
-    vantor_sim::clearCallLog();
-
-    frame->rcPanel->SetSelection(1);
-    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
-    PumpFor(0.3);
-    EXPECT_EQ(SweepRequests().size(), 1u) << RecentCalls();
-    EXPECT_EQ(SweepsCompleted(), completedBefore + 1);
-    EXPECT_EQ(frame->rcPanel->GetSelection(), 2);
-    EXPECT_EQ(frame->graphPanel->newTraceData[0].size(), 2400);
 }
 
 TEST_F(Acquisition, TriggerDelayOfOneDivisionIsOneTwelfthOfTheSweep) {

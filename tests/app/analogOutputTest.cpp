@@ -9,10 +9,10 @@
 #include "VantorAPI.h"
 #include "aoControl.h"
 #include "appHarness.h"
+#include "dialogs.h"
 #include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
-#include "outputTestSupport.h"
 #include "sliderEvents.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST_F(AnalogOutputs, ConnectingSendsEachOutputItsDefaultsInOrderAndLeavesItOff)
 
 TEST_F(AnalogOutputs, SwitchingSendsOnlyTheOnStateAndKeepsTheSettings) {
     vantor_sim::clearCallLog();
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     EXPECT_EQ(CallsStartingWith("Vantor_set_AX_"), std::vector<std::string>{"Vantor_set_AX_on(h1, 1, true)"});
     EXPECT_TRUE(SimState()["analog"][0]["on"]);
     EXPECT_FALSE(SimState()["analog"][1]["on"]);
@@ -89,7 +89,7 @@ TEST_F(AnalogOutputs, SwitchingSendsOnlyTheOnStateAndKeepsTheSettings) {
     ASSERT_DOUBLE_EQ(SimState()["analog"][0]["amp"].get<double>(), 3.0);
 
     vantor_sim::clearCallLog();
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     EXPECT_EQ(CallsStartingWith("Vantor_set_AX_"),
               std::vector<std::string>{"Vantor_set_AX_on(h1, 1, false)"});
     EXPECT_EQ(a1->ooButton->GetLabel(), "A1 Off");
@@ -97,15 +97,15 @@ TEST_F(AnalogOutputs, SwitchingSendsOnlyTheOnStateAndKeepsTheSettings) {
     EXPECT_EQ(a1->aSlider->slider->GetValue(), 12) << "off keeps the setting";
 
     vantor_sim::clearCallLog();
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     EXPECT_EQ(CallsStartingWith("Vantor_set_AX_"), std::vector<std::string>{"Vantor_set_AX_on(h1, 1, true)"});
     EXPECT_DOUBLE_EQ(SimState()["analog"][0]["amp"].get<double>(), 3.0);
 }
 
 TEST_F(AnalogOutputs, TriangleOnA2TouchesOnlyChannelTwosWave) {
-    Press(a2->ooButton);
+    Click(a2->ooButton);
     vantor_sim::clearCallLog();
-    Select(a2->triButton);
+    Click(a2->triButton);
     EXPECT_EQ(CallsStartingWith("Vantor_set_AX_"),
               std::vector<std::string>{"Vantor_set_AX_wave_type(h1, 2, 1)"});
     EXPECT_EQ(SimState()["analog"][1]["wave"], "triangle");
@@ -115,7 +115,7 @@ TEST_F(AnalogOutputs, TriangleOnA2TouchesOnlyChannelTwosWave) {
     EXPECT_TRUE(a1->uniButton->GetValue());
 
     vantor_sim::clearCallLog();
-    Select(a2->biButton);
+    Click(a2->biButton);
     EXPECT_EQ(CallsStartingWith("Vantor_set_AX_"),
               std::vector<std::string>{"Vantor_set_AX_unipolar(h1, 2, false)"});
     EXPECT_TRUE(a2->triButton->GetValue());
@@ -178,7 +178,7 @@ class FrequencyEntries : public AnalogOutputs, public ::testing::WithParamInterf
 
 TEST_P(FrequencyEntries, RightClickOnTheSliderHoldsTheTypedFrequencyWithinRange) {
     const FrequencyEntry& e = GetParam();
-    Press(a2->ooButton);
+    Click(a2->ooButton);
     vantor_sim::clearCallLog();
     EntryShown shown;
     wxTEST_DIALOG(RightClick(a2->fSlider->slider),
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Typed, FrequencyEntries,
                                            FrequencyEntry{"500", 500, 269, "500 Hz"}));
 
 TEST_F(AnalogOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     vantor_sim::clearCallLog();
     wxSlider* slider = a1->fSlider->slider;
     DragThumb(slider, {300, 440});
@@ -222,7 +222,7 @@ TEST_F(AnalogOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
 // The change event that follows each release must neither move the thumb
 // nor change the value that the release has just sent.
 TEST_F(AnalogOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDevice) {
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     wxSlider* slider = a1->fSlider->slider;
     for (int position = -100; position <= 439; ++position) {
         vantor_sim::clearCallLog();
@@ -238,7 +238,7 @@ TEST_F(AnalogOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDev
 }
 
 TEST_F(AnalogOutputs, ValueLabelsFollowTheirThumbs) {
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     AmpSlider* amp = a1->aSlider;
     DragThumb(amp->slider, {2});
     const wxPoint bottom = amp->valueLabel->GetPosition();

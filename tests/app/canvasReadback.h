@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "VantorGraph.h"
-#include "guiDriver.h"
+#include "pump.h"
 
 inline const wxColour kBackground(39, 39, 39);
 
@@ -23,19 +23,7 @@ public:
         // After a swap the back buffer may hold an earlier frame (the swap can
         // exchange buffers), so three fresh paints are waited for: whichever
         // buffer is read then shows the lists as they are now.
-        int paints = 0;
-        auto countPaint = [&paints](wxPaintEvent& event) {
-            ++paints;
-            event.Skip();
-        };
-        canvas->Bind(wxEVT_PAINT, countPaint);
-        bool painted = true;
-        for (int wanted = 1; wanted <= 3 && painted; ++wanted) {
-            canvas->Refresh();
-            painted = PumpUntil([&] { return paints >= wanted; });
-        }
-        canvas->Unbind(wxEVT_PAINT, countPaint);
-        EXPECT_TRUE(painted) << "the canvas never painted";
+        EXPECT_TRUE(Repainted(canvas, 3)) << "the canvas never painted";
 
         canvas->SetCurrent(*canvas->m_context);
         pixels.resize(size_t(w) * h * 3);

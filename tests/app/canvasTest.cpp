@@ -36,7 +36,12 @@ protected:
                 channel->TurnOff();
         }
         canvas = frame->graphPanel;
-        PumpFor(0.1);
+        ASSERT_TRUE(Settled());
+    }
+
+    /// No sweep under way and everything it queued dispatched.
+    bool Settled() {
+        return PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }) && PumpUntilIdle();
     }
 
     /// Takes one complete sweep of what is switched on, at 1 ms/div, and stops.
@@ -44,7 +49,7 @@ protected:
         SetTimeBase(10);
         frame->rcPanel->SetSelection(1);
         ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }));
-        PumpFor(0.1);
+        ASSERT_TRUE(Settled());
     }
 
     double RowOfVolts(int channel, double volts) const {
@@ -269,27 +274,6 @@ TEST_F(Canvas, TriggerLinesOnlyWhileTheTriggerIsOn) {
     EXPECT_GT(onDelay, f.h / 4) << "stippled position line";
 }
 
-namespace {
-
-/// Counts the canvas's paints while it lives.
-class PaintCounter {
-public:
-    explicit PaintCounter(VantorGraphGL* canvas) : canvas(canvas) {
-        canvas->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
-    }
-    ~PaintCounter() { canvas->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
-    int paints = 0;
-
-private:
-    void OnPaint(wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    }
-    VantorGraphGL* canvas;
-};
-
-}  // namespace
-
 // A stopped scope shows the same frame for good: the repaint ticks draw only
 // when something the frame is made of has changed.
 TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
@@ -297,12 +281,11 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
     ASSERT_TRUE(canvas->refreshTimer->IsRunning());
     const Frame first(canvas);
     PaintCounter counter(canvas);
-    // About 18 ticks in 0.3 s: a tick that repaints would show as many paints.
-    // The window system may send one paint of its own (an expose, or a
-    // paint asked for by a tick arriving after another one), which is allowed.
-    PumpFor(0.3);
-    EXPECT_LE(counter.paints, 1) << "nothing changed, yet the ticks repainted";
-
+    // Each change is drawn by a tick (nothing else asks for a paint), then
+    // nothing changes for 0.3 s, about 18 ticks: a tick that repainted would
+    // show as many paints. The window system may send one paint of its own
+    // (an expose, or a paint asked for by a tick arriving after another one),
+    // which is allowed.
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"a sample appended", [&] { canvas->newTraceData[0].emplace_back(0.5, 1.0); }},
         {"a list cleared", [&] { canvas->newTraceData[0].clear(); }},
@@ -325,6 +308,11 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
 TEST_F(Canvas, HiddenCanvasDoesNotTickAndDrawsTheCurrentListsWhenShownAgain) {
     ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
     Vantor_set_ChX_on(Vantor, 1, true);
+    {
+        PaintCounter shown(canvas);
+        canvas->newTraceData[0].emplace_back(0.0, 1.0);
+        ASSERT_TRUE(PumpUntil([&] { return shown.paints > 0; })) << "the shown canvas's ticks draw a change";
+    }
     frame->mPanel->SetMessage("hidden", -1);
     EXPECT_FALSE(canvas->refreshTimer->IsRunning());
     EXPECT_TRUE(canvas->renderLoopOn);
@@ -332,6 +320,7 @@ TEST_F(Canvas, HiddenCanvasDoesNotTickAndDrawsTheCurrentListsWhenShownAgain) {
     PaintCounter counter(canvas);
     for (int i = 0; i <= 100; ++i)
         canvas->newTraceData[0].emplace_back(i / 100.0, 1.0);
+    // A tick of the shown canvas draws such a change; hidden, none comes.
     PumpFor(0.3);
     EXPECT_EQ(counter.paints, 0);
 

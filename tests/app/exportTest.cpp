@@ -15,13 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
 #include "appHarness.h"
-#include "dialogRecorder.h"
+#include "dialogs.h"
+#include "files.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -33,38 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// The names of the files in `folder`, sorted.
-std::vector<std::string> SortedNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-/// A fresh folder for one test's files, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/vantor-export-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::vector<std::string> Names() const { return SortedNames(path); }
-    fs::path path;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
+/// The lines of a text whose every line ends with CR LF.
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -72,11 +40,6 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(text.substr(start, end - start));
     EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
     return lines;
-}
-
-void RunMenu(MainFrame* frame, int id) {
-    wxCommandEvent command(wxEVT_MENU, id);
-    frame->GetEventHandler()->ProcessEvent(command);
 }
 
 }  // namespace
@@ -368,7 +331,7 @@ TEST_F(Export, ScreenshotIsTheClientAreaWithTheTimeStamp) {
     wxRect changed;
     for (int attempt = 0; attempt < 3 && !(stampBox.Contains(changed) && !changed.IsEmpty()); ++attempt) {
         frame->Raise();
-        PumpFor(0.5);
+        ASSERT_TRUE(PumpUntilIdle());
         {
             DialogRecorder dialogs;
             dialogs.Answer(wxID_OK, path.string());
@@ -410,8 +373,11 @@ TEST_F(Export, CloseRequestedDuringTheScreenshotsWaitGivesTheExportUpThenCloses)
 TEST_F(Export, ScreenshotOfAWindowPartlyOffTheScreenKeepsItsVisiblePart) {
     ASSERT_NO_FATAL_FAILURE(Launch("absent"));
     frame->Move(-300, -200);
-    ASSERT_TRUE(PumpUntil([&] { return frame->GetScreenPosition().x < 0; }));
-    PumpFor(0.3);
+    ASSERT_TRUE(PumpUntil([&] {
+        const wxPoint at = frame->GetScreenPosition();
+        return at.x < 0 && at.y < 0;
+    }));
+    ASSERT_TRUE(PumpUntilIdle());
     const wxRect client(frame->ClientToScreen(wxPoint(0, 0)), frame->GetClientSize());
     const wxRect visible = client.Intersect(wxRect(wxGetDisplaySize()));
     ASSERT_LT(visible.width, client.width);

@@ -15,7 +15,6 @@
 #include "runControl.h"
 #include "screenScale.h"
 #include "sliderEvents.h"
-#include "widgetEvents.h"
 
 namespace {
 
@@ -111,13 +110,13 @@ TEST_F(Input, ReleaseJumpsToTheDetentAndInterruptsOnce) {
 }
 
 TEST_F(Input, FirstChannelOnRequestsASweepAndASecondOneInterrupts) {
-    ClickToggle(frame->icPanels[0]->ooButton);  // channel 1 off: nothing is on
+    Click(frame->icPanels[0]->ooButton);  // channel 1 off: nothing is on
     ASSERT_FALSE(frame->icPanels[0]->ooButton->GetValue());
-    PumpUntil([] { return SimState()["sweep"].is_null(); }, 2.0);
+    ASSERT_TRUE(PumpUntil([] { return SimState()["sweep"].is_null(); }));
     vantor_sim::clearCallLog();
 
     unsigned interruptions = frame->dManager->interruptions;
-    ClickToggle(frame->icPanels[1]->ooButton);
+    Click(frame->icPanels[1]->ooButton);
     EXPECT_EQ(frame->dManager->interruptions, interruptions)
         << "the first channel asks, it does not interrupt";
     EXPECT_TRUE(WaitRequests(1)) << RecentCalls();
@@ -127,11 +126,11 @@ TEST_F(Input, FirstChannelOnRequestsASweepAndASecondOneInterrupts) {
     EXPECT_TRUE(frame->icPanels[1]->rSlider->isEnabled);
 
     interruptions = frame->dManager->interruptions;
-    ClickToggle(frame->icPanels[2]->ooButton);
+    Click(frame->icPanels[2]->ooButton);
     EXPECT_EQ(frame->dManager->interruptions, interruptions + 1);
     EXPECT_TRUE(SimState()["channels"][2]["on"]);
 
-    ClickToggle(frame->icPanels[2]->ooButton);
+    Click(frame->icPanels[2]->ooButton);
     EXPECT_FALSE(SimState()["channels"][2]["on"]);
     EXPECT_FALSE(frame->icPanels[2]->zSlider->slider->IsEnabled());
     EXPECT_FALSE(frame->icPanels[2]->rSlider->isEnabled);
@@ -139,10 +138,10 @@ TEST_F(Input, FirstChannelOnRequestsASweepAndASecondOneInterrupts) {
 }
 
 TEST_F(Input, ReconnectionTurnsChannelOneOnAndTheRestOffKeepingSensitivities) {
-    ClickToggle(frame->icPanels[1]->ooButton);
-    ClickToggle(frame->icPanels[3]->ooButton);
+    Click(frame->icPanels[1]->ooButton);
+    Click(frame->icPanels[3]->ooButton);
     DragThumb(frame->icPanels[1]->zSlider->slider, {10});
-    ClickToggle(frame->icPanels[0]->ooButton);
+    Click(frame->icPanels[0]->ooButton);
     ASSERT_FALSE(frame->icPanels[0]->ooButton->GetValue());
 
     ASSERT_TRUE(Reconnect());

@@ -13,7 +13,6 @@
 #include "onOffButton.h"
 #include "screenScale.h"
 #include "sliderEvents.h"
-#include "widgetEvents.h"
 
 namespace {
 
@@ -31,21 +30,7 @@ protected:
         left = frame->leftShifterPanel;
         canvas = frame->graphPanel;
         ASSERT_TRUE(PumpUntil([&] { return canvas->getRowHeight() > 0; }));
-        ASSERT_TRUE(Repainted());
-    }
-
-    /// Waits for a fresh paint of the left strip.
-    bool Repainted() {
-        int paints = 0;
-        auto count = [&paints](wxPaintEvent& event) {
-            ++paints;
-            event.Skip();
-        };
-        left->Bind(wxEVT_PAINT, count);
-        left->Refresh();
-        const bool painted = PumpUntil([&] { return paints > 0; });
-        left->Unbind(wxEVT_PAINT, count);
-        return painted;
+        ASSERT_TRUE(Repainted(left));
     }
 
     void Mouse(LevelShifter* strip, wxEventType type, int y, bool leftDown) {
@@ -119,12 +104,12 @@ TEST_F(Tabs, DraggingOneDivisionUpShiftsTheChannelByOneDivision) {
     Release(left, start);
     EXPECT_EQ(frame->dManager->interruptions, interruptions + 1) << "a release without a drag does nothing";
 
-    ASSERT_TRUE(Repainted());
+    ASSERT_TRUE(Repainted(left));
     EXPECT_NEAR(TipOf(tab), start - up, 1) << "the tab follows its new level";
 }
 
 TEST_F(Tabs, PressPicksOnlyStrictlyInsideATabAndTheLaterOfTwo) {
-    ClickToggle(frame->icPanels[1]->ooButton);
+    Click(frame->icPanels[1]->ooButton);
     ASSERT_EQ(left->tabs.size(), 2u);
     // Fixed edges for the hit test, as a paint would have left them.
     for (LevelShifterTab* tab : left->tabs) {
@@ -142,7 +127,7 @@ TEST_F(Tabs, PressPicksOnlyStrictlyInsideATabAndTheLaterOfTwo) {
         Release(left, c.y);
     }
 
-    ASSERT_TRUE(Repainted());
+    ASSERT_TRUE(Repainted(left));
     const double startCh1 = frame->channelTabs[0]->level;
     const int tip = static_cast<int>(TipOf(frame->channelTabs[1]));
     Press(left, tip);
@@ -160,7 +145,7 @@ TEST_F(Tabs, TabZoomedOutOfViewIsPulledBackAndItsLevelSent) {
     ASSERT_EQ(channel->mVdiv, 100);
     vantor_sim::clearCallLog();
 
-    ASSERT_TRUE(Repainted());
+    ASSERT_TRUE(Repainted(left));
     const double expected = (10 - canvas->getYmid()) / canvas->getRowHeight() * 100 / -1000;
     EXPECT_DOUBLE_EQ(tab->level, expected);
     EXPECT_DOUBLE_EQ(channel->mVmid, -1000 * expected);

@@ -205,6 +205,28 @@ TEST_F(Lifecycle, FirmwareWriteCutShortSearchesForTheLoaderAgain) {
     ASSERT_TRUE(WaitConnected());
 }
 
+// The instrument comes back from the write still on its old firmware: the
+// refused opens must lead back to the firmware path, not to the completed
+// message for good.
+TEST_F(Lifecycle, FirmwareWriteThatDidNotTakeIsWrittenAgain) {
+    QueuedCallLog queued;
+    ASSERT_NO_FATAL_FAILURE(Launch("fw=0.9,replug-after=1000"));
+    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kCompleted) >= 0; }));
+    ASSERT_EQ(vantor_sim::command("fw 0.9"), "ok");
+    ASSERT_EQ(vantor_sim::command("plug"), "ok");
+
+    const size_t completed = queued.Find(kCompleted);
+    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kSearching, completed) >= 0; }))
+        << "the refused open sends the thread back to the loader";
+    const int searching = queued.Find(kSearching, completed);
+    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kCompleted, searching) >= 0; }));
+    ASSERT_EQ(vantor_sim::command("plug"), "ok");
+    ASSERT_TRUE(WaitConnected());
+    double api = 0;
+    Vantor_check_API_version(&api);
+    EXPECT_DOUBLE_EQ(SimState()["fw"].get<double>(), api);
+}
+
 struct CloseCase {
     const char* name;
     const char* simOptions;

@@ -1,15 +1,12 @@
 // The measurements window on the simulated instrument's known signals: the
 // readings of real sweeps, their statistics and resets, the cursors dragged
 // with real X events, and the canvas left as it was while they are off.
-#include <unistd.h>
 #include <wx/clipbrd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +15,8 @@
 #include "appHarness.h"
 #include "canvasReadback.h"
 #include "dataManager.h"
-#include "dialogRecorder.h"
+#include "dialogs.h"
+#include "files.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -27,7 +25,6 @@
 #include "poControl.h"
 #include "runControl.h"
 #include "sliderEvents.h"
-#include "widgetEvents.h"
 #include "xInput.h"
 
 namespace fs = std::filesystem;
@@ -41,13 +38,6 @@ constexpr double kNoise = 0.002;  // the instrument's default, volts rms
 
 const Reading& Get(const Readings& r, Quantity q) {
     return r[static_cast<std::size_t>(q)];
-}
-
-/// A click on a push button as GTK reports it.
-void Press(wxButton* button) {
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
 }
 
 class Measurements : public AppTest {
@@ -67,8 +57,7 @@ protected:
         }
         if (!frame->icPanels[input - 1]->ooButton->GetValue())
             frame->icPanels[input - 1]->TurnOn();
-        wxCommandEvent menu(wxEVT_MENU, Vantor_Measurements);
-        frame->GetEventHandler()->ProcessEvent(menu);
+        ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
         window = frame->measurements;
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(window->IsShown());
@@ -217,7 +206,7 @@ TEST_F(Measurements, StatisticsOverSweepsAndTheirResets) {
     EXPECT_EQ(Cell(1, Quantity::Rms, 6), FormatSI(mean, "V"));
     EXPECT_EQ(Cell(1, Quantity::Rms, 8), "4");
 
-    Press(window->resetButton);
+    ASSERT_TRUE(Click(window->resetButton));
     EXPECT_EQ(s.count(), 0u);
     EXPECT_EQ(Cell(1, Quantity::Rms, 8), "0");
     EXPECT_EQ(Cell(1, Quantity::Rms, 4), "\xe2\x80\x94");
@@ -246,7 +235,7 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
     Analog(1, 1000, 2.0, SINE_WAVE);
     ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
 
-    Press(window->copyButton);
+    ASSERT_TRUE(Click(window->copyButton));
     ASSERT_TRUE(wxTheClipboard->Open());
     wxTextDataObject text;
     EXPECT_TRUE(wxTheClipboard->GetData(text));
@@ -258,21 +247,19 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
     EXPECT_NE(copied.find("Ch1\tRMS\t" + FormatSI(Get(ReadingsOf(1), Quantity::Rms).value, "V")),
               std::string::npos);
 
-    char pattern[] = "/tmp/vantor-measure-XXXXXX";
-    const fs::path folder = mkdtemp(pattern);
+    const TempFolder temp;
+    const fs::path& folder = temp.path;
     {
         DialogRecorder dialogs;
         dialogs.Answer(wxID_OK, wxString::FromUTF8((folder / "m.csv").string()));
-        Press(window->saveButton);
+        ASSERT_TRUE(Click(window->saveButton));
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_TRUE(dialogs.shown[0].isFileDialog);
     }
-    std::ifstream in(folder / "m.csv", std::ios::binary);
-    std::stringstream saved;
-    saved << in.rdbuf();
-    EXPECT_EQ(saved.str(), window->TableCsv());
-    EXPECT_NE(saved.str().find("Ch1,RMS,V,1.41"), std::string::npos) << saved.str();
-    EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "m.csv") << "no temporary file left";
+    const std::string saved = ReadFile(folder / "m.csv");
+    EXPECT_EQ(saved, window->TableCsv());
+    EXPECT_NE(saved.find("Ch1,RMS,V,1.41"), std::string::npos) << saved;
+    EXPECT_EQ(temp.Names(), std::vector<std::string>{"m.csv"}) << "no temporary file left";
 
     // sysfs refuses new files: an error box that names the file.
     {
@@ -280,12 +267,11 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
         DialogRecorder dialogs;
         dialogs.Answer(wxID_OK, wxString::FromUTF8(missing));
         dialogs.Answer(wxID_OK);
-        Press(window->saveButton);
+        ASSERT_TRUE(Click(window->saveButton));
         ASSERT_EQ(dialogs.shown.size(), 2u);
         EXPECT_NE(dialogs.shown[1].message.find("\"" + missing + "\""), std::string::npos)
             << dialogs.shown[1].message;
     }
-    fs::remove_all(folder);
 }
 
 // With the cursors off the canvas draws what it draws without the window;
@@ -308,8 +294,7 @@ TEST_F(Measurements, CanvasUnchangedWhileCursorsAreOff) {
     window->Close(true);
     ASSERT_TRUE(PumpUntil([&] { return frame->measurements == nullptr; }));
     const Frame closed(canvas);
-    wxCommandEvent menu(wxEVT_MENU, Vantor_Measurements);
-    frame->GetEventHandler()->ProcessEvent(menu);
+    ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
     window = frame->measurements;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Frame(canvas).pixels, closed.pixels) << "the window open, cursors off";
@@ -385,21 +370,25 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     EXPECT_EQ(readout(7), FormatSI(v, "V")) << "the trace read at t1";
 
     // Moving the mouse with no button held moves nothing.
-    pointer.MoveTo(wxPoint(start.x + 150, start.y));
-    PumpFor(0.1);
+    {
+        MotionWatch watch(canvas);
+        const wxPoint away(start.x + 150, start.y);
+        pointer.MoveTo(away);
+        // X counts device pixels, the toolkit's events logical ones.
+        const wxPoint logicalAway(static_cast<int>(std::lround(away.x / scale)),
+                                  static_cast<int>(std::lround(away.y / scale)));
+        ASSERT_TRUE(PumpUntil([&] { return watch.last == logicalAway; })) << "the canvas never saw the move";
+    }
     EXPECT_DOUBLE_EQ(canvas->ClampedCursors().seconds[0], after.seconds[0]);
 
     // Stopped, the scope takes no sweep at a new time base: the cursors,
     // unclamped at 2 ms/div, alone make the canvas draw again.
-    int paints = 0;
-    auto countPaint = [&paints](wxPaintEvent& event) {
-        ++paints;
-        event.Skip();
-    };
-    canvas->Bind(wxEVT_PAINT, countPaint);
-    SetTimeBase(9);
-    EXPECT_TRUE(PumpUntil([&] { return paints > 0; })) << "the cursors stayed where 1 ms/div put them";
-    canvas->Unbind(wxEVT_PAINT, countPaint);
+    {
+        PaintCounter counter(canvas);
+        SetTimeBase(9);
+        EXPECT_TRUE(PumpUntil([&] { return counter.paints > 0; }))
+            << "the cursors stayed where 1 ms/div put them";
+    }
     EXPECT_DOUBLE_EQ(canvas->ClampedCursors().seconds[1], before.seconds[1]);
     // 200 μs/div shows 2.4 ms: the cursors are held at its edge, and come
     // back to where they were at 1 ms/div.

@@ -2,23 +2,18 @@
 // menus run them.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "VantorAPI.h"
 #include "appHarness.h"
 #include "dataManager.h"
-#include "dialogRecorder.h"
+#include "dialogs.h"
+#include "files.h"
 #include "mainframe.h"
 #include "updateCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void RunMenu(MainFrame* frame, int id) {
-    wxCommandEvent command(wxEVT_MENU, id);
-    frame->GetEventHandler()->ProcessEvent(command);
-}
 
 std::string AboutText(MainFrame* frame) {
     DialogRecorder dialogs;
@@ -102,22 +97,22 @@ TEST_F(MenuCommands, CheckForUpdatesWithoutAFeedSaysSo) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].message.find("has no update feed configured"), std::string::npos)
         << dialogs.shown[0].message;
+    // The recorder has caught the dialog that came; no check's outcome follows.
     PumpFor(0.2);
     EXPECT_EQ(dialogs.shown.size(), 1u) << "nothing else follows";
 }
 
 TEST_F(MenuCommands, TheEnvironmentNamesTheUpdateFeed) {
-    char pattern[] = "/tmp/vantor-feed-XXXXXX";
-    const fs::path folder = mkdtemp(pattern);
-    const fs::path feed = folder / "appcast.xml";
-    std::ofstream(feed)
-        << "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
-           "<channel><item><title>Vantor 0.8.2</title><enclosure url=\"https://example.org/v.tar.gz\" "
-           "sparkle:version=\"0.8.2\"/></item></channel></rss>";
+    const TempFolder folder;
+    const fs::path feed = folder.path / "appcast.xml";
+    WriteFile(feed,
+              "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+              "<channel><item><title>Vantor 0.8.2</title><enclosure url=\"https://example.org/v.tar.gz\" "
+              "sparkle:version=\"0.8.2\"/></item></channel></rss>");
     // The update settings of this run stay in the test's own folder.
     const char* home = std::getenv("XDG_CONFIG_HOME");
     const std::string previousHome = home ? home : "";
-    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);
     setenv("VANTOR_APPCAST_URL", ("file://" + feed.string()).c_str(), 1);
     Launch("absent");
     unsetenv("VANTOR_APPCAST_URL");
@@ -135,5 +130,4 @@ TEST_F(MenuCommands, TheEnvironmentNamesTheUpdateFeed) {
         setenv("XDG_CONFIG_HOME", previousHome.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(folder);
 }

@@ -10,7 +10,6 @@
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
-#include "outputTestSupport.h"
 #include "poControl.h"
 #include "runControl.h"
 #include "sliderEvents.h"
@@ -60,16 +59,16 @@ TEST_F(OutputSignals, SineOnA1AndPulsesOnP1ComeBackOnInputsOneAndThree) {
     frame->icPanels[2]->TurnOn();
 
     AoControl* a1 = frame->aoPanel->aoControls[0];
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     DragThumb(a1->fSlider->slider, {300});  // 10^3 Hz
     DragThumb(a1->aSlider->slider, {8});    // 2 V
-    Select(a1->biButton);
+    Click(a1->biButton);
     ASSERT_EQ(a1->fSlider->valueLabel->label, "1 kHz");
     ASSERT_EQ(a1->aSlider->valueLabel->label, "2.00 V");
 
     PoPanel* pulses = frame->poPanel;
     PoControl* p1 = pulses->poControls[0];
-    Press(p1->ooButton);
+    Click(p1->ooButton);
     DragThumb(p1->pfSlider->slider, {300});
     DragThumb(p1->dSlider->slider, {30});
     ASSERT_TRUE(PumpUntil([&] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }));

@@ -1,5 +1,7 @@
 // The power monitor on the real window against the simulated instrument's
 // power states, and the loss of an instrument that nothing else is asking.
+#include <wx/app.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
-#include "outputTestSupport.h"
 #include "powerMonitor.h"
 #include "runControl.h"
 #include "sliderEvents.h"
@@ -216,7 +217,7 @@ TEST_F(Power, LineSettlesAtTheInstrumentsDraw) {
     ASSERT_TRUE(WaitConnected());
     frame->rcPanel->SetSelection(2);
     AoControl* a1 = frame->aoPanel->aoControls[0];
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     DragThumb(a1->aSlider->slider, {19});  // 4.75 V
     // Channel 1 and A1 on: 0.40 + 0.08 + 0.10 + 0.025 × 4.75² W.
     const double watts = 0.40 + 0.08 + 0.10 + 0.025 * 4.75 * 4.75;
@@ -253,10 +254,14 @@ TEST_P(LossWithoutSweeps, WindowShowsTheLossReconnectsAndAgreesWithTheInstrument
     frame->rcPanel->SetSelection(c.runMode);
     frame->icPanels[0]->TurnOff();
     AoControl* a1 = frame->aoPanel->aoControls[0];
-    Press(a1->ooButton);
+    Click(a1->ooButton);
     DragThumb(a1->aSlider->slider, {8});
     ASSERT_TRUE(SimState()["analog"][0]["on"]);
-    PumpFor(0.2);
+    // The monitor has read the instrument on, and no sweep is under way.
+    ASSERT_TRUE(PumpUntil([&] {
+        return frame->pmPanel->pmStatusScope->GetLabel() == "Power is On" &&
+               frame->dManager->data_request.load() == nullptr;
+    }));
 
     const size_t before = queued.entries.size();
     ASSERT_EQ(vantor_sim::command(c.command), "ok");
@@ -305,8 +310,8 @@ TEST_F(Power, StoppedTracesSurviveAnUnplugAndReplug) {
     ASSERT_TRUE(PumpUntil([&] { return !frame->graphPanel->oldTraceData[0].empty(); }))
         << "one sweep completed";
     frame->rcPanel->SetSelection(2);
-    ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return frame->dManager->data_request.load() == nullptr && !wxTheApp->HasPendingEvents(); }));
     plotDataList& fresh = frame->graphPanel->newTraceData[0];
     plotDataList& old = frame->graphPanel->oldTraceData[0];
     const int freshBefore = fresh.size();
@@ -315,9 +320,15 @@ TEST_F(Power, StoppedTracesSurviveAnUnplugAndReplug) {
 
     const size_t before = queued.entries.size();
     ASSERT_EQ(vantor_sim::command("unplug"), "ok");
-    ASSERT_TRUE(PumpUntil([&] { return queued.Find(kLost, before) >= 0; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return queued.Find(kLost, before) >= 0 &&
+               frame->pmPanel->pmStatusScope->GetLabel() == "Not Connected";
+    }));
     ASSERT_EQ(vantor_sim::command("plug"), "ok");
     ASSERT_TRUE(WaitConnected());
+    // Reconnected, the monitor reads the instrument on, which could ask for a
+    // sweep: seen once, then nothing may clear the lists.
+    ASSERT_TRUE(PumpUntil([&] { return frame->pmPanel->pmStatusScope->GetLabel() == "Power is On"; }));
     PumpFor(0.3);
     EXPECT_TRUE(frame->rcPanel->isStopped());
     EXPECT_EQ(fresh.size(), freshBefore);

@@ -7,9 +7,9 @@
 
 #include "VantorAPI.h"
 #include "appHarness.h"
+#include "dialogs.h"
 #include "mainframe.h"
 #include "onOffButton.h"
-#include "outputTestSupport.h"
 #include "poControl.h"
 #include "sliderEvents.h"
 
@@ -75,7 +75,7 @@ TEST_F(PulseStart, ConnectingSendsDutiesFrequenciesDutiesOnTheFirstTickWithBothO
 }
 
 TEST_F(PulseOutputs, DutyReleaseSendsBothDutiesOnTheNextTickAndNoFrequency) {
-    Press(p2->ooButton);
+    Click(p2->ooButton);
     vantor_sim::clearCallLog();
     DragThumb(p2->dSlider->slider, {30});
     EXPECT_EQ(p2->dSlider->valueLabel->label, "30%");
@@ -86,7 +86,7 @@ TEST_F(PulseOutputs, DutyReleaseSendsBothDutiesOnTheNextTickAndNoFrequency) {
 }
 
 TEST_F(PulseOutputs, FrequencyReleaseSendsFrequenciesThenDuties) {
-    Press(p1->ooButton);
+    Click(p1->ooButton);
     DragThumb(p1->pfSlider->slider, {300});
     EXPECT_EQ(p1->pfSlider->valueLabel->label, "1 kHz");
     EXPECT_EQ(TickSends(), (std::vector<std::string>{"Vantor_set_P1_P2_frequencies_in_hz(h1, 1000, 1)",
@@ -98,8 +98,8 @@ TEST_F(PulseOutputs, FrequencyReleaseSendsFrequenciesThenDuties) {
 }
 
 TEST_F(PulseOutputs, DutyAndFrequencyInOnePeriodSendDutiesFrequenciesDuties) {
-    Press(p1->ooButton);
-    Press(p2->ooButton);
+    Click(p1->ooButton);
+    Click(p2->ooButton);
     DragThumb(p1->dSlider->slider, {70});
     DragThumb(p2->pfSlider->slider, {100});
     DragThumb(p2->dSlider->slider, {20});
@@ -109,7 +109,7 @@ TEST_F(PulseOutputs, DutyAndFrequencyInOnePeriodSendDutiesFrequenciesDuties) {
 }
 
 TEST_F(PulseOutputs, ClickOnTheDutyTrackSendsTheDutyItShows) {
-    Press(p1->ooButton);
+    Click(p1->ooButton);
     ClickTrack(p1->dSlider->slider, 60);
     EXPECT_EQ(p1->dSlider->valueLabel->label, "60%");
     EXPECT_EQ(TickSends(), std::vector<std::string>{"Vantor_set_P1_P2_duty_percentages(h1, 60, 50)"});
@@ -118,7 +118,7 @@ TEST_F(PulseOutputs, ClickOnTheDutyTrackSendsTheDutyItShows) {
 }
 
 TEST_F(PulseOutputs, SwitchingSendsOnlyTheOnState) {
-    Press(p1->ooButton);
+    Click(p1->ooButton);
     EXPECT_EQ(CallsStartingWith(kPulsePrefix), std::vector<std::string>{"Vantor_set_PX_on(h1, 1, true)"});
     EXPECT_EQ(p1->ooButton->GetLabel(), "P1 On");
     EXPECT_TRUE(p1->dSlider->slider->IsEnabled());
@@ -129,7 +129,7 @@ TEST_F(PulseOutputs, SwitchingSendsOnlyTheOnState) {
     Tick(panel->updateTimer);
 
     vantor_sim::clearCallLog();
-    Press(p1->ooButton);
+    Click(p1->ooButton);
     EXPECT_EQ(CallsStartingWith(kPulsePrefix), std::vector<std::string>{"Vantor_set_PX_on(h1, 1, false)"});
     EXPECT_EQ(p1->ooButton->GetLabel(), "P1 Off");
     EXPECT_FALSE(p1->dSlider->slider->IsEnabled());
@@ -184,6 +184,9 @@ class PulseFrequencyEntries : public PulseOutputs,
 
 TEST_P(PulseFrequencyEntries, TypedFrequencyIsHeldWithinRangeAndSentOnTheNextTick) {
     const PulseFrequencyEntry& e = GetParam();
+    // On, so that its slider takes the right click: a disabled one takes none.
+    ASSERT_TRUE(Click(p1->ooButton));
+    vantor_sim::clearCallLog();
     EntryShown shown;
     wxTEST_DIALOG(RightClick(p1->pfSlider->slider),
                   wxExpectModal<wxTextEntryDialog>(e.typed, e.answer, &shown));
@@ -205,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Typed, PulseFrequencyEntries,
                                            PulseFrequencyEntry{"", wxID_CANCEL, 1, 0}));
 
 TEST_F(PulseOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
-    Press(p2->ooButton);
+    Click(p2->ooButton);
     DragThumb(p2->pfSlider->slider, {300, 440});
     EXPECT_EQ(p2->pfSlider->slider->GetValue(), 439);
     EXPECT_EQ(p2->pfSlider->valueLabel->label, "25 kHz");
@@ -214,7 +217,7 @@ TEST_F(PulseOutputs, DraggingTheFrequencyToTheFarRightStopsAt25kHz) {
 }
 
 TEST_F(PulseOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDevice) {
-    Press(p2->ooButton);
+    Click(p2->ooButton);
     wxSlider* slider = p2->pfSlider->slider;
     // From the far end down: the thumb starts at 0, where a drop moves nothing.
     for (int position = 439; position >= 0; --position) {
@@ -229,7 +232,7 @@ TEST_F(PulseOutputs, EveryDropLeavesTheThumbThereAndTheWindowAgreeingWithTheDevi
 }
 
 TEST_F(PulseOutputs, ShutdownStopsTheTimerAndStartupSendsTheDefaultsAgain) {
-    Press(p1->ooButton);
+    Click(p1->ooButton);
     DragThumb(p1->dSlider->slider, {10});
     frame->Shutdown();
     EXPECT_FALSE(panel->updateLoopOn);

@@ -13,7 +13,6 @@
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
-#include "outputTestSupport.h"
 #include "powerMonitor.h"
 #include "runControl.h"
 
@@ -87,7 +86,7 @@ protected:
     }
 
     void Prepare(Activity activity) {
-        Press(frame->aoPanel->aoControls[0]->ooButton);
+        Click(frame->aoPanel->aoControls[0]->ooButton);
         ASSERT_TRUE(SimState()["analog"][0]["on"].get<bool>());
         switch (activity) {
             case Activity::Stopped:
@@ -101,7 +100,7 @@ protected:
                 ASSERT_NE(frame->dManager->data_request.load(), nullptr);
                 return;
             case Activity::OutputsOnly:
-                Press(frame->icPanels[0]->ooButton);
+                Click(frame->icPanels[0]->ooButton);
                 ASSERT_FALSE(SimState()["channels"][0]["on"].get<bool>());
                 break;
         }

@@ -1,7 +1,10 @@
 // The trigger group: which sources can be chosen, what is sent, and how a
 // source channel switched off or a reconnection leaves it; and the trace a
 // trigger holds still from sweep to sweep.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
@@ -14,7 +17,6 @@
 #include "onOffButton.h"
 #include "runControl.h"
 #include "triggerControl.h"
-#include "widgetEvents.h"
 
 namespace {
 
@@ -33,11 +35,13 @@ protected:
 }  // namespace
 
 TEST_F(Trigger, SwitchingOnEnablesTheEdgesAndTheSourcesThatAreOn) {
-    ClickToggle(frame->icPanels[2]->ooButton);
+    ASSERT_TRUE(Click(frame->icPanels[2]->ooButton));
     ASSERT_TRUE(frame->icPanels[2]->ooButton->GetValue());
     EXPECT_FALSE(trigger->risingEdgeButton->IsEnabled()) << "nothing can be clicked while the trigger is off";
+    EXPECT_FALSE(Click(trigger->risingEdgeButton));
 
-    ClickToggle(trigger->ooButton);
+    const unsigned interruptions = frame->dManager->interruptions;
+    ASSERT_TRUE(Click(trigger->ooButton));
     EXPECT_TRUE(trigger->IsOn());
     EXPECT_EQ(trigger->ooButton->GetLabel(), "Trigger On");
     const bool expected[4] = {true, false, true, false};
@@ -47,44 +51,67 @@ TEST_F(Trigger, SwitchingOnEnablesTheEdgesAndTheSourcesThatAreOn) {
     EXPECT_TRUE(trigger->fallingEdgeButton->IsEnabled());
     EXPECT_EQ(frame->rightShifterPanel->tabs, std::vector<LevelShifterTab*>{frame->triggerTab});
     EXPECT_TRUE(SimState()["trigger"]["on"]);
+    EXPECT_EQ(SimState()["trigger"]["source"], 1);
+    EXPECT_GT(frame->dManager->interruptions, interruptions) << "the sweep restarts";
 
-    ClickToggle(frame->icPanels[3]->ooButton);
+    ASSERT_TRUE(Click(frame->icPanels[3]->ooButton));
     EXPECT_TRUE(trigger->ch4button->IsEnabled()) << "a channel switched on while the trigger is on";
 }
 
-TEST_F(Trigger, FallingEdgeSendsTheEdgeThenTheSourceAndInterrupts) {
-    ClickToggle(trigger->ooButton);
-    vantor_sim::clearCallLog();
-    const unsigned interruptions = frame->dManager->interruptions;
+TEST_F(Trigger, SourceAndEdgeClicksReachTheInstrumentAndOffAndOnAgainKeepsThem) {
+    ASSERT_TRUE(Click(frame->icPanels[2]->ooButton));
+    ASSERT_TRUE(Click(trigger->ooButton));
+    unsigned interruptions = frame->dManager->interruptions;
+    ASSERT_TRUE(Click(trigger->ch3button));
+    EXPECT_EQ(SimState()["trigger"]["source"], 3);
+    EXPECT_GT(frame->dManager->interruptions, interruptions);
 
-    ClickRadio(trigger->fallingEdgeButton);
+    vantor_sim::clearCallLog();
+    interruptions = frame->dManager->interruptions;
+    ASSERT_TRUE(Click(trigger->fallingEdgeButton));
     std::vector<std::string> sent;
     for (const vantor_sim::Call& call : vantor_sim::callLog()) {
         if (call.name == "Vantor_set_trigger_edge" || call.name == "Vantor_set_trigger_source")
             sent.push_back(call.name + " " + call.args.substr(call.args.find(", ") + 2));
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{"Vantor_set_trigger_edge 1", "Vantor_set_trigger_source 1"}));
+    EXPECT_EQ(sent, (std::vector<std::string>{"Vantor_set_trigger_edge 1", "Vantor_set_trigger_source 3"}));
     EXPECT_EQ(frame->dManager->interruptions, interruptions + 1);
     EXPECT_EQ(SimState()["trigger"]["edge"], "falling");
+    EXPECT_EQ(SimState()["trigger"]["source"], 3);
 
-    ClickToggle(trigger->ooButton);
-    ClickToggle(trigger->ooButton);
-    EXPECT_EQ(SimState()["trigger"]["edge"], "falling") << "off and on again keeps the edge";
+    ASSERT_TRUE(Click(trigger->ooButton));
+    EXPECT_FALSE(trigger->IsOn());
+    EXPECT_EQ(trigger->ooButton->GetLabel(), "Trigger Off");
+    EXPECT_FALSE(SimState()["trigger"]["on"]);
+    for (wxRadioButton* button : trigger->chButtons)
+        EXPECT_FALSE(button->IsEnabled());
+    EXPECT_FALSE(trigger->risingEdgeButton->IsEnabled());
+    EXPECT_FALSE(trigger->fallingEdgeButton->IsEnabled());
+    EXPECT_TRUE(frame->rightShifterPanel->tabs.empty());
+
+    // On again sends the source and edge kept while off.
+    vantor_sim::clearCallLog();
+    ASSERT_TRUE(Click(trigger->ooButton));
+    const std::vector<std::string> sources = ArgsOf("Vantor_set_trigger_source");
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].substr(sources[0].rfind(", ") + 2), "3");
+    EXPECT_EQ(SimState()["trigger"]["edge"], "falling");
+    EXPECT_EQ(SimState()["trigger"]["source"], 3);
 }
 
 TEST_F(Trigger, SourceChannelSwitchedOffTurnsTheTriggerOffAndClearsTheSource) {
     for (bool triggerOn : {true, false}) {
         SCOPED_TRACE(triggerOn ? "trigger on" : "trigger off");
         if (!frame->icPanels[1]->ooButton->GetValue())
-            ClickToggle(frame->icPanels[1]->ooButton);
-        ClickToggle(trigger->ooButton);  // on, so that "Channel 2" can be clicked
-        ClickRadio(trigger->ch2button);
+            Click(frame->icPanels[1]->ooButton);
+        Click(trigger->ooButton);  // on, so that "Channel 2" can be clicked
+        Click(trigger->ch2button);
         if (!triggerOn)
-            ClickToggle(trigger->ooButton);
+            Click(trigger->ooButton);
         ASSERT_EQ(trigger->GetSelectedSource(), 2);
         ASSERT_EQ(trigger->IsOn(), triggerOn);
 
-        ClickToggle(frame->icPanels[1]->ooButton);
+        Click(frame->icPanels[1]->ooButton);
         EXPECT_FALSE(trigger->IsOn());
         EXPECT_EQ(trigger->GetSelectedSource(), 0);
         EXPECT_FALSE(trigger->ch2button->IsEnabled());
@@ -110,12 +137,13 @@ class TriggerWithoutSource : public Trigger, public ::testing::WithParamInterfac
 // instrument alike; with no input on there is nothing to trigger on.
 TEST_P(TriggerWithoutSource, SwitchingOnTakesTheLowestInputThatIsOnOrStaysOff) {
     const NoSourceCase& c = GetParam();
-    ClickToggle(frame->icPanels[0]->ooButton);
+    Click(frame->icPanels[0]->ooButton);
     ASSERT_EQ(trigger->GetSelectedSource(), 0) << "input 1 was the source";
     for (int n : c.inputsOn)
-        ClickToggle(frame->icPanels[n - 1]->ooButton);
+        ASSERT_TRUE(Click(frame->icPanels[n - 1]->ooButton));
 
-    ClickToggle(trigger->ooButton);
+    vantor_sim::clearCallLog();
+    ASSERT_TRUE(Click(trigger->ooButton));
     const nlohmann::json device = SimState()["trigger"];
     if (c.source == 0) {
         EXPECT_FALSE(trigger->IsOn());
@@ -128,19 +156,26 @@ TEST_P(TriggerWithoutSource, SwitchingOnTakesTheLowestInputThatIsOnOrStaysOff) {
     EXPECT_TRUE(trigger->IsOn());
     EXPECT_EQ(trigger->ooButton->GetLabel(), "Trigger On");
     EXPECT_EQ(trigger->GetSelectedSource(), c.source);
-    EXPECT_TRUE(trigger->chButtons[c.source - 1]->IsEnabled());
+    for (int n = 1; n <= 4; ++n) {
+        const bool on = std::find(c.inputsOn.begin(), c.inputsOn.end(), n) != c.inputsOn.end();
+        EXPECT_EQ(trigger->chButtons[n - 1]->IsEnabled(), on) << "Channel " << n;
+    }
     EXPECT_TRUE(device["on"]);
     EXPECT_EQ(device["source"], c.source);
+    const std::vector<std::string> sources = ArgsOf("Vantor_set_trigger_source");
+    ASSERT_EQ(sources.size(), 1u) << "the source is sent once";
+    EXPECT_EQ(sources[0].substr(sources[0].rfind(", ") + 2), std::to_string(c.source));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TriggerWithoutSource,
-                         ::testing::Values(NoSourceCase{"Input3", {3}, 3},
+                         ::testing::Values(NoSourceCase{"Input1Again", {1}, 1},
+                                           NoSourceCase{"Input3", {3}, 3},
                                            NoSourceCase{"Inputs2And4", {4, 2}, 2},
                                            NoSourceCase{"NoInput", {}, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Trigger, ReconnectionLeavesTheTriggerOff) {
-    ClickToggle(trigger->ooButton);
+    Click(trigger->ooButton);
     ASSERT_TRUE(SimState()["trigger"]["on"]);
     ASSERT_TRUE(Reconnect());
     EXPECT_FALSE(trigger->IsOn());
@@ -180,7 +215,7 @@ TEST_F(TriggeredTrace, SweepsPutTheLevelCrossingAtTheTriggerPosition) {
     frame->rcPanel->SetSelection(2);
     Vantor_set_AX_on(Vantor, 1, true);  // A1, 1 V unipolar sine at 1 Hz, is wired to input 1
     SetTimeBase(4);                     // 100 ms/div: a sweep of 1.2 periods
-    ClickToggle(trigger->ooButton);
+    Click(trigger->ooButton);
     frame->triggerTab->SetLevel(0.5);
     ASSERT_TRUE(trigger->IsOn());
 

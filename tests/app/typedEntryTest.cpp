@@ -1,6 +1,7 @@
-// Whatever is typed into the four right-click entries, the outcome is clear:
-// a number is applied (clamped into range), anything else is asked again,
-// and the instrument ends up holding what the value label shows.
+// Typing a value after a right click: what counts as a number, the entry
+// dialog that asks until it gets one, and each of the four entries of the
+// output groups through the real window, where the instrument ends up
+// holding what the value label shows.
 #include <wx/utils.h>
 
 #include <functional>
@@ -10,82 +11,123 @@
 
 #include "aoControl.h"
 #include "appHarness.h"
+#include "dialogs.h"
 #include "mainframe.h"
-#include "outputTestSupport.h"
+#include "onOffButton.h"
 #include "poControl.h"
-
-namespace {
-
-/// The settings of A1 (volts, hertz) and P1 (duty %, hertz) after an entry.
-struct Settings {
-    double volts;
-    double hertz;
-    int duty;
-    double pulseHertz;
-};
-
-const Settings kStart{1.0, 1.0, 50, 1.0};
-const Settings kLowest{0.5, 0.1, 1, 1.0};
-
-struct TypedCase {
-    const char* name;
-    wxString typed;
-    bool askedAgain;    ///< "Come again?"; the test then cancels
-    Settings settings;  ///< what the instrument holds afterwards
-};
-
-void PrintTo(const TypedCase& c, std::ostream* os) {
-    *os << c.name;
-}
+#include "valueSlider.h"
 
 // The app never sets a locale (wxGTK keeps the C locale), so a decimal
 // comma is not a number, and the offered default always has a full stop.
-const TypedCase kCases[] = {
-    {"Emptied", "", false, kStart},  // an emptied field is a cancel: nothing applied
-    {"OnlySpaces", "   ", true, kStart},
-    {"SpacesAround", "  2 ", false, {2.0, 2.0, 2, 2.0}},
-    {"Letters", "abc", true, kStart},
-    {"NotANumber", "nan", true, kStart},
-    {"Infinity", "inf", true, kStart},
-    {"MinusInfinity", "-inf", true, kStart},
-    {"BeyondDouble", "1e999", true, kStart},
-    {"MinusZero", "-0", false, kLowest},  // clamped to the lower limit
-    {"Hexadecimal", "0x10", true, kStart},
-    {"DecimalComma", "2,5", true, kStart},
-    {"TenThousandNines", wxString('9', 10000), true, kStart},
-    {"TenThousandCharactersOfThree", wxString('0', 9999) + "3", false, {3.0, 3.0, 3, 3.0}},
-};
+TEST(TypedNumber, OnlyWholeFiniteNumbersCount) {
+    struct Case {
+        wxString text;
+        bool number;
+        double value;
+    };
+    const Case cases[] = {
+        {"2.5", true, 2.5},
+        {"-0", true, 0.0},
+        {"1e3", true, 1000.0},
+        {" 7", true, 7.0},
+        {"7 ", true, 7.0},
+        {"\t7 ", true, 7.0},
+        {"  2 ", true, 2.0},
+        {wxString('9', 300), true, 1e300},  // long but finite
+        {wxString('0', 9999) + "3", true, 3.0},
+        {"   ", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"2.5V", false, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"-inf", false, 0},
+        {"1e999", false, 0},
+        {"0x10", false, 0},
+        {"2,5", false, 0},
+        {"NaN", false, 0},
+        {"infinity", false, 0},
+        {wxString('9', 10000), false, 0},
+        {wxString('9', 10000) + "x", false, 0},
+    };
+    for (const Case& c : cases) {
+        const wxString shown = c.text.Left(20) + (c.text.length() > 20 ? "..." : "");
+        double value = -123.0;
+        EXPECT_EQ(ParseTypedNumber(c.text, &value), c.number) << '"' << shown << '"';
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(value, c.value) << shown;
+        } else {
+            EXPECT_EQ(value, -123.0) << "left alone for \"" << shown << '"';
+        }
+    }
+}
 
-/// One of the four entries: where it is right-clicked and how its value
-/// reaches the instrument.
+using EntryDialog = AppTest;
+
+TEST_F(EntryDialog, AsksAgainUntilANumberAndCancelAppliesNothing) {
+    ASSERT_NO_FATAL_FAILURE(Launch("absent"));
+    EntryShown shown[4];
+    double number = -1.0;
+    bool given = false;
+    wxTEST_DIALOG(given = AskForNumber("Enter A1 Amplitude", "1", &number),
+                  wxExpectModal<wxTextEntryDialog>("abc", wxID_OK, &shown[0]),
+                  wxExpectModal<wxTextEntryDialog>("nan", wxID_OK, &shown[1]),
+                  wxExpectModal<wxTextEntryDialog>("1e999", wxID_OK, &shown[2]),
+                  wxExpectModal<wxTextEntryDialog>("2.6", wxID_OK, &shown[3]));
+    EXPECT_TRUE(given);
+    EXPECT_DOUBLE_EQ(number, 2.6);
+    EXPECT_EQ(shown[0].caption, "");
+    EXPECT_EQ(shown[0].defaultText, "1");
+    EXPECT_TRUE(shown[0].message.Contains("Enter A1 Amplitude"));
+    EXPECT_EQ(shown[1].caption, "Come again?");
+    EXPECT_TRUE(shown[1].message.Contains("not sure what number you meant by \"abc\"")) << shown[1].message;
+    EXPECT_TRUE(shown[2].message.Contains("\"nan\""));
+    EXPECT_TRUE(shown[3].message.Contains("\"1e999\""));
+    EXPECT_EQ(shown[3].defaultText, "1") << "the current value is offered again";
+
+    number = -1.0;
+    wxTEST_DIALOG(given = AskForNumber("Enter P2 Frequency", "50", &number),
+                  wxExpectModal<wxTextEntryDialog>("inf"), wxExpectModal<wxTextEntryDialog>("", wxID_CANCEL));
+    EXPECT_FALSE(given);
+    EXPECT_EQ(number, -1.0) << "cancel applies nothing";
+
+    wxTEST_DIALOG(given = AskForNumber("Enter P2 Frequency", "50", &number),
+                  wxExpectModal<wxTextEntryDialog>(""));
+    EXPECT_FALSE(given) << "an emptied field is a cancel";
+}
+
+namespace {
+
+/// One of the four entries: where it is right-clicked, what it shows and
+/// what reaches the instrument.
 struct Entry {
-    const char* what;
     std::function<wxWindow*()> target;
     wxString prompt;
     wxString defaultText;
-    std::function<wxString(const Settings&)> label;
+    wxString startLabel;
     std::function<wxString()> shown;
     /// Whatever the entry must have sent; the instrument's value.
     std::function<double()> sent;
-    std::function<double(const Settings&)> expected;
+    double start;
 };
 
-wxString Hertz(double hertz) {
-    return wxString::Format("%g Hz", hertz);
-}
+const char* const kEntryNames[] = {"A1Amplitude", "A1Frequency", "P1Duty", "P1Frequency"};
 
-class TypedEntries : public AppTest, public ::testing::WithParamInterface<TypedCase> {
+/// A1 and P1 on, so that their sliders take the right click as their labels do.
+class TypedEntries : public AppTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Launch());
         ASSERT_TRUE(WaitConnected());
+        ASSERT_TRUE(Click(frame->aoPanel->aoControls[0]->ooButton));
+        ASSERT_TRUE(Click(frame->poPanel->poControls[0]->ooButton));
         PoPanel* pulses = frame->poPanel;
         ASSERT_TRUE(PumpUntil([&] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }));
         // The test decides when the pulse outputs' send timer ticks.
         HoldTimer(pulses->updateTimer);
     }
 
-    std::vector<Entry> Entries() {
+    Entry Chosen() {
         AoControl* a1 = frame->aoPanel->aoControls[0];
         PoControl* p1 = frame->poPanel->poControls[0];
         wxTimer* timer = frame->poPanel->updateTimer;
@@ -95,68 +137,63 @@ protected:
             EXPECT_FALSE(CallsNamed(call).empty()) << "the value is sent again on the next tick";
             return SimState()["pulse"][0][field].get<double>();
         };
-        return {
-            {"A1 amplitude", [=] { return a1->aSlider->valueLabel; }, "Enter A1 Amplitude", "1",
-             [](const Settings& s) { return wxString::Format("%.2f V", s.volts); },
+        const Entry entries[] = {
+            {[=] { return a1->aSlider->valueLabel; }, "Enter A1 Amplitude", "1", "1.00 V",
              [=] { return a1->aSlider->valueLabel->label; },
              [] {
                  EXPECT_EQ(CallsNamed("Vantor_set_AX_amplitude").size(), 1u);
                  return SimState()["analog"][0]["amp"].get<double>();
              },
-             [](const Settings& s) { return s.volts; }},
-            {"A1 frequency", [=] { return a1->fSlider->slider; }, "Enter A1 Frequency", "1",
-             [](const Settings& s) { return Hertz(s.hertz); }, [=] { return a1->fSlider->valueLabel->label; },
+             1.0},
+            {[=] { return a1->fSlider->slider; }, "Enter A1 Frequency", "1", "1 Hz",
+             [=] { return a1->fSlider->valueLabel->label; },
              [] {
                  EXPECT_EQ(CallsNamed("Vantor_set_AX_frequency_in_hz").size(), 1u);
                  return SimState()["analog"][0]["freq"].get<double>();
              },
-             [](const Settings& s) { return s.hertz; }},
-            {"P1 duty", [=] { return p1->dSlider->valueLabel; }, "P1 Duty", " 50",
-             [](const Settings& s) { return wxString::Format("%d%%", s.duty); },
+             1.0},
+            {[=] { return p1->dSlider->valueLabel; }, "P1 Duty", " 50", "50%",
              [=] { return p1->dSlider->valueLabel->label; },
-             [=] { return tickAndRead("Vantor_set_P1_P2_duty_percentages", "duty"); },
-             [](const Settings& s) { return double(s.duty); }},
-            {"P1 frequency", [=] { return p1->pfSlider->slider; }, "Enter P1 Frequency", "1",
-             [](const Settings& s) { return Hertz(s.pulseHertz); },
+             [=] { return tickAndRead("Vantor_set_P1_P2_duty_percentages", "duty"); }, 50.0},
+            {[=] { return p1->pfSlider->slider; }, "Enter P1 Frequency", "1", "1 Hz",
              [=] { return p1->pfSlider->valueLabel->label; },
-             [=] { return tickAndRead("Vantor_set_P1_P2_frequencies_in_hz", "freq"); },
-             [](const Settings& s) { return s.pulseHertz; }},
+             [=] { return tickAndRead("Vantor_set_P1_P2_frequencies_in_hz", "freq"); }, 1.0},
         };
+        return entries[GetParam()];
     }
 };
 
 }  // namespace
 
-TEST_P(TypedEntries, AreAppliedClampedOrAskedAgainAndTheInstrumentAgrees) {
-    const TypedCase& c = GetParam();
-    for (const Entry& entry : Entries()) {
-        SCOPED_TRACE(entry.what);
-        vantor_sim::clearCallLog();
-        EntryShown first;
-        EntryShown again;
-        // The second answer is there in every case, so that a dialog shown
-        // against expectation is answered and reported, not left waiting.
-        wxTEST_DIALOG(RightClick(entry.target()), wxExpectModal<wxTextEntryDialog>(c.typed, wxID_OK, &first),
-                      wxExpectModal<wxTextEntryDialog>("", wxID_CANCEL, &again).Optional());
-        ASSERT_EQ(again.invoked, c.askedAgain) << "asked again: " << again.message.Left(200);
-        if (c.askedAgain) {
-            EXPECT_EQ(again.caption, "Come again?");
-            EXPECT_LE(again.size.x, wxGetDisplaySize().x)
-                << "a long text cannot push the buttons off the screen";
-            EXPECT_TRUE(again.message.Contains("not sure what number you meant by \"" + c.typed + "\""))
-                << again.message.Left(200);
-            EXPECT_TRUE(again.message.Contains(entry.prompt)) << again.message.Left(200);
-            EXPECT_EQ(again.defaultText, entry.defaultText) << "the current value is offered again";
-        }
-        EXPECT_EQ(first.caption, "");
-        EXPECT_TRUE(first.message.Contains(entry.prompt)) << first.message;
-        EXPECT_EQ(first.defaultText, entry.defaultText);
+// The parser's table above says which texts are numbers; here one that is
+// not, and too long for a line, goes through each entry: asked again, then
+// the field emptied, which applies nothing, and the instrument agrees.
+TEST_P(TypedEntries, TextThatIsNoNumberIsAskedForAgainAndAnEmptiedFieldAppliesNothing) {
+    const Entry entry = Chosen();
+    const wxString typed('9', 10000);
+    vantor_sim::clearCallLog();
+    EntryShown first;
+    EntryShown again;
+    bool clicked = false;
+    wxTEST_DIALOG(clicked = RightClick(entry.target()),
+                  wxExpectModal<wxTextEntryDialog>(typed, wxID_OK, &first),
+                  wxExpectModal<wxTextEntryDialog>("", wxID_OK, &again));
+    ASSERT_TRUE(clicked) << "the entry's window is disabled";
+    EXPECT_EQ(first.caption, "");
+    EXPECT_TRUE(first.message.Contains(entry.prompt)) << first.message;
+    EXPECT_EQ(first.defaultText, entry.defaultText);
 
-        EXPECT_EQ(entry.shown(), entry.label(c.settings));
-        const double expected = entry.expected(c.settings);
-        EXPECT_NEAR(entry.sent(), expected, expected * 1e-9);
-    }
+    ASSERT_TRUE(again.invoked) << "not asked again";
+    EXPECT_EQ(again.caption, "Come again?");
+    EXPECT_LE(again.size.x, wxGetDisplaySize().x) << "a long text cannot push the buttons off the screen";
+    EXPECT_TRUE(again.message.Contains("not sure what number you meant by \"" + typed + "\""))
+        << again.message.Left(200);
+    EXPECT_TRUE(again.message.Contains(entry.prompt)) << again.message.Left(200);
+    EXPECT_EQ(again.defaultText, entry.defaultText) << "the current value is offered again";
+
+    EXPECT_EQ(entry.shown(), entry.startLabel);
+    EXPECT_NEAR(entry.sent(), entry.start, entry.start * 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Typed, TypedEntries, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(EachEntry, TypedEntries, ::testing::Range(0, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return kEntryNames[info.param]; });

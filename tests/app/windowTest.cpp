@@ -1,8 +1,13 @@
-// The main window's size, layout, menus and the message strip.
+// The main window's size on plain and scaled screens, its layout, menus and
+// the message strip.
 #include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "VantorGraph.h"
 #include "appHarness.h"
@@ -39,7 +44,7 @@ TEST_F(Window, OpensCentredAtItsMinimumSize) {
     EXPECT_NEAR(placed.GetTop() - screen.GetTop(), screen.GetBottom() - placed.GetBottom(), 2);
 
     frame->SetSize(wxSize(800, 500));
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_GE(frame->GetSize().x, expected.x);
     EXPECT_GE(frame->GetSize().y, expected.y);
 }
@@ -47,7 +52,7 @@ TEST_F(Window, OpensCentredAtItsMinimumSize) {
 TEST_F(Window, GrowingGivesAllExtraRoomToTheCanvas) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    PumpFor(0.3);
+    ASSERT_TRUE(PumpUntilIdle());
     const wxSize canvasBefore = frame->graphPanel->GetSize();
     const wxSize leftStripBefore = frame->leftShifterPanel->GetSize();
     const wxSize rightStripBefore = frame->rightShifterPanel->GetSize();
@@ -60,7 +65,7 @@ TEST_F(Window, GrowingGivesAllExtraRoomToTheCanvas) {
 
     frame->SetSize(frame->GetSize() + wxSize(300, 200));
     ASSERT_TRUE(PumpUntil([&] { return frame->graphPanel->GetSize().x > canvasBefore.x; }));
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
 
     EXPECT_EQ(frame->graphPanel->GetSize(), canvasBefore + wxSize(300, 200));
     EXPECT_EQ(frame->leftShifterPanel->GetSize().x, leftStripBefore.x);
@@ -121,8 +126,7 @@ TEST_F(Window, MenusCarryTheirTextsHelpAndAccelerators) {
 TEST_F(Window, ExitClosesTheWindowAndTheDevice) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    wxCommandEvent exit(wxEVT_MENU, Vantor_Quit);
-    frame->GetEventHandler()->ProcessEvent(exit);
+    ASSERT_TRUE(RunMenu(frame, Vantor_Quit));
     EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }));
     frame = nullptr;
     VantorFrame = nullptr;
@@ -132,7 +136,7 @@ TEST_F(Window, ExitClosesTheWindowAndTheDevice) {
 TEST_F(Window, MessageReplacesTheWholeGraphAreaAndClearingBringsItBack) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
     MessagePanel* messages = frame->mPanel;
     const wxRect graphArea = frame->graphPanelContainer->GetRect();
     ASSERT_FALSE(messages->IsShown());
@@ -165,7 +169,7 @@ TEST_F(Window, MessageReplacesTheWholeGraphAreaAndClearingBringsItBack) {
 TEST_F(Window, RepeatedMessageIsNotLaidOutAgainButAChangedOneIs) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    PumpFor(0.2);
+    ASSERT_TRUE(PumpUntilIdle());
     MessagePanel* messages = frame->mPanel;
     messages->SetMessage("same", -1);
     const wxRect laidOut = messages->GetRect();
@@ -193,4 +197,22 @@ TEST_F(Window, RepeatedMessageIsNotLaidOutAgainButAChangedOneIs) {
     EXPECT_TRUE(messages->IsShown());
     EXPECT_FALSE(frame->graphPanel->IsShown());
     EXPECT_EQ(messages->GetRect(), laidOut);
+}
+
+// Run at 96 dpi with the whole suite, and again with GDK_SCALE=2 and with
+// Xft.dpi 192; VANTOR_EXPECT_DEVICE_SIZE then says what the screen should see.
+TEST(Scaling, WindowOpensAtItsDesignSizeInDevicePixels) {
+    const char* expectedText = std::getenv("VANTOR_EXPECT_DEVICE_SIZE");
+    wxSize expected(1110, 690);
+    if (expectedText) {
+        ASSERT_EQ(std::sscanf(expectedText, "%dx%d", &expected.x, &expected.y), 2) << expectedText;
+    }
+
+    MainFrame* frame = OpenMainWindow("absent");
+    ASSERT_NE(frame, nullptr);
+    const double scale = frame->GetContentScaleFactor();
+    EXPECT_DOUBLE_EQ(scale, ScreenScaleFactor());
+    EXPECT_EQ(frame->GetSize() * scale, expected);
+    EXPECT_EQ(wxSize(ScaledX(1110), ScaledY(690)) * scale, expected);
+    EXPECT_TRUE(CloseMainWindow());
 }

@@ -1,22 +1,19 @@
-// Driving the real application from a test or a benchmark: pumping the GUI
-// thread, opening and closing the main window, reading the instrument back.
+// Driving the real application from a test or a benchmark: opening and
+// closing the main window, the instrument's connection, and reading back
+// what the instrument was told and what the acquisition thread queued.
 #ifndef VANTOR_GUI_DRIVER_H
 #define VANTOR_GUI_DRIVER_H
 
-#include <functional>
+#include <wx/eventfilter.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "VantorSim.h"
+#include "pump.h"
 
 class MainFrame;
-
-/// Dispatches GUI events (timers, queued calls, idle) until `done` holds;
-/// false if `seconds` pass first.
-bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0);
-/// Dispatches GUI events for `seconds`.
-void PumpFor(double seconds);
 
 /// Resets the instrument with `simOptions`, creates the main window through
 /// VantorApp::OnInit and runs it to its first idle event (acquisition started).
@@ -27,6 +24,10 @@ MainFrame* OpenMainWindow(const std::string& simOptions);
 bool CloseMainWindow(double seconds = 10.0);
 /// Waits until an instrument is open and the window has gone through Startup.
 bool WaitConnected(double seconds = 10.0);
+/// The instrument drops off the bus during a sweep and is plugged in again:
+/// the window goes through Shutdown and, once reconnected, Startup. Sweeps
+/// must be running when it is called.
+bool Reconnect();
 /// Puts the time base at `index` (0 = 2 s/div … 16 = 10 μs/div) as a release
 /// of the slider would.
 void SetTimeBase(int index);
@@ -39,5 +40,32 @@ int SweepsCompleted();
 std::string RecentCalls(size_t n = 40);
 /// Recorded calls with this name, in order.
 std::vector<vantor_sim::Call> CallsNamed(const std::string& name);
+/// The argument lists of the recorded calls with this name, in order.
+std::vector<std::string> ArgsOf(const std::string& name);
+/// The calls recorded whose names start with `prefix`, as "name(args)".
+std::vector<std::string> CallsStartingWith(const std::string& prefix);
+/// The sweeps asked for since the log was cleared. A request the thread had
+/// taken before a Stop is still made and then stopped at once, without a
+/// sweep; how soon the thread gets to it is up to the scheduler, so it is left out.
+std::vector<vantor_sim::Call> SweepRequests();
+/// The calls of `calls` made after the first successful Vantor_open.
+std::vector<vantor_sim::Call> AfterFirstOpen(const std::vector<vantor_sim::Call>& calls);
+
+/// Records, in order, what the acquisition thread queues for the GUI thread:
+/// the texts given to the message panel ("" for a cleared panel) and, as
+/// "frame", every call queued on the main window. It runs each queued call
+/// itself so that no message is missed however fast they follow each other.
+class QueuedCallLog : public wxEventFilter {
+public:
+    QueuedCallLog();
+    ~QueuedCallLog() override;
+    int FilterEvent(wxEvent& event) override;
+
+    /// Index of the first entry equal to `text` at or after `from`, or -1.
+    int Find(const std::string& text, size_t from = 0) const;
+    int Count(const std::string& text) const;
+
+    std::vector<std::string> entries;
+};
 
 #endif  // VANTOR_GUI_DRIVER_H

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <wx/window.h>
 
 XInput::XInput() : display_(XOpenDisplay(nullptr)) {
     int event = 0;
@@ -39,4 +40,17 @@ void XInput::Release(int button) {
 void XInput::Click(int button) {
     Press(button);
     Release(button);
+}
+
+MotionWatch::MotionWatch(wxWindow* window) : window_(window) {
+    window_->Bind(wxEVT_MOTION, &MotionWatch::OnMotion, this);
+}
+
+MotionWatch::~MotionWatch() {
+    window_->Unbind(wxEVT_MOTION, &MotionWatch::OnMotion, this);
+}
+
+void MotionWatch::OnMotion(wxMouseEvent& event) {
+    last = window_->ClientToScreen(event.GetPosition());
+    event.Skip();
 }

@@ -6,6 +6,8 @@
 
 #include <wx/gdicmn.h>
 
+class wxMouseEvent;
+class wxWindow;
 struct _XDisplay;
 
 class XInput {
@@ -27,6 +29,22 @@ public:
 
 private:
     _XDisplay* display_ = nullptr;
+};
+
+/// The last place, on the screen, where a pointer motion over `window` was
+/// reported while it lives: what shows that the program has seen a move.
+class MotionWatch {
+public:
+    explicit MotionWatch(wxWindow* window);
+    ~MotionWatch();
+    MotionWatch(const MotionWatch&) = delete;
+    MotionWatch& operator=(const MotionWatch&) = delete;
+
+    wxPoint last = wxDefaultPosition;
+
+private:
+    void OnMotion(wxMouseEvent& event);
+    wxWindow* window_;
 };
 
 #endif  // VANTOR_X_INPUT_H

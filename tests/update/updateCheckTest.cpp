@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <thread>
 
-#include "dialogRecorder.h"
+#include "dialogs.h"
 #include "loopbackServer.h"
+#include "pump.h"
 #include "updateCheckTesting.h"
 
 namespace fs = std::filesystem;
@@ -19,17 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, double seconds = 20.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+/// A check's outcome on a busy machine: the loopback transfer and the dialog.
+constexpr double kOutcomeSeconds = 20.0;
 
 std::string Item(const std::string& version, const std::string& url, const std::string& notes = "") {
     return "<item><title>Vantor " + version + "</title><description><![CDATA[" + notes +
@@ -72,7 +62,8 @@ protected:
         dialogs.Answer(answer);
         win_sparkle_set_appcast_url(url.c_str());
         win_sparkle_check_update_with_ui();
-        EXPECT_TRUE(PumpUntil([&] { return !dialogs.shown.empty() && !vantor_update::checkInProgress(); }))
+        EXPECT_TRUE(PumpUntil([&] { return !dialogs.shown.empty() && !vantor_update::checkInProgress(); },
+                              kOutcomeSeconds))
             << "no outcome from " << url;
         return dialogs.shown;
     }
@@ -176,7 +167,8 @@ TEST_F(UpdateCheck, DownloadAddressesThatAreNotWebAddressesAreNeverOpened) {
         dialogs.Answer(wxID_YES);
         win_sparkle_set_appcast_url(server.Url().c_str());
         win_sparkle_check_update_with_ui();
-        ASSERT_TRUE(PumpUntil([&] { return !dialogs.shown.empty() && !vantor_update::checkInProgress(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !dialogs.shown.empty() && !vantor_update::checkInProgress(); },
+                              kOutcomeSeconds));
         ASSERT_EQ(dialogs.shown.size(), 1u) << address;
         EXPECT_NE(dialogs.shown[0].extended.find("is not an http or https address"), std::string::npos)
             << dialogs.shown[0].extended;
@@ -214,7 +206,8 @@ TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOutWhileTheWindowGoesOn) {
     EXPECT_TRUE(PumpUntil([&] { return handled; })) << "the GUI thread goes on handling events";
     EXPECT_TRUE(dialogs.shown.empty());
 
-    ASSERT_TRUE(PumpUntil([&] { return !dialogs.shown.empty() && !vantor_update::checkInProgress(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.shown.empty() && !vantor_update::checkInProgress(); },
+                          kOutcomeSeconds));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].extended, "The update server did not answer in time.");
 }
@@ -273,7 +266,8 @@ TEST_P(BackgroundChecks, AreAskedForOnTheSecondStartAndThenAtMostDaily) {
             << dialogs.shown[0].message;
         if (agree) {
             EXPECT_TRUE(
-                PumpUntil([&] { return dialogs.shown.size() == 2 && !vantor_update::checkInProgress(); }));
+                PumpUntil([&] { return dialogs.shown.size() == 2 && !vantor_update::checkInProgress(); },
+                          kOutcomeSeconds));
             EXPECT_NE(dialogs.shown.back().message.find("is available: 0.9.0"), std::string::npos);
             EXPECT_EQ(server.Requests(), 1);
         } else {

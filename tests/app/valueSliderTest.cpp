@@ -1,10 +1,14 @@
-// Every way a user moves a value slider, through the real window and the
-// simulated instrument: once a movement ends the instrument holds what the
-// label shows, and the right click's typed entry moves nothing.
+// The value slider groups: where the value label sits and how a disabled
+// group looks, on groups built on the common base; and, through the real
+// window and the simulated instrument, every way a user moves a slider: once
+// a movement ends the instrument holds what the label shows, and the right
+// click's typed entry moves nothing.
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,16 +17,137 @@
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
+#include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
-#include "outputTestSupport.h"
 #include "poControl.h"
+#include "screenScale.h"
 #include "sliderEvents.h"
+#include "valueSlider.h"
 #include "xInput.h"
 
 namespace {
 
 using ::testing::PrintToString;
+
+/// A label of the same shape as the output groups' ones.
+class ProbeLabel : public ValueLabel {
+public:
+    ProbeLabel(wxWindow* drawWindow, wxSlider* slider)
+        : ValueLabel(drawWindow, slider, "0 V", wxSize(35, 20)) {}
+    using ValueLabel::Render;
+};
+
+/// A slider group built on the common base with the amplitude group's shape
+/// (vertical, minimum at the bottom) or the frequency group's (horizontal).
+class ProbeGroup : public ValueSliderGroup<ProbeLabel, wxWindow> {
+public:
+    ProbeGroup(wxWindow* drawWindow, bool vertical) : ValueSliderGroup(drawWindow), vertical(vertical) {
+        MakeCaption(drawWindow, vertical ? "Amplitude" : "Frequency");
+        if (vertical) {
+            MakeSlider(drawWindow, 0, 2, 19, 70, wxSL_VERTICAL | wxSL_INVERSE);
+        } else {
+            MakeSlider(drawWindow, 0, -100, 440, 120, wxSL_HORIZONTAL);
+        }
+        Add(slider);
+        AddStretchSpacer(1);
+        Add(topLabel, 0, wxEXPAND);
+        SetValueLabel(new ProbeLabel(drawWindow, slider));
+    }
+    void UpdateLabel() {
+        if (vertical) {
+            PlaceLabel(valueLabel, 24, 4 + 47 * (1 - Fraction()), 20);
+        } else {
+            PlaceLabel(valueLabel, 5 + 70 * Fraction(), 23, 20);
+        }
+    }
+    bool vertical;
+};
+
+using SliderGroups = AppTest;
+
+TEST_F(SliderGroups, ValueLabelsSitBesideTheThumbAtTheDesignedOffsets) {
+    ASSERT_NO_FATAL_FAILURE(Launch("absent"));
+    wxWindow* host = frame->graphPanelContainer;
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* vertical = new ProbeGroup(host, true);
+    auto* horizontal = new ProbeGroup(host, false);
+    sizer->Add(vertical);
+    sizer->Add(horizontal);
+    sizer->SetDimension(wxPoint(30, 40), sizer->GetMinSize());
+
+    const auto expectAt = [](ProbeGroup* group, double dx, double dy, const char* where) {
+        const wxPoint slider = group->slider->GetPosition();
+        const wxSize size = group->slider->GetSize();
+        // The toolkit's thickness beyond the designed 20 moves the label clear of the slider.
+        const double extra = group->vertical ? std::max(0.0, size.x - 20.0) : std::max(0.0, size.y - 20.0);
+        const wxPoint expected(static_cast<int>(slider.x + dx + (group->vertical ? extra : 0)),
+                               static_cast<int>(slider.y + dy + (group->vertical ? 0 : extra)));
+        EXPECT_EQ(group->valueLabel->GetPosition(), expected) << where;
+    };
+
+    EXPECT_GT(vertical->slider->GetSize().y, 0);
+    EXPECT_EQ(vertical->slider->GetSize().y, ScaledY(70)) << "the slider keeps its length";
+    EXPECT_EQ(horizontal->slider->GetSize().x, ScaledX(120));
+    EXPECT_EQ(vertical->valueLabel->GetSize(), wxSize(ScaledX(35), ScaledY(20)));
+
+    vertical->slider->SetValue(2);
+    vertical->UpdateLabel();
+    expectAt(vertical, 24, 51, "vertical at its minimum: 4 + 47 below the top");
+    vertical->slider->SetValue(19);
+    vertical->UpdateLabel();
+    expectAt(vertical, 24, 4, "vertical at its maximum");
+    horizontal->slider->SetValue(170);
+    horizontal->UpdateLabel();
+    expectAt(horizontal, 5 + 70 * 0.5, 23, "horizontal half way");
+
+    // The label is painted below the slider, never over its thumb.
+    const wxRect sliderRect = horizontal->slider->GetRect();
+    EXPECT_GE(horizontal->valueLabel->GetPosition().y, sliderRect.GetBottom() - 1);
+    EXPECT_GE(vertical->valueLabel->GetPosition().x, vertical->slider->GetRect().GetRight() - 1);
+
+    delete sizer;
+    // The group's windows belong to the host and go with the window.
+}
+
+TEST_F(SliderGroups, DisabledGroupsAreGreyAndEnabledOnesBlack) {
+    ASSERT_NO_FATAL_FAILURE(Launch("absent"));
+    wxWindow* host = frame->graphPanelContainer;
+    auto* group = new ProbeGroup(host, true);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(group);
+
+    EXPECT_EQ(CaptionColour(false), wxColour(153, 153, 153));
+    group->Disable();
+    EXPECT_FALSE(group->slider->IsEnabled());
+    EXPECT_EQ(group->topLabel->GetForegroundColour(), wxColour(153, 153, 153));
+    EXPECT_TRUE(group->valueLabel->IsEnabled()) << "the label still takes right clicks";
+    group->Enable();
+    EXPECT_TRUE(group->slider->IsEnabled());
+    EXPECT_EQ(group->topLabel->GetForegroundColour(), wxColour(0, 0, 0));
+
+    // The label paints its text in the colour of its slider's state.
+    const auto paintedInk = [&] {
+        wxBitmap bitmap(group->valueLabel->GetSize());
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        group->valueLabel->label = "8888";
+        group->valueLabel->Render(dc);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage image = bitmap.ConvertToImage();
+        int darkest = 255;
+        for (int y = 0; y < image.GetHeight(); ++y) {
+            for (int x = 0; x < image.GetWidth(); ++x)
+                darkest = std::min(darkest, int(image.GetRed(x, y)));
+        }
+        return darkest;
+    };
+    EXPECT_EQ(paintedInk(), 0) << "enabled: black text";
+    group->Disable();
+    EXPECT_GE(paintedInk(), 140) << "disabled: grey text";
+    delete sizer;
+}
 
 enum class Movement { Drag, TrackClick, TrackEnd, Wheel, AssistiveTechnology };
 
@@ -169,8 +294,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(Launch());
         ASSERT_TRUE(WaitConnected());
-        Press(A1(frame)->ooButton);
-        Press(P1(frame)->ooButton);
+        ASSERT_TRUE(Click(A1(frame)->ooButton));
+        ASSERT_TRUE(Click(P1(frame)->ooButton));
         ASSERT_TRUE(PulsesSent());
         vantor_sim::clearCallLog();
     }
@@ -241,24 +366,6 @@ private:
     static constexpr int kReadingMs = 300;
     wxTimer cancel_;
     wxDialog* dialog_ = nullptr;
-};
-
-/// The last place a pointer motion over `window` was reported, on the screen.
-class MotionWatch {
-public:
-    explicit MotionWatch(wxWindow* window) : window_(window) {
-        window_->Bind(wxEVT_MOTION, &MotionWatch::OnMotion, this);
-    }
-    ~MotionWatch() { window_->Unbind(wxEVT_MOTION, &MotionWatch::OnMotion, this); }
-
-    wxPoint last = wxDefaultPosition;
-
-private:
-    void OnMotion(wxMouseEvent& event) {
-        last = window_->ClientToScreen(event.GetPosition());
-        event.Skip();
-    }
-    wxWindow* window_;
 };
 
 struct RightClickCase {

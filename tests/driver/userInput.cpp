@@ -1,0 +1,63 @@
+#include "userInput.h"
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/tglbtn.h>
+
+namespace {
+
+/// The command event a click raises, sent to the widget's handlers.
+void Send(wxWindow* widget, wxEventType type, int value) {
+    wxCommandEvent event(type, widget->GetId());
+    event.SetEventObject(widget);
+    event.SetInt(value);
+    widget->GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace
+
+bool Click(wxToggleButton* button) {
+    if (!button->IsEnabled())
+        return false;
+    button->SetValue(!button->GetValue());
+    Send(button, wxEVT_TOGGLEBUTTON, button->GetValue());
+    return true;
+}
+
+bool Click(wxRadioButton* button) {
+    if (!button->IsEnabled())
+        return false;
+    button->SetValue(true);
+    Send(button, wxEVT_RADIOBUTTON, 1);
+    return true;
+}
+
+bool Click(wxButton* button) {
+    if (!button->IsEnabled())
+        return false;
+    Send(button, wxEVT_BUTTON, 0);
+    return true;
+}
+
+bool RightClick(wxWindow* window) {
+    if (!window->IsEnabled())
+        return false;
+    wxMouseEvent up(wxEVT_RIGHT_UP);
+    up.SetEventObject(window);
+    up.SetId(window->GetId());
+    up.SetPosition(wxPoint(2, 2));
+    window->GetEventHandler()->ProcessEvent(up);
+    return true;
+}
+
+bool RunMenu(wxFrame* frame, int id) {
+    const wxMenuBar* bar = frame->GetMenuBar();
+    const wxMenuItem* item = bar ? bar->FindItem(id) : nullptr;
+    if (item && !item->IsEnabled())
+        return false;
+    wxCommandEvent command(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(command);
+    return true;
+}

@@ -1,0 +1,29 @@
+// What a user's clicks do to the program's widgets, as wxWidgets on GTK 3
+// reports them. GTK hands no click to a disabled widget (one that is
+// insensitive, or inside an insensitive parent): such a click changes nothing,
+// sends nothing and returns false, as it does for the user. Sliders are moved
+// through sliderEvents.h, real pointer input goes through xInput.h.
+#ifndef VANTOR_USER_INPUT_H
+#define VANTOR_USER_INPUT_H
+
+class wxButton;
+class wxFrame;
+class wxRadioButton;
+class wxToggleButton;
+class wxWindow;
+
+/// A left click on a toggle button: its state flips, then wxEVT_TOGGLEBUTTON.
+bool Click(wxToggleButton* button);
+/// A left click on a radio button: it becomes selected (or stays so), then
+/// wxEVT_RADIOBUTTON, which wx raises for every click on the selected one too.
+bool Click(wxRadioButton* button);
+/// A left click on a push button: wxEVT_BUTTON.
+bool Click(wxButton* button);
+/// A right click on `window`: the release, which is what the program's
+/// entries open on.
+bool RightClick(wxWindow* window);
+/// The menu item `id` of `frame`'s menu bar chosen: wxEVT_MENU, unless the
+/// item is disabled.
+bool RunMenu(wxFrame* frame, int id);
+
+#endif  // VANTOR_USER_INPUT_H
