@@ -119,12 +119,12 @@ struct TraceCursors {
 /// whenever a drag moves a cursor.
 wxDECLARE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
 
+class InputControl;
+
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
 /// time, or one channel against another, repainted every 16 ms while the
 /// acquisition thread runs. Its only input is the left button dragging the
 /// cursors, while they are on.
-class InputControl;
-
 class VantorGraphGL : public wxGLCanvas {
 public:
     VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList);
@@ -151,6 +151,8 @@ public:
     double getRowHeight();
     double getYmid();
 
+    // Bound to every mouse and key event of the canvas: the left button's
+    // press, motion and release drag the cursors; the others do nothing.
     void mouseMoved(wxMouseEvent& event);
     void mouseDown(wxMouseEvent& event);
     void mouseWheelMoved(wxMouseEvent& event);

@@ -3,7 +3,9 @@
 #define VANTOR_LOOK_H
 
 #include <wx/colour.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 
 /// Background of the graph area, the level strips and the message panel.
 inline wxColour GraphBackground() {
@@ -25,5 +27,9 @@ inline wxRadioButton* MakeRadioButton(wxWindow* parent, const wxString& label, l
     button->SetCanFocus(false);
     return button;
 }
+
+/// The two outputs of an output box, one above the other, with a grey
+/// separator between them: a plain panel of default size in (150, 150, 150).
+void AddOutputPair(wxStaticBoxSizer* box, wxSizer* first, wxSizer* second);
 
 #endif  // VANTOR_LOOK_H

@@ -20,4 +20,15 @@ public:
     wxString title;
 };
 
+/// What a switchable group's OnToggle does: the button's caption follows the
+/// state the click gave it, then the group switches on or off to match.
+template <class Group>
+void FollowToggle(OnOffButton* button, Group& group) {
+    button->Toggle();
+    if (button->GetValue())
+        group.TurnOn();
+    else
+        group.TurnOff();
+}
+
 #endif  // VANTOR_ON_OFF_BUTTON_H

@@ -56,6 +56,12 @@ protected:
     void PlaceLabel(ValueLabel* label, double dx, double dy, double designThickness);
     /// The slider's position as a fraction of its range.
     double Fraction() const;
+    /// Moves the thumb to trunc(`position`) within the slider's range; clamped
+    /// first, so that a huge typed number cannot overflow the integer position.
+    void SetPositionClamped(double position);
+    /// Places the label of a vertical, inverse slider (amplitude, duty) to the
+    /// right of the thumb: (24, 4 + 47 × (1 − r)).
+    void PlaceLabelRightOfThumb(ValueLabel* label);
     /// Keeps the right button's press on the slider from GTK.
     void TakeRightPress();
 

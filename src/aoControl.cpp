@@ -1,10 +1,5 @@
 #include "aoControl.h"
 
-#include <wx/panel.h>
-
-#include <algorithm>
-#include <cmath>
-
 #include "VantorAPI.h"
 #include "look.h"
 #include "mainframe.h"
@@ -32,16 +27,12 @@ double AmpSlider::GetValue() {
 }
 
 void AmpSlider::SetValue(double value) {
-    // Clamped before the conversion, so that a huge typed number cannot
-    // overflow the integer position.
-    const double position =
-        std::clamp(std::trunc(value * 4), double(slider->GetMin()), double(slider->GetMax()));
-    slider->SetValue(static_cast<int>(position));
+    SetPositionClamped(value * 4);
 }
 
 void AmpSlider::UpdateLabel() {
     valueLabel->label = wxString::Format("%.2f V", GetValue());
-    PlaceLabel(valueLabel, 24, 4 + 47 * (1 - Fraction()), 20);
+    PlaceLabelRightOfThumb(valueLabel);
 }
 
 void AmpSlider::OnZoomChange(wxCommandEvent& event) {
@@ -176,12 +167,7 @@ void AoControl::TurnOff() {
 }
 
 void AoControl::OnToggle(wxCommandEvent&) {
-    ooButton->Toggle();
-    if (ooButton->GetValue()) {
-        TurnOn();
-    } else {
-        TurnOff();
-    }
+    FollowToggle(ooButton, *this);
 }
 
 void AoControl::OnWavePush(wxCommandEvent&) {
@@ -197,14 +183,7 @@ AoPanel::AoPanel(wxWindow* drawWindow) : wxStaticBoxSizer(wxVERTICAL, drawWindow
     aoBox->SetLabel("Analog Outputs");
     for (int i = 0; i < 2; ++i)
         aoControls[i] = new AoControl(aoBox, wxString::Format("A%d", i + 1), i);
-
-    auto* separator =
-        new wxPanel(aoBox, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-    separator->SetBackgroundColour(wxColour(150, 150, 150));
-
-    Add(aoControls[0], 1, wxLEFT, ScaledX(8));
-    Add(separator, 0, wxEXPAND | wxALL, ScaledX(10));
-    Add(aoControls[1], 1, wxLEFT | wxBOTTOM, ScaledX(8));
+    AddOutputPair(this, aoControls[0], aoControls[1]);
 }
 
 void AoPanel::Startup() {

@@ -279,12 +279,7 @@ void InputControl::TurnOff() {
 }
 
 void InputControl::OnToggle(wxCommandEvent&) {
-    ooButton->Toggle();
-    if (ooButton->GetValue()) {
-        TurnOn();
-    } else {
-        TurnOff();
-    }
+    FollowToggle(ooButton, *this);
 }
 
 int InputControl::Gain() const {

@@ -1,12 +1,8 @@
 #include "poControl.h"
 
-#include <wx/panel.h>
-
-#include <algorithm>
-#include <cmath>
-
 #include "VantorAPI.h"
 #include "logFrequencySlider.h"
+#include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"
@@ -41,7 +37,7 @@ DutySlider::DutySlider(wxWindow* drawWindow, PoControl* parent) : ValueSliderGro
 
 void DutySlider::UpdateLabel() {
     valueLabel->label = wxString::Format("%d%%", slider->GetValue());
-    PlaceLabel(valueLabel, 24, 4 + 47 * (1 - Fraction()), 20);
+    PlaceLabelRightOfThumb(valueLabel);
 }
 
 void DutySlider::OnChange(wxCommandEvent& event) {
@@ -56,11 +52,7 @@ void DutySlider::OnMouseRelease(wxCommandEvent& event) {
 }
 
 void DutySlider::SetValue(double percent) {
-    // Clamped before the conversion, so that a huge number cannot overflow
-    // the integer position.
-    const double position =
-        std::clamp(std::trunc(percent), double(slider->GetMin()), double(slider->GetMax()));
-    slider->SetValue(static_cast<int>(position));
+    SetPositionClamped(percent);
 }
 
 void DutySlider::OnRightClick(wxMouseEvent& event) {
@@ -161,12 +153,7 @@ void PoControl::TurnOff() {
 }
 
 void PoControl::OnToggle(wxCommandEvent&) {
-    ooButton->Toggle();
-    if (ooButton->GetValue()) {
-        TurnOn();
-    } else {
-        TurnOff();
-    }
+    FollowToggle(ooButton, *this);
 }
 
 PoPanel::PoPanel(wxWindow* drawWindow) : wxStaticBoxSizer(wxVERTICAL, drawWindow, "") {
@@ -175,14 +162,7 @@ PoPanel::PoPanel(wxWindow* drawWindow) : wxStaticBoxSizer(wxVERTICAL, drawWindow
     updateTimer = new wxTimer(poBox);
     for (int i = 0; i < 2; ++i)
         poControls[i] = new PoControl(poBox, wxString::Format("P%d", i + 1), i);
-
-    auto* separator =
-        new wxPanel(poBox, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-    separator->SetBackgroundColour(wxColour(150, 150, 150));
-
-    Add(poControls[0], 1, wxLEFT, ScaledX(8));
-    Add(separator, 0, wxEXPAND | wxALL, ScaledX(10));
-    Add(poControls[1], 1, wxLEFT | wxBOTTOM, ScaledX(8));
+    AddOutputPair(this, poControls[0], poControls[1]);
 }
 
 PoPanel::~PoPanel() {

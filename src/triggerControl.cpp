@@ -143,12 +143,7 @@ void TriggerControl::SendEdgeAndSource() {
 }
 
 void TriggerControl::OnToggle(wxCommandEvent&) {
-    ooButton->Toggle();
-    if (ooButton->GetValue()) {
-        TurnOn();
-    } else {
-        TurnOff();
-    }
+    FollowToggle(ooButton, *this);
     VantorFrame->dManager->Interrupt();
 }
 

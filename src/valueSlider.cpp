@@ -74,6 +74,16 @@ void ValueSliderBase::TakeRightPress() {
     slider->Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent&) {});
 }
 
+void ValueSliderBase::SetPositionClamped(double position) {
+    const double clamped =
+        std::clamp(std::trunc(position), double(slider->GetMin()), double(slider->GetMax()));
+    slider->SetValue(static_cast<int>(clamped));
+}
+
+void ValueSliderBase::PlaceLabelRightOfThumb(ValueLabel* label) {
+    PlaceLabel(label, 24, 4 + 47 * (1 - Fraction()), 20);
+}
+
 double ValueSliderBase::Fraction() const {
     return double(slider->GetValue() - slider->GetMin()) / (slider->GetMax() - slider->GetMin());
 }
