@@ -41,6 +41,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return empty_locked();
     }
+    /// The y values (volts), copied under the lock into `volts`, whose
+    /// storage the caller may keep from sweep to sweep.
+    void copy_volts(std::vector<double>& volts) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        volts.resize(pairs_.size() - head_);
+        for (std::size_t i = head_; i < pairs_.size(); ++i)
+            volts[i - head_] = pairs_[i].second;
+    }
     /// Does nothing on an empty list, so that the acquisition thread can pop
     /// without testing first while the GUI thread may clear the list at any time.
     void pop_front() {

@@ -56,16 +56,6 @@ std::string JoinCells(const std::vector<std::string>& cells) {
     return line + "\r\n";
 }
 
-/// The y values of one trace list, copied under its lock.
-std::vector<double> CopyVolts(plotDataList& list) {
-    std::vector<double> volts;
-    list.listlock();
-    for (pLDiterator it = list.begin_locked(); it != list.end_locked(); ++it)
-        volts.push_back(it->second);
-    list.listunlock();
-    return volts;
-}
-
 }  // namespace
 
 void MainFrame::OnAbout(wxCommandEvent&) {
@@ -127,7 +117,8 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
     std::vector<std::vector<double>> columns;
     size_t rows = 0;
     for (int c : channels) {
-        columns.push_back(CopyVolts(graphPanel->newTraceData[c]));
+        columns.emplace_back();
+        graphPanel->newTraceData[c].copy_volts(columns.back());
         rows = std::max(rows, columns.back().size());
     }
     for (size_t i = 0; i < rows; ++i) {

@@ -30,17 +30,6 @@ const char* const kColumns[] = {"Input", "Reading", "Value",   "Uncertainty", "M
 constexpr unsigned kColumnCount = sizeof kColumns / sizeof kColumns[0];
 const int kColumnWidths[kColumnCount] = {105, 105, 85, 100, 85, 85, 85, 80, 50};
 
-/// The y values of one trace list, copied under its lock into `volts`,
-/// whose storage is kept from sweep to sweep.
-void CopyVolts(plotDataList& list, std::vector<double>& volts) {
-    list.listlock();
-    volts.resize(static_cast<std::size_t>(list.end_locked() - list.begin_locked()));
-    std::size_t i = 0;
-    for (pLDiterator it = list.begin_locked(); it != list.end_locked(); ++it)
-        volts[i++] = it->second;
-    list.listunlock();
-}
-
 std::string Number(double value) {
     char digits[64];
     const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
@@ -205,7 +194,7 @@ void MeasurementsWindow::MeasureLastSweep() {
         InputMeasurements& input = inputs[c];
         // Each sweep starts on empty lists and fills those of the inputs it
         // takes: no need to ask the instrument (and wait for its lock).
-        CopyVolts(owner->graphPanel->newTraceData[c], volts[c]);
+        owner->graphPanel->newTraceData[c].copy_volts(volts[c]);
         input.on = !volts[c].empty();
         if (!input.on)
             continue;
