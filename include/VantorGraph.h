@@ -247,6 +247,8 @@ private:
     /// Pixel row of `volts` on a channel with the given scale.
     double VoltsToY(double volts, double mVdiv, double mVmid) const;
 
+    /// Pixel column of `seconds` from the graph's left edge, `span` seconds across.
+    double SecondsToX(double seconds, double span) const;
     void DrawCursors();
     /// The cursor (0, 1 time; 2, 3 volts) within grabbing distance of the
     /// device pixel (x, y), nearest first; -1 for none.

@@ -464,6 +464,10 @@ TraceCursors VantorGraphGL::ClampedCursors() const {
     return clamped;
 }
 
+double VantorGraphGL::SecondsToX(double seconds, double span) const {
+    return left + seconds / span * width;
+}
+
 void VantorGraphGL::DrawCursors() {
     const TraceCursors& c = drawn.cursors;
     const InputControl* input = VantorFrame->icPanels[c.channel - 1];
@@ -473,7 +477,7 @@ void VantorGraphGL::DrawCursors() {
     glLineWidth(LineWidth(1));
     UseColour(kCursorColour);
     for (int i = 0; i < 2; ++i) {
-        const double x = left + c.seconds[i] / span * width;
+        const double x = SecondsToX(c.seconds[i], span);
         const double y = VoltsToY(c.volts[i], input->mVdiv, input->mVmid);
         // The second of each pair is dashed, so the two can be told apart.
         if (i == 1) {
@@ -500,7 +504,7 @@ int VantorGraphGL::CursorNear(double x, double y) const {
     int nearest = -1;
     double best = LineWidth(kGrabDistance);
     for (int i = 0; i < 2; ++i) {
-        const double dx = std::fabs(x - (left + c.seconds[i] / span * width));
+        const double dx = std::fabs(x - SecondsToX(c.seconds[i], span));
         const double dy = std::fabs(y - VoltsToY(c.volts[i], input->mVdiv, input->mVmid));
         if (dx <= best) {
             best = dx;
