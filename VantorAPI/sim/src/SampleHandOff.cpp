@@ -41,26 +41,32 @@ void SampleHandOff::interrupt() {
 }
 
 SampleHandOff::Reads SampleHandOff::end() {
-    const int samples = samples_.load(std::memory_order_relaxed);
-    Reads reads{0, true};
-    for (std::atomic<std::uint64_t>& word : words_) {
-        const std::uint64_t last = word.exchange(kClosed, std::memory_order_acq_rel);
-        if ((last & kOff) == 0) {
-            reads.samples += cursorOf(last);
-            reads.complete = reads.complete && cursorOf(last) == samples;
-        }
+    std::array<std::uint64_t, kInputCount> words;
+    for (int input = 0; input < kInputCount; ++input) {
+        words[input] = words_[input].exchange(kClosed, std::memory_order_acq_rel);
     }
-    return reads;
+    return readsOf(words);
 }
 
 SampleHandOff::Reads SampleHandOff::reads() const {
+    return readsOf(loadWords());
+}
+
+std::array<std::uint64_t, kInputCount> SampleHandOff::loadWords() const {
+    std::array<std::uint64_t, kInputCount> words;
+    for (int input = 0; input < kInputCount; ++input) {
+        words[input] = words_[input].load(std::memory_order_acquire);
+    }
+    return words;
+}
+
+SampleHandOff::Reads SampleHandOff::readsOf(const std::array<std::uint64_t, kInputCount>& words) const {
     const int samples = samples_.load(std::memory_order_relaxed);
     Reads reads{0, true};
-    for (const std::atomic<std::uint64_t>& word : words_) {
-        const std::uint64_t now = word.load(std::memory_order_acquire);
-        if ((now & kOff) == 0) {
-            reads.samples += cursorOf(now);
-            reads.complete = reads.complete && cursorOf(now) == samples;
+    for (const std::uint64_t word : words) {
+        if ((word & kOff) == 0) {
+            reads.samples += cursorOf(word);
+            reads.complete = reads.complete && cursorOf(word) == samples;
         }
     }
     return reads;
@@ -89,11 +95,7 @@ SampleHandOff::Take SampleHandOff::take(int input, double& volts) {
 }
 
 bool SampleHandOff::hasUnread() const {
-    std::array<std::uint64_t, kInputCount> words;
-    for (int input = 0; input < kInputCount; ++input) {
-        words[input] = words_[input].load(std::memory_order_acquire);
-    }
-    return wordsHaveUnread(words, samples_.load(std::memory_order_relaxed));
+    return wordsHaveUnread(loadWords(), samples_.load(std::memory_order_relaxed));
 }
 
 bool SampleHandOff::wordsHaveUnread(const std::array<std::uint64_t, kInputCount>& words, int samples) const {
@@ -134,10 +136,9 @@ std::optional<ErrorType> SampleHandOff::tryRead(std::uintptr_t handle, std::uint
 }
 
 bool SampleHandOff::surelyHasUnread(std::uintptr_t handle, std::uintptr_t request) const {
-    std::array<std::uint64_t, kInputCount> words;
-    for (int input = 0; input < kInputCount; ++input) {
-        words[input] = words_[input].load(std::memory_order_acquire);
-        if ((words[input] & kClosed) != 0) {
+    const std::array<std::uint64_t, kInputCount> words = loadWords();
+    for (const std::uint64_t word : words) {
+        if ((word & kClosed) != 0) {
             return false;
         }
     }

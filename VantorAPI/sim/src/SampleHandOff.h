@@ -71,6 +71,10 @@ private:
     static_assert(kMaxSamples <= static_cast<int>(kCursorMask), "a cursor fits its field");
 
     static int cursorOf(std::uint64_t word) { return static_cast<int>(word & kCursorMask); }
+    /// Every input's word, each loaded with acquire order.
+    std::array<std::uint64_t, kInputCount> loadWords() const;
+    /// Successful reads and completeness, from the inputs' words.
+    Reads readsOf(const std::array<std::uint64_t, kInputCount>& words) const;
     bool wordsHaveUnread(const std::array<std::uint64_t, kInputCount>& words, int samples) const;
 
     std::array<std::atomic<std::uint64_t>, kInputCount> words_;
