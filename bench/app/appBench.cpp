@@ -21,6 +21,7 @@
 #include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "runControl.h"
+#include "userInput.h"
 
 namespace {
 
@@ -163,11 +164,14 @@ static void BM_MeasureSweep(benchmark::State& state) {
     AllChannelsOn(frame);
     SetTimeBase(10);
     // A sweep gives the window the interval its samples were taken at.
-    PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
+    const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
     frame->rcPanel->SetSelection(2);
-    PumpFor(0.2);
-    wxCommandEvent open(wxEVT_MENU, Vantor_Measurements);
-    frame->GetEventHandler()->ProcessEvent(open);
+    if (!swept || !PumpUntil([frame] { return !frame->dManager->data_request.load(); }) ||
+        !RunMenu(frame, Vantor_Measurements)) {
+        state.SkipWithError("no sweep, or no measurements window");
+        CloseMainWindow();
+        return;
+    }
     MeasurementsWindow* window = frame->measurements;
     VantorGraphGL* canvas = frame->graphPanel;
     constexpr int kSamples = 19200;

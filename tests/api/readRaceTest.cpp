@@ -26,22 +26,6 @@ constexpr int kRounds = 8;
 const char* const kOptions = "unpaced,seed=11,noise=0.5";
 const char* const kOtherSeed = "unpaced,seed=12,noise=0.5";
 
-/// The first sweep after a reset with kOptions, read alone.
-Traces referenceSweep() {
-    EXPECT_TRUE(vantor_sim::reset(kOptions));
-    ScopeHandle handle = nullptr;
-    EXPECT_EQ(Vantor_open(1, &handle), SUCCESS);
-    for (int input = 1; input <= 4; ++input) {
-        Vantor_set_ChX_on(handle, input, true);
-    }
-    Request request = nullptr;
-    EXPECT_EQ(Vantor_request_data(handle, &request, kSamples, 1), SUCCESS);
-    const AppSweep sweep = readLikeTheApp(handle, request);
-    EXPECT_EQ(sweep.ending, SUCCESS);
-    Vantor_close(&handle);
-    return sweep.traces;
-}
-
 /// Opens the instrument when `handle` is null, then has a new sweep captured whole into the
 /// storage the reads of the old one may still be loading from.
 void reuseStorage(ScopeHandle& handle) {
@@ -143,7 +127,10 @@ class ReadRaceTest : public SimTest, public ::testing::WithParamInterface<Race> 
 
 TEST_P(ReadRaceTest, AReadUnderWayTakesARealSampleOrFailsAndNothingSucceedsAfter) {
     const Race& race = GetParam();
-    const Traces reference = referenceSweep();
+    // The first sweep after a reset with kOptions, read alone.
+    start(kOptions);
+    switchInputsOn({1, 2, 3, 4});
+    const Traces reference = capture(kSamples);
     for (int round = 0; round < kRounds; ++round) {
         start(kOptions);
         switchInputsOn({1, 2, 3, 4});

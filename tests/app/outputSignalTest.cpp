@@ -71,7 +71,7 @@ TEST_F(OutputSignals, SineOnA1AndPulsesOnP1ComeBackOnInputsOneAndThree) {
     Click(p1->ooButton);
     DragThumb(p1->pfSlider->slider, {300});
     DragThumb(p1->dSlider->slider, {30});
-    ASSERT_TRUE(PumpUntil([&] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }));
+    ASSERT_TRUE(WaitPulsesSent());
     const auto& state = SimState();
     ASSERT_DOUBLE_EQ(state["pulse"][0]["duty"].get<double>(), 30);
     ASSERT_DOUBLE_EQ(state["pulse"][0]["freq"].get<double>(), 1000);

@@ -27,7 +27,7 @@ protected:
         p2 = panel->poControls[1];
         // The first tick after connecting sends the defaults; from then on
         // the test decides when the timer fires.
-        ASSERT_TRUE(PumpUntil([this] { return !panel->dutyNeedsUpdate && !panel->freqNeedsUpdate; }));
+        ASSERT_TRUE(WaitPulsesSent());
         HoldTimer(panel->updateTimer);
         vantor_sim::clearCallLog();
     }

@@ -125,7 +125,6 @@ TEST_F(RunModes, RunModeSurvivesADisconnectAndStopStaysStopped) {
     ASSERT_TRUE(PumpUntil([&] { return !frame->dManager->data_request.load(); }));
 
     ASSERT_EQ(vantor_sim::command("unplug"), "ok");
-    frame->dManager->MakeRequest();  // the next request finds the instrument gone
     ASSERT_TRUE(PumpUntil([&] { return !run->stopButton->IsEnabled(); }));
     EXPECT_TRUE(run->isStopped());
 

@@ -122,7 +122,7 @@ protected:
         ASSERT_TRUE(Click(frame->aoPanel->aoControls[0]->ooButton));
         ASSERT_TRUE(Click(frame->poPanel->poControls[0]->ooButton));
         PoPanel* pulses = frame->poPanel;
-        ASSERT_TRUE(PumpUntil([&] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }));
+        ASSERT_TRUE(WaitPulsesSent());
         // The test decides when the pulse outputs' send timer ticks.
         HoldTimer(pulses->updateTimer);
     }

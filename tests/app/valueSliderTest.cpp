@@ -296,13 +296,8 @@ protected:
         ASSERT_TRUE(WaitConnected());
         ASSERT_TRUE(Click(A1(frame)->ooButton));
         ASSERT_TRUE(Click(P1(frame)->ooButton));
-        ASSERT_TRUE(PulsesSent());
+        ASSERT_TRUE(WaitPulsesSent());
         vantor_sim::clearCallLog();
-    }
-
-    bool PulsesSent() {
-        PoPanel* pulses = frame->poPanel;
-        return PumpUntil([pulses] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; });
     }
 };
 
@@ -316,7 +311,7 @@ TEST_P(SliderMovements, InstrumentHoldsWhatTheLabelShowsAfterOneCommit) {
     const unsigned interruptions = frame->dManager->interruptions;
 
     Move(group, movement, group.slider(frame));
-    ASSERT_TRUE(PulsesSent());
+    ASSERT_TRUE(WaitPulsesSent());
 
     EXPECT_EQ(group.label(frame)->label, wxString::FromUTF8(want.label));
     const double held = group.held(SimState());
@@ -403,7 +398,7 @@ protected:
     bool RightClickAt(const wxPoint& at, int entriesBefore) {
         x.MoveTo(at);
         x.Click(3);
-        return PumpUntil([&] { return entries.closed == entriesBefore + 1; }) && PulsesSent();
+        return PumpUntil([&] { return entries.closed == entriesBefore + 1; }) && WaitPulsesSent();
     }
 
     /// Moves the pointer across the slider with no button held and waits
@@ -415,7 +410,7 @@ protected:
             at = Along(slider, fraction);
             x.MoveTo(at);
         }
-        return PumpUntil([&] { return watch.last == at; }) && PulsesSent();
+        return PumpUntil([&] { return watch.last == at; }) && WaitPulsesSent();
     }
 
     XInput x;

@@ -10,6 +10,7 @@
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "mainframe.h"
+#include "poControl.h"
 #include "runControl.h"
 
 MainFrame* OpenMainWindow(const std::string& simOptions) {
@@ -37,6 +38,11 @@ bool WaitConnected(double seconds) {
     return PumpUntil(
         [] { return Vantor.load() != nullptr && VantorFrame->rcPanel->continuousButton->IsEnabled(); },
         seconds);
+}
+
+bool WaitPulsesSent(double seconds) {
+    PoPanel* pulses = VantorFrame->poPanel;
+    return PumpUntil([pulses] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }, seconds);
 }
 
 bool Reconnect() {

@@ -24,6 +24,9 @@ MainFrame* OpenMainWindow(const std::string& simOptions);
 bool CloseMainWindow(double seconds = 10.0);
 /// Waits until an instrument is open and the window has gone through Startup.
 bool WaitConnected(double seconds = 10.0);
+/// Waits until the pulse outputs' panel has sent what it held (its timer
+/// sends the duty and frequency the controls marked).
+bool WaitPulsesSent(double seconds = 10.0);
 /// The instrument drops off the bus during a sweep and is plugged in again:
 /// the window goes through Shutdown and, once reconnected, Startup. Sweeps
 /// must be running when it is called.

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "dialogs.h"
+#include "files.h"
 #include "loopbackServer.h"
 #include "pump.h"
 #include "updateCheckTesting.h"
@@ -41,8 +41,6 @@ const std::string kDownload = "https://downloads.example.org/vantor-0.9.0.tar.gz
 class UpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vantor-update-settings-XXXXXX";
-        settings = mkdtemp(pattern);
         setenv("XDG_CONFIG_HOME", settings.c_str(), 1);
         vantor_update::setBrowser([this](const wxString& url) {
             opened.push_back(url.ToStdString());
@@ -54,7 +52,6 @@ protected:
         vantor_update::setBrowser(nullptr);
         vantor_update::setTransferTimeout(30s);
         win_sparkle_set_appcast_url("");
-        fs::remove_all(settings);
     }
     /// A check by hand against `url`, until its outcome has been shown.
     std::vector<ShownDialog> CheckNow(const std::string& url, int answer = wxID_OK) {
@@ -76,7 +73,8 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return silent.Requests() == 1; }));
     }
 
-    fs::path settings;
+    TempFolder settingsFolder;
+    const fs::path settings = settingsFolder.path;
     std::vector<std::string> opened;
 };
 
@@ -189,7 +187,7 @@ TEST_F(UpdateCheck, FeedAddressesOffThisMachineMustUseHttps) {
         }
     }
     const fs::path local = settings / "appcast.xml";
-    std::ofstream(local) << Feed(Item("0.8.2", kDownload));
+    WriteFile(local, Feed(Item("0.8.2", kDownload)));
     const std::vector<ShownDialog> shown = CheckNow("file://" + local.string());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "You're up to date!") << "a local feed file is read";
