@@ -65,6 +65,13 @@ struct SweepFacts {
 
 using Readings = std::array<Reading, kQuantities>;
 
+inline Reading& ReadingOf(Readings& readings, Quantity quantity) {
+    return readings[static_cast<std::size_t>(quantity)];
+}
+inline const Reading& ReadingOf(const Readings& readings, Quantity quantity) {
+    return readings[static_cast<std::size_t>(quantity)];
+}
+
 struct Measurement {
     Readings readings{};
     bool clipped = false;  ///< some sample sat at an edge: no level readings

@@ -221,10 +221,6 @@ void Widths(const std::vector<Edge>& edges, Reading* positive, Reading* negative
         *negative = Reading{sum[1] / count[1], dt, true};
 }
 
-Reading& At(Readings& r, Quantity q) {
-    return r[static_cast<std::size_t>(q)];
-}
-
 void SetLevelReadings(Readings& r, const std::vector<double>& volts, const Span& span, double min, double max,
                       const Levels& levels, double res) {
     double sum = 0.0;
@@ -243,17 +239,17 @@ void SetLevelReadings(Readings& r, const std::vector<double>& volts, const Span&
     // Each sample is within one converter step of the input; so are their
     // extremes, modes and averages, and a difference of two is placed to
     // within one step as each lies within half of one.
-    At(r, Quantity::Maximum) = Reading{max, res, true};
-    At(r, Quantity::Minimum) = Reading{min, res, true};
-    At(r, Quantity::PeakToPeak) = Reading{max - min, res, true};
-    At(r, Quantity::Top) = Reading{levels.top, res, true};
-    At(r, Quantity::Base) = Reading{levels.base, res, true};
-    At(r, Quantity::Amplitude) = Reading{amplitude, res, true};
-    At(r, Quantity::Mean) = Reading{mean, res, true};
-    At(r, Quantity::Rms) = Reading{std::sqrt(squares / n), res, true};
-    At(r, Quantity::AcRms) = Reading{std::sqrt(variance), res, true};
+    ReadingOf(r, Quantity::Maximum) = Reading{max, res, true};
+    ReadingOf(r, Quantity::Minimum) = Reading{min, res, true};
+    ReadingOf(r, Quantity::PeakToPeak) = Reading{max - min, res, true};
+    ReadingOf(r, Quantity::Top) = Reading{levels.top, res, true};
+    ReadingOf(r, Quantity::Base) = Reading{levels.base, res, true};
+    ReadingOf(r, Quantity::Amplitude) = Reading{amplitude, res, true};
+    ReadingOf(r, Quantity::Mean) = Reading{mean, res, true};
+    ReadingOf(r, Quantity::Rms) = Reading{std::sqrt(squares / n), res, true};
+    ReadingOf(r, Quantity::AcRms) = Reading{std::sqrt(variance), res, true};
     if (amplitude > 0)
-        At(r, Quantity::Overshoot) =
+        ReadingOf(r, Quantity::Overshoot) =
             Reading{100.0 * (max - levels.top) / amplitude, 100.0 * 2 * res / amplitude, true};
 }
 
@@ -263,13 +259,13 @@ void SetTimeReadings(Readings& r, const std::vector<Edge>& edges, const Span& sp
     // The span runs between two crossings, each within half an interval.
     const double period = span.seconds / span.periods;
     const double periodError = dt / span.periods;
-    At(r, Quantity::Period) = Reading{period, periodError, true};
-    At(r, Quantity::Frequency) = Reading{1.0 / period, periodError / (period * period), true};
-    Widths(edges, &At(r, Quantity::PositiveWidth), &At(r, Quantity::NegativeWidth), dt);
-    const Reading& width = At(r, Quantity::PositiveWidth);
+    ReadingOf(r, Quantity::Period) = Reading{period, periodError, true};
+    ReadingOf(r, Quantity::Frequency) = Reading{1.0 / period, periodError / (period * period), true};
+    Widths(edges, &ReadingOf(r, Quantity::PositiveWidth), &ReadingOf(r, Quantity::NegativeWidth), dt);
+    const Reading& width = ReadingOf(r, Quantity::PositiveWidth);
     if (width.valid) {
         const double error = dt / period + width.value * periodError / (period * period);
-        At(r, Quantity::DutyCycle) = Reading{100.0 * width.value / period, 100.0 * error, true};
+        ReadingOf(r, Quantity::DutyCycle) = Reading{100.0 * width.value / period, 100.0 * error, true};
     }
 }
 
@@ -328,9 +324,9 @@ Measurement Measure(const std::vector<double>& volts, const SweepFacts& facts) {
             EdgeTimes(volts, levels.base + 0.1 * amplitude, levels.base + 0.9 * amplitude, dt);
         // Each of the two crossings is placed within half an interval.
         if (t.rises > 0)
-            At(r, Quantity::RiseTime) = Reading{t.rise / t.rises, dt, true};
+            ReadingOf(r, Quantity::RiseTime) = Reading{t.rise / t.rises, dt, true};
         if (t.falls > 0)
-            At(r, Quantity::FallTime) = Reading{t.fall / t.falls, dt, true};
+            ReadingOf(r, Quantity::FallTime) = Reading{t.fall / t.falls, dt, true};
     }
     return m;
 }

@@ -39,10 +39,6 @@ double Square(double t, double high, double hz, double duty) {
     return phase < duty ? high : 0.0;
 }
 
-const Reading& Get(const Readings& r, Quantity q) {
-    return r[static_cast<std::size_t>(q)];
-}
-
 struct Expected {
     Quantity quantity;
     double value;  ///< NAN: the reading must be "—"
@@ -141,7 +137,7 @@ TEST(MeasurementEngine, SyntheticSignalsGiveTheirReadingsWithinTheStatedUncertai
     for (const Case& c : Cases()) {
         const Readings r = Measure(c.volts, c.facts).readings;
         for (const Expected& e : c.expected) {
-            const Reading& got = Get(r, e.quantity);
+            const Reading& got = ReadingOf(r, e.quantity);
             const std::string what = std::string(c.name) + ": " + QuantityName(e.quantity);
             if (std::isnan(e.value)) {
                 EXPECT_FALSE(got.valid) << what << " reads " << got.value;
@@ -157,14 +153,15 @@ TEST(MeasurementEngine, UncertaintiesFollowTheIntervalAndTheResolution) {
     const double dt = 5e-6;
     const double step = ResolutionAtGain(5);
     const Readings r =
-        Measure(Sampled([](double t) { return Sine(t, 0.5, 1000.0); }, 2400, dt, step), {dt, step}).readings;
-    EXPECT_DOUBLE_EQ(Get(r, Quantity::Maximum).uncertainty, step);
-    EXPECT_DOUBLE_EQ(Get(r, Quantity::PeakToPeak).uncertainty, step);
-    EXPECT_DOUBLE_EQ(Get(r, Quantity::PositiveWidth).uncertainty, dt);
-    EXPECT_DOUBLE_EQ(Get(r, Quantity::RiseTime).uncertainty, dt);
+        Measure(Sampled([](double t) { return Sine(t, 0.5, 1000.0); }, 2400, dt, step), {dt, step, {}})
+            .readings;
+    EXPECT_DOUBLE_EQ(ReadingOf(r, Quantity::Maximum).uncertainty, step);
+    EXPECT_DOUBLE_EQ(ReadingOf(r, Quantity::PeakToPeak).uncertainty, step);
+    EXPECT_DOUBLE_EQ(ReadingOf(r, Quantity::PositiveWidth).uncertainty, dt);
+    EXPECT_DOUBLE_EQ(ReadingOf(r, Quantity::RiseTime).uncertainty, dt);
     // Twelve periods between the first and last rising crossings.
-    EXPECT_NEAR(Get(r, Quantity::Period).uncertainty, dt / 11, 1e-12);
-    EXPECT_NEAR(Get(r, Quantity::Frequency).uncertainty, 1000.0 * 1000.0 * dt / 11, 1e-6);
+    EXPECT_NEAR(ReadingOf(r, Quantity::Period).uncertainty, dt / 11, 1e-12);
+    EXPECT_NEAR(ReadingOf(r, Quantity::Frequency).uncertainty, 1000.0 * 1000.0 * dt / 11, 1e-6);
 }
 
 // Noise from a seeded generator: the times stay within their uncertainty and
@@ -177,23 +174,24 @@ TEST(MeasurementEngine, SeededNoise) {
         const double step = ResolutionAtGain(gain);
         const Readings quiet =
             Measure(Sampled([&](double) { return 0.1 / gain + noise(generator); }, 2400, dt, step),
-                    {dt, step})
+                    {dt, step, {}})
                 .readings;
-        EXPECT_FALSE(Get(quiet, Quantity::Frequency).valid) << "gain " << gain;
-        EXPECT_TRUE(Get(quiet, Quantity::Mean).valid) << "gain " << gain;
+        EXPECT_FALSE(ReadingOf(quiet, Quantity::Frequency).valid) << "gain " << gain;
+        EXPECT_TRUE(ReadingOf(quiet, Quantity::Mean).valid) << "gain " << gain;
     }
     const double step = kGain1Step;
     const Readings square =
         Measure(
             Sampled([&](double t) { return Square(t, 3.3, 100.0, 0.3) + noise(generator); }, 2400, dt, step),
-            {dt, step})
+            {dt, step, {}})
             .readings;
     for (auto [q, value] : {std::pair{Quantity::Frequency, 100.0}, std::pair{Quantity::DutyCycle, 30.0},
                             std::pair{Quantity::PositiveWidth, 3e-3}, std::pair{Quantity::Top, 3.3}}) {
-        ASSERT_TRUE(Get(square, q).valid) << QuantityName(q);
+        ASSERT_TRUE(ReadingOf(square, q).valid) << QuantityName(q);
         // Levels are averages of noisy samples: within a step and a tenth of the noise.
         const double allowance = QuantityUnit(q)[0] == 'V' ? 0.0002 : 0.0;
-        EXPECT_NEAR(Get(square, q).value, value, Get(square, q).uncertainty + allowance) << QuantityName(q);
+        EXPECT_NEAR(ReadingOf(square, q).value, value, ReadingOf(square, q).uncertainty + allowance)
+            << QuantityName(q);
     }
 }
 

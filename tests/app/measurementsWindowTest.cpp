@@ -36,10 +36,6 @@ constexpr int kOneMsPerDiv = 10;
 constexpr int kFiveMsPerDiv = 8;
 constexpr double kNoise = 0.002;  // the instrument's default, volts rms
 
-const Reading& Get(const Readings& r, Quantity q) {
-    return r[static_cast<std::size_t>(q)];
-}
-
 class Measurements : public AppTest {
 protected:
     /// Connected and stopped, only `input` on, the window open.
@@ -48,8 +44,7 @@ protected:
         ASSERT_TRUE(WaitConnected());
         // The pulse outputs' start settings go out on the panel's first tick;
         // a test that sets them on the instrument itself must come after it.
-        PoPanel* pulses = frame->poPanel;
-        ASSERT_TRUE(PumpUntil([pulses] { return !pulses->dutyNeedsUpdate && !pulses->freqNeedsUpdate; }));
+        ASSERT_TRUE(WaitPulsesSent());
         frame->rcPanel->SetSelection(2);
         for (InputControl* channel : frame->icPanels) {
             if (channel->chID != input && channel->ooButton->GetValue())
@@ -110,9 +105,9 @@ TEST_F(Measurements, SineFromA1) {
         ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
         const Readings& r = ReadingsOf(1);
         const double noisePeaks = sim == "noise=0" ? 0.0 : 2 * 5 * kNoise;
-        const Reading& pp = Get(r, Quantity::PeakToPeak);
-        const Reading& rms = Get(r, Quantity::Rms);
-        const Reading& hz = Get(r, Quantity::Frequency);
+        const Reading& pp = ReadingOf(r, Quantity::PeakToPeak);
+        const Reading& rms = ReadingOf(r, Quantity::Rms);
+        const Reading& hz = ReadingOf(r, Quantity::Frequency);
         ASSERT_TRUE(pp.valid && rms.valid && hz.valid);
         EXPECT_DOUBLE_EQ(pp.uncertainty, 10.0 / 4096);
         EXPECT_NEAR(pp.value, 4.0, pp.uncertainty + noisePeaks);
@@ -144,21 +139,24 @@ TEST_F(Measurements, PulseTriangleAndFlatInput) {
         ASSERT_GT(interval, 0);
 
         const Readings& pulse = ReadingsOf(3);
-        ASSERT_TRUE(Get(pulse, Quantity::DutyCycle).valid);
-        EXPECT_NEAR(Get(pulse, Quantity::DutyCycle).value, 30.0, Get(pulse, Quantity::DutyCycle).uncertainty);
-        EXPECT_NEAR(Get(pulse, Quantity::PositiveWidth).value, 3e-3, interval);
-        EXPECT_NEAR(Get(pulse, Quantity::Top).value, 3.3, Get(pulse, Quantity::Top).uncertainty + kNoise);
+        ASSERT_TRUE(ReadingOf(pulse, Quantity::DutyCycle).valid);
+        EXPECT_NEAR(ReadingOf(pulse, Quantity::DutyCycle).value, 30.0,
+                    ReadingOf(pulse, Quantity::DutyCycle).uncertainty);
+        EXPECT_NEAR(ReadingOf(pulse, Quantity::PositiveWidth).value, 3e-3, interval);
+        EXPECT_NEAR(ReadingOf(pulse, Quantity::Top).value, 3.3,
+                    ReadingOf(pulse, Quantity::Top).uncertainty + kNoise);
 
         // 10 to 90 % of the amplitude at the triangle's slope of 4 A f.
         const Readings& triangle = ReadingsOf(1);
-        const Reading& rise = Get(triangle, Quantity::RiseTime);
+        const Reading& rise = ReadingOf(triangle, Quantity::RiseTime);
         ASSERT_TRUE(rise.valid);
         const double slope = 4 * 2.0 * 100;
-        EXPECT_NEAR(rise.value, 0.8 * Get(triangle, Quantity::Amplitude).value / slope, rise.uncertainty);
-        EXPECT_NEAR(Get(triangle, Quantity::FallTime).value, rise.value, rise.uncertainty);
+        EXPECT_NEAR(rise.value, 0.8 * ReadingOf(triangle, Quantity::Amplitude).value / slope,
+                    rise.uncertainty);
+        EXPECT_NEAR(ReadingOf(triangle, Quantity::FallTime).value, rise.value, rise.uncertainty);
 
         const Readings& flat = ReadingsOf(2);
-        EXPECT_FALSE(Get(flat, Quantity::Frequency).valid);
+        EXPECT_FALSE(ReadingOf(flat, Quantity::Frequency).valid);
         EXPECT_EQ(Cell(2, Quantity::Frequency, 2), "\xe2\x80\x94");
         EXPECT_EQ(Cell(2, Quantity::Frequency, 8), "0") << "left out of the statistics";
         EXPECT_EQ(Cell(2, Quantity::Mean, 8), "1");
@@ -177,7 +175,7 @@ TEST_F(Measurements, ClippedInputIsMarkedAndGivesNoLevels) {
     EXPECT_TRUE(window->inputs[0].clipped);
     EXPECT_EQ(Cell(1, Quantity::Maximum, 0), "Ch1 (clipped)");
     EXPECT_EQ(Cell(1, Quantity::PeakToPeak, 2), "\xe2\x80\x94");
-    EXPECT_TRUE(Get(ReadingsOf(1), Quantity::Frequency).valid) << "times survive the clipping";
+    EXPECT_TRUE(ReadingOf(ReadingsOf(1), Quantity::Frequency).valid) << "times survive the clipping";
 }
 
 // The statistics over a handful of sweeps against the readings of each; a
@@ -188,7 +186,7 @@ TEST_F(Measurements, StatisticsOverSweepsAndTheirResets) {
     std::vector<double> rms;
     for (int sweep = 0; sweep < 4; ++sweep) {
         ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
-        rms.push_back(Get(ReadingsOf(1), Quantity::Rms).value);
+        rms.push_back(ReadingOf(ReadingsOf(1), Quantity::Rms).value);
     }
     double mean = 0;
     for (double v : rms)
@@ -244,7 +242,7 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
     EXPECT_EQ(copied, window->TableText('\t'));
     EXPECT_EQ(copied.substr(0, copied.find('\n')),
               "Input\tReading\tValue\tUncertainty\tMin\tMax\tMean\tStd dev\tCount");
-    EXPECT_NE(copied.find("Ch1\tRMS\t" + FormatSI(Get(ReadingsOf(1), Quantity::Rms).value, "V")),
+    EXPECT_NE(copied.find("Ch1\tRMS\t" + FormatSI(ReadingOf(ReadingsOf(1), Quantity::Rms).value, "V")),
               std::string::npos);
 
     const TempFolder temp;
@@ -359,11 +357,7 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     EXPECT_EQ(readout(2), FormatSI(after.seconds[1] - after.seconds[0], "s"));
     EXPECT_EQ(readout(3), FormatSI(1 / (after.seconds[1] - after.seconds[0]), "Hz"));
     std::vector<double> volts;
-    plotDataList& trace = canvas->newTraceData[0];
-    trace.listlock();
-    for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it)
-        volts.push_back(it->second);
-    trace.listunlock();
+    canvas->newTraceData[0].copy_volts(volts);
     double v = 0;
     ASSERT_TRUE(
         ValueAtTime(volts, frame->dManager->LastSweepTiming().intervalUs * 1e-6, after.seconds[0], &v));
