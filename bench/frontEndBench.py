@@ -138,12 +138,18 @@ class Row:
 # -- what the machine and the process are doing ---------------------------------
 
 
+def stat_cpu_seconds(path):
+    """The name and utime + stime in seconds from a /proc stat file."""
+    with open(path) as stat:
+        data = stat.read()
+    # The name may hold spaces and parentheses: the fields follow the last ")".
+    fields = data[data.rindex(")") + 2:].split()
+    return data[data.index("(") + 1:data.rindex(")")], (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
 def process_cpu_seconds(pid):
     """utime + stime of the whole process, every thread included."""
-    with open("/proc/%d/stat" % pid) as stat:
-        data = stat.read()
-    fields = data[data.rindex(")") + 2:].split()
-    return (int(fields[11]) + int(fields[12])) / CLK_TCK
+    return stat_cpu_seconds("/proc/%d/stat" % pid)[1]
 
 
 def thread_cpu_seconds(pid):
@@ -151,13 +157,21 @@ def thread_cpu_seconds(pid):
     threads = {}
     for tid in os.listdir("/proc/%d/task" % pid):
         try:
-            with open("/proc/%d/task/%s/stat" % (pid, tid)) as stat:
-                data = stat.read()
+            threads[int(tid)] = stat_cpu_seconds("/proc/%d/task/%s/stat" % (pid, tid))
         except OSError:
             continue  # ended since the listing
-        fields = data[data.rindex(")") + 2:].split()
-        threads[int(tid)] = (data[data.index("(") + 1:data.rindex(")")], (int(fields[11]) + int(fields[12])) / CLK_TCK)
     return threads
+
+
+def cpu_over(pid, seconds):
+    """Sleeps `seconds`; returns the process's CPU and the rest of the
+    machine's busy time over that window in % of a core, and the window's
+    wall time."""
+    cpu0, busy0, wall0 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
+    time.sleep(seconds)
+    cpu1, busy1, wall1 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
+    wall = wall1 - wall0
+    return 100.0 * (cpu1 - cpu0) / wall, 100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / wall, wall
 
 
 def thread_shares(pid, before, after, wall):
@@ -282,18 +296,15 @@ class Bench:
         pid = self.s.app.pid
         state0 = self.s.state()
         threads0 = thread_cpu_seconds(pid)
-        cpu0, busy0, wall0 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
-        time.sleep(seconds)
-        cpu1, busy1, wall1 = process_cpu_seconds(pid), machine_busy_seconds(), time.monotonic()
+        cpu_pct, others_pct, wall = cpu_over(pid, seconds)
         threads1 = thread_cpu_seconds(pid)
         state1 = self.s.state()
         self.alive()
-        wall = wall1 - wall0
         threads = thread_shares(pid, threads0, threads1, wall)
         return {
-            "cpu_pct": 100.0 * (cpu1 - cpu0) / wall,
+            "cpu_pct": cpu_pct,
             "gui_cpu_pct": threads["GUI thread %"],
-            "others_pct": 100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / wall,
+            "others_pct": others_pct,
             "sweeps_per_s": (state1["sweeps_completed"] - state0["sweeps_completed"]) / wall,
             "threads": threads,
             "state": state1,
@@ -324,7 +335,7 @@ class Bench:
     def set_time_base(self, index, inputs):
         """Moves the time base slider as assistive technology does, and waits
         until the instrument samples at the matching interval."""
-        sliders = [w for w in self.s.widgets("slider") if w.queryValue().maximumValue == TIME_SLIDER_MAX]
+        sliders = self.s.sliders_with_maximum(TIME_SLIDER_MAX)
         if len(sliders) != 1:
             raise JourneyFailed("found %d time base sliders" % len(sliders))
         sliders[0].queryValue().currentValue = 10 * index
@@ -333,13 +344,6 @@ class Bench:
             lambda st: st["interval_us"] == interval and st["sweep"] is not None and st["sweep"]["samples"] == samples,
             "sweeps of %d samples at %g µs" % (samples, interval))
 
-    def open_measurements_with_cursors(self):
-        """Opens the measurements window with its accelerator and switches
-        the cursors on with a real click on its check box."""
-        self.s.key("ctrl+m")
-        self.s.wait_for(lambda: self.s.widget("check box", "Cursors"), "the measurements window's check box")
-        self.s.click(self.s.widget("check box", "Cursors"))
-        self.s.wait_for_states("check box", "Cursors", want=("checked", ))
 
 
 def program_runs(args, rows, log):
@@ -386,7 +390,7 @@ def program_runs(args, rows, log):
                 bench.set_inputs(4)
                 bench.set_time_base(12, 4)
                 without = bench.measure()
-                bench.open_measurements_with_cursors()
+                s.open_measurements(cursors=True)
                 with_window = bench.measure()
                 row = rows["cpu200us_meas"]
                 row.add(with_window["cpu_pct"], with_window["others_pct"])
@@ -477,13 +481,10 @@ def peer_runs(s, args, rows, log):
             proc = start_peer(s, os.path.join(s.tmp, "peer-home-%d" % run))
             try:
                 time.sleep(args.settle)
-                cpu0, busy0, wall0 = process_cpu_seconds(proc.pid), machine_busy_seconds(), time.monotonic()
-                time.sleep(args.window)
-                cpu1, busy1, wall1 = process_cpu_seconds(proc.pid), machine_busy_seconds(), time.monotonic()
+                cpu_pct, others_pct, _ = cpu_over(proc.pid, args.window)
                 if proc.poll() is not None:
                     raise JourneyFailed("%s ended (status %s)" % (PEER, proc.returncode))
-                row.add(100.0 * (cpu1 - cpu0) / (wall1 - wall0),
-                        100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / (wall1 - wall0))
+                row.add(cpu_pct, others_pct)
             finally:
                 vantor_e2e._end(proc)
 

@@ -29,12 +29,6 @@ HALF_VOLT_PER_DIV = 35
 TWO_HUNDRED_MS_PER_DIV = 3
 
 
-def slider_with_maximum(s, maximum):
-    """Every slider whose range ends at `maximum`, top to bottom, left to right."""
-    found = [w for w in s.widgets("slider") if w.queryValue().maximumValue == maximum]
-    return sorted(found, key=lambda w: (s.extents(w)[1], s.extents(w)[0]))
-
-
 def set_up_signals(s):
     s.wait_for(lambda: s.state()["open"], "the instrument open")
     s.wait_for_states("toggle button", "Ch3 Off", want=("sensitive", ))
@@ -44,29 +38,15 @@ def set_up_signals(s):
     s.click(s.widget("toggle button", "P1 Off"))
     s.click(s.widget("toggle button", "Ch3 Off"))
     s.wait_for(lambda: s.state()["pulse"][0]["on"] and s.state()["channels"][2]["on"], "P1 and input 3 on")
-    slider_with_maximum(s, SENSITIVITY_MAX)[0].queryValue().currentValue = HALF_VOLT_PER_DIV
+    s.sliders_with_maximum(SENSITIVITY_MAX)[0].queryValue().currentValue = HALF_VOLT_PER_DIV
     s.wait_for(lambda: s.state()["channels"][0]["gain"] == 2.0, "input 1 at 500 mV/div")
-    slider_with_maximum(s, TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * TWO_HUNDRED_MS_PER_DIV
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * TWO_HUNDRED_MS_PER_DIV
     s.wait_for(lambda: s.state()["interval_us"] == 250.0, "200 ms/div, two inputs")
-
-
-def open_measurements(s):
-    s.key("ctrl+m")
-    s.wait_for(lambda: s.widget("check box", "Cursors"), "the measurements window")
-    s.click(s.widget("check box", "Cursors"))
-    s.wait_for_states("check box", "Cursors", want=("checked", ))
-    return s.dialog_window("Measurements")
-
-
-def geometry(s, window):
-    shell = s._xdotool("getwindowgeometry", "--shell", window)
-    fields = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
-    return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
 
 
 def shoot(s, windows, out):
     """The part of the screen that holds `windows`, saved as `out`."""
-    boxes = [geometry(s, w) for w in windows]
+    boxes = [s.window_geometry(w) for w in windows]
     left = min(b[0] for b in boxes)
     top = min(b[1] for b in boxes)
     right = max(b[0] + b[2] for b in boxes)
@@ -93,7 +73,7 @@ def main():
             set_up_signals(s)
             s.wait_for_sweeps(3)
             shoot(s, [s.window], os.path.join(args.docs, "vantor.png"))
-            measurements = open_measurements(s)
+            measurements = s.open_measurements(cursors=True)
             s.wait_for_sweeps(3)
             shoot(s, [s.window, measurements], os.path.join(args.docs, "measurements.png"))
     return 0

@@ -520,8 +520,7 @@ def measurements_window_and_cursors(s):
     s.wait_for_socket()
     connected(s)
     check(not s.screen("before").mask(CURSOR_COLOUR).any(), "cursor colour on the canvas before any cursor")
-    s.key("ctrl+m")
-    s.dialog_window("Measurements")
+    s.open_measurements(cursors=False)
     s.wait_for_sweeps(1)
 
     def rms_of_input_1():
@@ -533,12 +532,10 @@ def measurements_window_and_cursors(s):
 
     value = s.wait_for(rms_of_input_1, "input 1's RMS read from the table")
     print("input 1's RMS: %s" % value)
-    s.click(s.widget("check box", "Cursors"))
-    s.wait_for_states("check box", "Cursors", want=("checked", ))
+    s.click_cursors(True)
     s.wait_for(lambda: s.screen("cursors on").mask(CURSOR_COLOUR).sum() > 100, "the cursors on the canvas")
     s.wait_for(lambda: any(c.name == "\u0394t" for c in s.widgets("table cell")), "the cursors' readouts")
-    s.click(s.widget("check box", "Cursors"))
-    s.wait_for_states("check box", "Cursors", absent=("checked", ))
+    s.click_cursors(False)
     s.wait_for(lambda: not s.screen("cursors off").mask(CURSOR_COLOUR).any(), "the cursors to go")
 
 

@@ -514,6 +514,11 @@ class Session:
         app.clearCache()
         return pyatspi.findAllDescendants(app, lambda a: a.getRoleName() == role)
 
+    def sliders_with_maximum(self, maximum):
+        """Every slider whose range ends at `maximum`, top to bottom, left to right."""
+        found = [w for w in self.widgets("slider") if w.queryValue().maximumValue == maximum]
+        return sorted(found, key=lambda w: (self.extents(w)[1], self.extents(w)[0]))
+
     def extents(self, acc):
         """The widget's box (x, y, width, height) on the screen."""
         pyatspi = self._pyatspi()
@@ -562,22 +567,22 @@ class Session:
         self._xdotool("windowfocus", "--sync", self.window)
         self._xdotool("key", "--clearmodifiers", *keys)
 
-    def window_size(self, window=None):
-        """The width and height of an X window, the main one by default."""
+    def window_geometry(self, window=None):
+        """The position and size (x, y, width, height) of an X window, the main
+        one by default."""
         shell = self._xdotool("getwindowgeometry", "--shell", window or self.window)
         fields = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
-        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def window_size(self, window=None):
+        """The width and height of an X window, the main one by default."""
+        return self.window_geometry(window)[2:]
 
     def shown_dialog(self, title):
         """The X window of a shown dialog of the program whose title is
         exactly `title`, or None. Found by X alone: while a modal dialog is
         open the program's accessibility answers stall."""
-        # Top-level windows only: the canvas and GTK's focus windows are
-        # unnamed children. xdotool counts the root window in whatever the
-        # process, and it is unnamed too.
-        found = self._xdotool("search", "--onlyvisible", "--maxdepth", "1", "--pid", str(self.app.pid), "--name",
-                              "^%s$" % re.escape(title), check=False).split()
-        ids = [i for i in found if i not in (self.window, self._root_window())]
+        ids = self.dialogs(title)
         return ids[0] if ids else None
 
     def _root_window(self):
@@ -611,6 +616,9 @@ class Session:
     def dialogs(self, title):
         """The shown top-level X windows of the program titled exactly `title`,
         besides the main one (for "" also GTK's 1x1 leader windows)."""
+        # Top-level windows only: the canvas and GTK's focus windows are
+        # unnamed children. xdotool counts the root window in whatever the
+        # process, and it is unnamed too.
         found = self._xdotool("search", "--onlyvisible", "--maxdepth", "1", "--pid", str(self.app.pid), "--name",
                               "^%s$" % re.escape(title), check=False).split()
         return [i for i in found if i not in (self.window, self._root_window())]
@@ -638,6 +646,29 @@ class Session:
             self._xdotool("key", "--clearmodifiers", *keys)
         if text is not None:
             self._xdotool("type", "--clearmodifiers", "--delay", "30", text)
+
+    # -- the measurements window ----------------------------------------------
+
+    def open_measurements(self, cursors=True):
+        """Opens the measurements window with its accelerator, switches the
+        cursors on with a real click unless told not to, and returns the
+        window's X id."""
+        self.key("ctrl+m")
+        window = self.dialog_window("Measurements")
+        self.wait_for(lambda: self.widget("check box", "Cursors"), "the measurements window's check box")
+        if cursors:
+            self.click_cursors(True)
+        return window
+
+    def click_cursors(self, on):
+        """A real click on the measurements window's Cursors check box, then
+        waits until it is checked (`on`) or unchecked. A click toggles, so a
+        box already in that state fails the wait."""
+        self.click(self.widget("check box", "Cursors"))
+        if on:
+            self.wait_for_states("check box", "Cursors", want=("checked", ))
+        else:
+            self.wait_for_states("check box", "Cursors", absent=("checked", ))
 
     # -- screenshots ----------------------------------------------------------
 
