@@ -30,6 +30,9 @@ protected:
     void SetUpQuietScreen() {
         ASSERT_NO_FATAL_FAILURE(Launch());
         ASSERT_TRUE(WaitConnected());
+        // The program sends the pulse outputs' settings on its first tick after connecting; a test that sets
+        // them on the instrument itself must come after, or that tick overwrites them.
+        ASSERT_TRUE(WaitPulsesSent());
         frame->rcPanel->SetSelection(2);
         for (InputControl* channel : frame->icPanels) {
             if (channel->ooButton->GetValue())
