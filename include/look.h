@@ -3,7 +3,6 @@
 #define VANTOR_LOOK_H
 
 #include <wx/colour.h>
-#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 

@@ -1,5 +1,6 @@
 #include "look.h"
 
+#include <wx/panel.h>
 #include <wx/statbox.h>
 
 #include "screenScale.h"

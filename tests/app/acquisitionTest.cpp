@@ -18,18 +18,12 @@ namespace {
 
 constexpr int kOneMsPerDiv = 10;
 
-/// Channels 1..n on, the others off, with the run control on Stop so that
-/// nothing sweeps while they are switched.
-void UseChannels(MainFrame* frame, int n) {
-    frame->rcPanel->SetSelection(2);
-    for (int c = 0; c < 4; ++c) {
-        InputControl* channel = frame->icPanels[c];
-        const bool on = channel->ooButton->GetValue();
-        if (c < n && !on)
-            channel->TurnOn();
-        if (c >= n && on)
-            channel->TurnOff();
-    }
+/// Inputs 1..n.
+std::vector<int> FirstInputs(int n) {
+    std::vector<int> inputs;
+    for (int input = 1; input <= n; ++input)
+        inputs.push_back(input);
+    return inputs;
 }
 
 /// The samples argument of a recorded Vantor_request_data call ("h1, out, 2400, 1").
@@ -89,7 +83,7 @@ TEST_P(SweepGeometry, AtOneMillisecondPerDivision) {
     // Slowed down so that the second sweep is still running when it is inspected.
     ASSERT_NO_FATAL_FAILURE(Launch("speed=0.05"));
     ASSERT_TRUE(WaitConnected());
-    UseChannels(frame, g.channels);
+    StopWithInputsOn(FirstInputs(g.channels));
     SetTimeBase(kOneMsPerDiv);
 
     vantor_sim::clearCallLog();
@@ -114,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Acquisition, SweepGeometry,
 TEST_F(Acquisition, CompletedSweepFillsTheNewListFromZeroToOne) {
     ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_TRUE(WaitConnected());
-    UseChannels(frame, 1);
+    StopWithInputsOn(FirstInputs(1));
     SetTimeBase(kOneMsPerDiv);
     frame->rcPanel->SetSelection(1);
     ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); })) << RecentCalls();
@@ -161,7 +155,7 @@ TEST_F(Acquisition, TriggerDelayOfOneDivisionIsOneTwelfthOfTheSweep) {
     ASSERT_TRUE(WaitConnected());
     SetTimeBase(kOneMsPerDiv);
     for (int channels = 1; channels <= 4; ++channels) {
-        UseChannels(frame, channels);
+        StopWithInputsOn(FirstInputs(channels));
         frame->tcPanel->TurnOn();
         frame->dManager->triggerDelayPercent = -1.0;
         vantor_sim::clearCallLog();

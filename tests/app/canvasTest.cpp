@@ -2,6 +2,7 @@
 // compared with the geometry of the 12 × 8 graticule and the channel scales.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -33,11 +34,7 @@ protected:
         // The program sends the pulse outputs' settings on its first tick after connecting; a test that sets
         // them on the instrument itself must come after, or that tick overwrites them.
         ASSERT_TRUE(WaitPulsesSent());
-        frame->rcPanel->SetSelection(2);
-        for (InputControl* channel : frame->icPanels) {
-            if (channel->ooButton->GetValue())
-                channel->TurnOff();
-        }
+        StopWithInputsOn({});
         canvas = frame->graphPanel;
         ASSERT_TRUE(Settled());
     }
@@ -155,13 +152,10 @@ TEST_F(Canvas, ChannelTraceSitsAtTheRowOfItsVoltageWithAStippledZeroLine) {
         EXPECT_FALSE(f.IsTint(x, row + 6, colour)) << "x " << x;
     }
     EXPECT_EQ(onTrace, probes) << "the trace runs across the whole width at 3.3 V; " << [&] {
-        plotDataList& list = canvas->newTraceData[2];
-        int high = 0;
-        list.listlock();
-        for (auto it = list.begin_locked(); it != list.end_locked(); ++it)
-            high += it->second > 3.2 && it->second < 3.4;
-        list.listunlock();
-        int dump = 0;
+        std::vector<double> volts;
+        canvas->newTraceData[2].copy_volts(volts);
+        const auto high =
+            std::count_if(volts.begin(), volts.end(), [](double v) { return v > 3.2 && v < 3.4; });
         wxString rows;
         for (int y = static_cast<int>(RowOfVolts(3, 3.3)) - 3; y <= static_cast<int>(RowOfVolts(3, 3.3)) + 3;
              ++y) {
@@ -169,10 +163,10 @@ TEST_F(Canvas, ChannelTraceSitsAtTheRowOfItsVoltageWithAStippledZeroLine) {
             for (int x = 40; x < f.w - 40; x += 53)
                 rows << " " << f.At(x, y).GetAsString(wxC2S_HTML_SYNTAX);
             rows << "\n";
-            ++dump;
         }
-        return wxString::Format("%d of %d pairs near 3.3 V, ymid %g rowHeight %g, mVdiv %g\n", high,
-                                list.size(), canvas->ymid, canvas->rowHeight, frame->icPanels[2]->mVdiv) +
+        return wxString::Format("%d of %zu pairs near 3.3 V, ymid %g rowHeight %g, mVdiv %g\n",
+                                static_cast<int>(high), volts.size(), canvas->ymid, canvas->rowHeight,
+                                frame->icPanels[2]->mVdiv) +
                rows;
     }();
 

@@ -45,13 +45,7 @@ protected:
         // The pulse outputs' start settings go out on the panel's first tick;
         // a test that sets them on the instrument itself must come after it.
         ASSERT_TRUE(WaitPulsesSent());
-        frame->rcPanel->SetSelection(2);
-        for (InputControl* channel : frame->icPanels) {
-            if (channel->chID != input && channel->ooButton->GetValue())
-                channel->TurnOff();
-        }
-        if (!frame->icPanels[input - 1]->ooButton->GetValue())
-            frame->icPanels[input - 1]->TurnOn();
+        StopWithInputsOn({input});
         ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
         window = frame->measurements;
         ASSERT_NE(window, nullptr);

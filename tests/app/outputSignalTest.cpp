@@ -19,15 +19,6 @@ namespace {
 constexpr int kOneMsPerDiv = 10;
 constexpr double kDivisions = 12.0;
 
-std::vector<std::pair<double, double>> Copy(plotDataList& list) {
-    std::vector<std::pair<double, double>> pairs;
-    list.listlock();
-    for (auto it = list.begin_locked(); it != list.end_locked(); ++it)
-        pairs.push_back(*it);
-    list.listunlock();
-    return pairs;
-}
-
 /// Positions in divisions where the trace rises through `level`, having been
 /// below `level - margin` since the previous one (noise makes no extra edges).
 std::vector<double> RisingEdges(const std::vector<std::pair<double, double>>& trace, double level,
@@ -80,8 +71,8 @@ TEST_F(OutputSignals, SineOnA1AndPulsesOnP1ComeBackOnInputsOneAndThree) {
     frame->rcPanel->SetSelection(1);
     ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); })) << "one sweep:\n" << RecentCalls();
 
-    const auto sine = Copy(frame->graphPanel->newTraceData[0]);
-    const auto pulse = Copy(frame->graphPanel->newTraceData[2]);
+    const auto sine = CopyPairs(frame->graphPanel->newTraceData[0]);
+    const auto pulse = CopyPairs(frame->graphPanel->newTraceData[2]);
     ASSERT_EQ(sine.size(), 1200u) << "two inputs on: 24 × 50 samples";
     ASSERT_EQ(pulse.size(), 1200u);
 

@@ -201,11 +201,7 @@ protected:
     std::vector<std::pair<double, double>> SingleSweep() {
         frame->rcPanel->SetSelection(1);
         EXPECT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }, 30));
-        plotDataList& trace = frame->graphPanel->newTraceData[0];
-        trace.listlock();
-        std::vector<std::pair<double, double>> copy(trace.begin_locked(), trace.end_locked());
-        trace.listunlock();
-        return copy;
+        return CopyPairs(frame->graphPanel->newTraceData[0]);
     }
 };
 

@@ -7,9 +7,12 @@
 
 #include "Vantor.h"
 #include "VantorAPI.h"
+#include "VantorGraph.h"
 #include "dataManager.h"
 #include "horizontalControl.h"
+#include "inputControl.h"
 #include "mainframe.h"
+#include "onOffButton.h"
 #include "poControl.h"
 #include "runControl.h"
 
@@ -54,12 +57,31 @@ bool Reconnect() {
     return vantor_sim::command("plug") == "ok" && WaitConnected();
 }
 
+void StopWithInputsOn(const std::vector<int>& inputs) {
+    VantorFrame->rcPanel->SetSelection(2);
+    for (InputControl* channel : VantorFrame->icPanels) {
+        const bool wanted = std::find(inputs.begin(), inputs.end(), channel->chID) != inputs.end();
+        const bool on = channel->ooButton->GetValue();
+        if (wanted && !on)
+            channel->TurnOn();
+        if (!wanted && on)
+            channel->TurnOff();
+    }
+}
+
 void SetTimeBase(int index) {
     TimeSlider* time = VantorFrame->hcPanel->tSlider;
     time->slider->SetValue(10 * index);
     wxScrollEvent release(wxEVT_SCROLL_CHANGED, time->slider->GetId(), 10 * index, wxHORIZONTAL);
     release.SetEventObject(time->slider);
     time->slider->GetEventHandler()->ProcessEvent(release);
+}
+
+std::vector<std::pair<double, double>> CopyPairs(plotDataList& list) {
+    list.listlock();
+    std::vector<std::pair<double, double>> pairs(list.begin_locked(), list.end_locked());
+    list.listunlock();
+    return pairs;
 }
 
 nlohmann::json SimState() {

@@ -8,12 +8,14 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VantorSim.h"
 #include "pump.h"
 
 class MainFrame;
+class plotDataList;
 
 /// Resets the instrument with `simOptions`, creates the main window through
 /// VantorApp::OnInit and runs it to its first idle event (acquisition started).
@@ -31,9 +33,15 @@ bool WaitPulsesSent(double seconds = 10.0);
 /// the window goes through Shutdown and, once reconnected, Startup. Sweeps
 /// must be running when it is called.
 bool Reconnect();
+/// The run control on Stop, so that nothing sweeps while the inputs switch,
+/// then exactly `inputs` (numbered from 1) on and the others off.
+void StopWithInputsOn(const std::vector<int>& inputs);
 /// Puts the time base at `index` (0 = 2 s/div … 16 = 10 μs/div) as a release
 /// of the slider would.
 void SetTimeBase(int index);
+
+/// The (position, volts) pairs of a trace list, copied under its lock.
+std::vector<std::pair<double, double>> CopyPairs(plotDataList& list);
 
 /// The instrument's `state` answer, parsed.
 nlohmann::json SimState();
