@@ -145,6 +145,8 @@ public:
     /// Asks for a repaint unless nothing the canvas draws has changed since the
     /// last frame it drew.
     void OnTimer(wxTimerEvent& event);
+    /// A tick has asked for a paint that has not come yet.
+    bool RepaintAsked() const { return repaintPending; }
     bool Show(bool show = true) override;
 
     void render(wxPaintEvent& event);

@@ -60,6 +60,30 @@ protected:
     VantorGraphGL* canvas = nullptr;
 };
 
+/// Counts the paints a repaint tick asked for, leaving out those the window
+/// system sends of its own accord (exposes, as the windows of the tests
+/// beside this one on the shared X server come and go). Bound with Bind, it
+/// runs before the canvas's own paint handler, while the canvas still knows
+/// whether a tick asked.
+class TickPaintCounter {
+public:
+    explicit TickPaintCounter(VantorGraphGL* canvas) : canvas_(canvas) {
+        canvas_->Bind(wxEVT_PAINT, &TickPaintCounter::OnPaint, this);
+    }
+    ~TickPaintCounter() { canvas_->Unbind(wxEVT_PAINT, &TickPaintCounter::OnPaint, this); }
+    TickPaintCounter(const TickPaintCounter&) = delete;
+    TickPaintCounter& operator=(const TickPaintCounter&) = delete;
+
+    int paints = 0;
+
+private:
+    void OnPaint(wxPaintEvent& event) {
+        paints += canvas_->RepaintAsked();
+        event.Skip();
+    }
+    VantorGraphGL* canvas_;
+};
+
 }  // namespace
 
 TEST_F(Canvas, GraticuleBorderMajorLinesAndMinorTicks) {
@@ -278,11 +302,11 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
     ASSERT_TRUE(canvas->refreshTimer->IsRunning());
     const Frame first(canvas);
     PaintCounter counter(canvas);
-    // Each change is drawn by a tick (nothing else asks for a paint), then
-    // nothing changes for 0.3 s, about 18 ticks: a tick that repainted would
-    // show as many paints. The window system may send one paint of its own
-    // (an expose, or a paint asked for by a tick arriving after another one),
-    // which is allowed.
+    TickPaintCounter asked(canvas);
+    // Each change is drawn, then nothing changes for 0.3 s, about 18 ticks: a
+    // tick that repainted would show as many paints asked for. The window
+    // system's own paints are left out of the count, and one paint asked for
+    // by a tick arriving after another one is allowed.
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"a sample appended", [&] { canvas->newTraceData[0].emplace_back(0.5, 1.0); }},
         {"a list cleared", [&] { canvas->newTraceData[0].clear(); }},
@@ -294,9 +318,9 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
         change();
         const int before = counter.paints;
         EXPECT_TRUE(PumpUntil([&] { return counter.paints > before; })) << what;
-        const int settled = counter.paints;
+        const int settled = asked.paints;
         PumpFor(0.3);
-        EXPECT_LE(counter.paints, settled + 1) << "still repainting after " << what;
+        EXPECT_LE(asked.paints, settled + 1) << "still repainting after " << what;
     }
 }
 
