@@ -41,6 +41,15 @@ VANTORAPI_EXPORT void clearCallLog();
 /// Vantor_read_data and Vantor_request_has_data.
 VANTORAPI_EXPORT void setCallLog(bool enabled, bool withReads = false);
 
+/// Runs the control command `line` on the calling thread just before the `nth` call (1 = the
+/// next) of the library function `function` (e.g. "Vantor_request_has_data") made from now
+/// on by any thread, so that a fault meets a caller at an exact point of its sequence. One
+/// command is armed at a time: arming again replaces it; reset() disarms it.
+VANTORAPI_EXPORT void commandBeforeCall(const std::string& function, int nth, const std::string& line);
+
+/// The answer of the command armed by commandBeforeCall once it has run; empty until then.
+VANTORAPI_EXPORT std::string commandBeforeCallAnswer();
+
 /// Listens for control commands on a Unix socket at `path`, as VANTOR_SIM_CONTROL makes the
 /// library do when it loads, in place of any socket it listened on before. Returns false,
 /// with the reason in `why` when given, if it cannot.

@@ -190,4 +190,48 @@ TEST_F(PowerUsageTest, TheDrawFollowsWhatIsSwitchedOnAndStaysUnderTheLimit) {
     EXPECT_LT(watts(handle), 0.1) << "asleep, only standby";
 }
 
+TEST(CommandBeforeCallTest, RunsAsTheChosenCallBeginsAndOnlyOnce) {
+    ASSERT_TRUE(vantor_sim::reset("unpaced"));
+    ScopeHandle handle = nullptr;
+    ASSERT_EQ(Vantor_open(1, &handle), SUCCESS);
+    ASSERT_EQ(Vantor_set_ChX_on(handle, 1, true), SUCCESS);
+    Request r = nullptr;
+    ASSERT_EQ(Vantor_request_data(handle, &r, 10, 1), SUCCESS);
+    vantor_sim::commandBeforeCall("Vantor_read_data", 3, "unplug");
+    double volts = 0.0;
+    bool hasData = false;
+    for (int read = 1; read <= 2; ++read) {
+        EXPECT_EQ(Vantor_request_has_data(handle, r, &hasData), SUCCESS) << "other calls do not count";
+        EXPECT_EQ(Vantor_read_data(handle, r, 1, &volts), SUCCESS) << read;
+    }
+    EXPECT_EQ(vantor_sim::commandBeforeCallAnswer(), "");
+    EXPECT_EQ(Vantor_read_data(handle, r, 1, &volts), COMM_ERROR) << "the third read meets the unplug";
+    EXPECT_EQ(vantor_sim::commandBeforeCallAnswer(), "ok");
+    EXPECT_EQ(simState()["link"], "absent");
+
+    ASSERT_EQ(vantor_sim::command("plug"), "ok");
+    Vantor_clean(&handle);
+    ASSERT_EQ(Vantor_open(1, &handle), SUCCESS);
+    ASSERT_EQ(Vantor_set_ChX_on(handle, 1, true), SUCCESS);
+    ASSERT_EQ(Vantor_request_data(handle, &r, 10, 1), SUCCESS);
+    for (int read = 1; read <= 10; ++read) {
+        EXPECT_EQ(Vantor_read_data(handle, r, 1, &volts), SUCCESS) << "it ran once: read " << read;
+    }
+    Vantor_close(&handle);
+}
+
+TEST(CommandBeforeCallTest, ResetDisarmsAndARefusedCommandAnswersWhy) {
+    ASSERT_TRUE(vantor_sim::reset(""));
+    vantor_sim::commandBeforeCall("Vantor_open", 1, "unplug");
+    ASSERT_TRUE(vantor_sim::reset(""));
+    ScopeHandle handle = nullptr;
+    EXPECT_EQ(Vantor_open(1, &handle), SUCCESS);
+    EXPECT_EQ(vantor_sim::commandBeforeCallAnswer(), "");
+
+    vantor_sim::commandBeforeCall("Vantor_close", 1, "unplug now");
+    EXPECT_EQ(Vantor_close(&handle), SUCCESS);
+    EXPECT_EQ(vantor_sim::commandBeforeCallAnswer().rfind("error: ", 0), 0u);
+    EXPECT_TRUE(simState()["attached"].get<bool>());
+}
+
 }  // namespace

@@ -52,7 +52,8 @@ Traces SimTest::capture(int samples) {
 AppSweep readLikeTheApp(ScopeHandle handle, Request& request) {
     AppSweep sweep;
     bool hasData = false;
-    while (Vantor_request_has_data(handle, request, &hasData) == SUCCESS && hasData) {
+    ErrorType asked = SUCCESS;
+    while ((asked = Vantor_request_has_data(handle, request, &hasData)) == SUCCESS && hasData) {
         for (int channel = 1; channel <= 4; ++channel) {
             double volts = 0.0;
             const ErrorType status = Vantor_read_data(handle, request, channel, &volts);
@@ -62,23 +63,19 @@ AppSweep readLikeTheApp(ScopeHandle handle, Request& request) {
                 continue;
             } else if (status == NO_DATA_AVAILABLE) {
                 break;
-            } else if (status == VANTOR_POWER_OFF) {
-                // The application stops and releases, then counts on has_data being false.
-                Vantor_stop_request(handle, request);
-                Vantor_release_request(handle, &request);
-                sweep.ending = status;
-                break;
             } else {
+                if (status == VANTOR_POWER_OFF) {
+                    Vantor_stop_request(handle, request);
+                }
                 Vantor_release_request(handle, &request);
                 sweep.ending = status;
                 return sweep;
             }
         }
     }
-    if (request != nullptr) {
-        sweep.ending = Vantor_wait_for_request_finish(handle, request);
-        Vantor_release_request(handle, &request);
-    }
+    // A question that fails ends the sweep as a failed read does.
+    sweep.ending = asked != SUCCESS ? asked : Vantor_wait_for_request_finish(handle, request);
+    Vantor_release_request(handle, &request);
     return sweep;
 }
 

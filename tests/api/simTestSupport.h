@@ -48,7 +48,8 @@ struct AppSweep {
 
 /// The application's acquisition loop for one request: while has_data, read inputs 1..4 in turn
 /// for each sample index, reacting to each status as the application does; at the end of a
-/// complete sweep wait for it to finish; always release the request.
+/// complete sweep wait for it to finish; a failed read, question or wait ends the sweep with its
+/// status; always release the request.
 AppSweep readLikeTheApp(ScopeHandle handle, Request& request);
 
 /// Volts of the 12-bit step and the bottom of the window for an input set to gain and level.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "simTestSupport.h"
 
@@ -197,7 +199,7 @@ TEST_F(SweepTest, TheApplicationsLoopReadsEveryInputThatIsOn) {
     EXPECT_EQ(state["active_requests"], 0);
 }
 
-TEST_F(SweepTest, PowerLossEndsTheApplicationsLoopThroughHasDataOfTheReleasedRequest) {
+TEST_F(SweepTest, PowerLossEndsTheApplicationsLoop) {
     switchInputsOn({1});
     Request r = request(100);
     ASSERT_EQ(read(r, 1), SUCCESS);
@@ -209,6 +211,74 @@ TEST_F(SweepTest, PowerLossEndsTheApplicationsLoopThroughHasDataOfTheReleasedReq
     ASSERT_EQ(vantor_sim::command("wake"), "ok");
     EXPECT_EQ(capture(100)[0].size(), 100u);
 }
+
+// A caller learns that its sweep is gone from whichever call meets the loss first: between two
+// samples that is has_data, after the last one the wait for the end. Both answer with the loss,
+// and keep answering so once the instrument is back.
+struct Loss {
+    const char* name;
+    const char* command;
+    const char* comeBack;
+    ErrorType status;
+};
+
+std::ostream& operator<<(std::ostream& out, const Loss& loss) {
+    return out << loss.name;
+}
+
+enum class LossMoment { BetweenSamples, AfterTheLastSample };
+
+const char* nameOf(LossMoment moment) {
+    return moment == LossMoment::BetweenSamples ? "BetweenSamples" : "AfterTheLastSample";
+}
+
+void PrintTo(LossMoment moment, std::ostream* out) {
+    *out << nameOf(moment);
+}
+
+class LostSweepTest : public SimTest, public ::testing::WithParamInterface<std::tuple<Loss, LossMoment>> {};
+
+TEST_P(LostSweepTest, HasDataAndTheWaitForTheEndReportTheLoss) {
+    const auto& [loss, moment] = GetParam();
+    start("unpaced");
+    switchInputsOn({1, 2});
+    Request r = nullptr;
+    ASSERT_EQ(Vantor_request_data(handle, &r, 10, 1), SUCCESS);
+    const int read = moment == LossMoment::BetweenSamples ? 4 : 10;
+    for (int index = 0; index < read; ++index) {
+        double volts = 0.0;
+        ASSERT_EQ(Vantor_read_data(handle, r, 1, &volts), SUCCESS);
+        ASSERT_EQ(Vantor_read_data(handle, r, 2, &volts), SUCCESS);
+    }
+    bool hasData = moment == LossMoment::BetweenSamples;
+    ASSERT_EQ(Vantor_request_has_data(handle, r, &hasData), SUCCESS);
+    ASSERT_EQ(hasData, moment == LossMoment::BetweenSamples);
+
+    ASSERT_EQ(vantor_sim::command(loss.command), "ok");
+    for (const char* when : {"lost", "back"}) {
+        SCOPED_TRACE(when);
+        hasData = true;
+        EXPECT_EQ(Vantor_request_has_data(handle, r, &hasData), loss.status);
+        EXPECT_FALSE(hasData);
+        EXPECT_EQ(Vantor_wait_for_request_finish(handle, r), loss.status);
+        ASSERT_EQ(vantor_sim::command(loss.comeBack), "ok");
+    }
+}
+
+const Loss kLosses[] = {
+    {"Unplug", "unplug", "plug", COMM_ERROR},         {"CommError", "comm-error", "plug", COMM_ERROR},
+    {"ReplugAtOnce", "replug 0", "plug", COMM_ERROR}, {"Sleep", "sleep", "wake", VANTOR_POWER_OFF},
+    {"Short", "short", "wake", VANTOR_POWER_OFF},
+};
+
+INSTANTIATE_TEST_SUITE_P(Losses, LostSweepTest,
+                         ::testing::Combine(::testing::ValuesIn(kLosses),
+                                            ::testing::Values(LossMoment::BetweenSamples,
+                                                              LossMoment::AfterTheLastSample)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    nameOf(std::get<1>(info.param));
+                         });
 
 TEST(PacedSweepTest, ReadsWaitForTheClockAndFinishWhenTheLastSampleIsTaken) {
     // 100 samples 1 ms apart at speed 10: 10 ms of real time.

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "ArmedCommand.h"
 #include "CallLog.h"
 #include "Configuration.h"
 #include "Instrument.h"
@@ -27,6 +28,11 @@ Instrument& instrument() {
 
 CallLog& callLog() {
     static CallLog& instance = CallLog::instance();
+    return instance;
+}
+
+vantor_sim::detail::ArmedCommand& armedCommand() {
+    static vantor_sim::detail::ArmedCommand& instance = vantor_sim::detail::ArmedCommand::instance();
     return instance;
 }
 
@@ -94,9 +100,11 @@ std::string describeAll(const First& first, const Rest&... rest) {
     return text;
 }
 
-/// Runs `call`, recording it with its arguments and status when the log wants it.
+/// Runs `call`, after any command armed for it, recording it with its arguments and status when
+/// the log wants it.
 template <class Call_, class... Args>
 ErrorType recorded(const char* name, CallLog::Rate rate, Call_&& call, const Args&... args) {
+    armedCommand().beforeCall(name);
     CallLog& log = callLog();
     if (!log.wants(rate)) {
         return call();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "ArmedCommand.h"
 #include "CallLog.h"
 #include "ControlCommands.h"
 #include "ControlServer.h"
@@ -81,6 +82,7 @@ bool reset(const std::string& options) {
     if (!parsed) {
         return false;
     }
+    detail::ArmedCommand::instance().disarm();
     Instrument::instance().restart(*parsed);
     CallLog::instance().startEpoch();
     CallLog::instance().setRecording(true, false);
@@ -89,6 +91,14 @@ bool reset(const std::string& options) {
 
 std::string command(const std::string& line) {
     return detail::runControlCommand(Instrument::instance(), line);
+}
+
+void commandBeforeCall(const std::string& function, int nth, const std::string& line) {
+    detail::ArmedCommand::instance().arm(function, nth, line);
+}
+
+std::string commandBeforeCallAnswer() {
+    return detail::ArmedCommand::instance().answer();
 }
 
 std::vector<Call> callLog() {
