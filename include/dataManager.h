@@ -99,6 +99,10 @@ private:
     Next ReadSweep();
     /// Reads one sample of every channel; Sweep while the sweep goes on.
     Next ReadSample(double x);
+    /// Ends a sweep the instrument answered `status` for before its end, as
+    /// that status asks (traces cleared, window disconnected...); a sweep cut
+    /// short is never posted as done.
+    Next AbandonSweep(ErrorType status);
     void ClearAllTraces();
     void ReleaseRequest();
     void QueueMessage(const wxString& text, int x);

@@ -257,19 +257,25 @@ DataManager::Next DataManager::StartSweep() {
 DataManager::Next DataManager::ReadSweep() {
     samplesReceived = 0;
     bool hasData = false;
-    Vantor_request_has_data(Vantor, data_request, &hasData);
-    while (hasData && !stopped) {
+    ErrorType status = Vantor_request_has_data(Vantor, data_request, &hasData);
+    while (status == SUCCESS && hasData && !stopped) {
         const Next next = ReadSample(double(samplesReceived) / (samplesRequested - 1));
         if (next != Next::Sweep)
             return next;
         ++samplesReceived;
         if (stopped)
             return Next::End;
-        Vantor_request_has_data(Vantor, data_request, &hasData);
+        status = Vantor_request_has_data(Vantor, data_request, &hasData);
     }
     if (stopped)
         return Next::End;
-    Vantor_wait_for_request_finish(Vantor, data_request);
+    // "No more data" is the end of the sweep only when the question itself
+    // succeeded, and the sweep is done only once the instrument says it
+    // finished: a loss met here would otherwise pass a part for a sweep.
+    if (status == SUCCESS)
+        status = Vantor_wait_for_request_finish(Vantor, data_request);
+    if (status != SUCCESS)
+        return AbandonSweep(status);
     ReleaseRequest();
     PostSweepDone();
     return Next::Continue;
@@ -278,46 +284,58 @@ DataManager::Next DataManager::ReadSweep() {
 DataManager::Next DataManager::ReadSample(double x) {
     for (int c = 1; c <= 4; ++c) {
         double volts = 0.0;
-        switch (Vantor_read_data(Vantor, data_request, c, &volts)) {
+        const ErrorType status = Vantor_read_data(Vantor, data_request, c, &volts);
+        switch (status) {
             case SUCCESS:
                 graph->newTraceData[c - 1].emplace_back(x, volts);
                 // pop_front() leaves an empty list alone, so no separate
                 // empty() test (and lock) is needed first.
                 graph->oldTraceData[c - 1].pop_front();
                 break;
-            case INTERRUPT_STOPPED:
-            case INVALID_REQUEST:
-                ReleaseRequest();
-                return Next::Continue;
-            case COMM_ERROR:
-                ClearAllTraces();
-                QueueShutdown();
-                ReleaseRequest();
-                return Next::Continue;
             case NO_DATA_AVAILABLE: {
                 bool hasData = false;
-                Vantor_request_has_data(Vantor, data_request, &hasData);
+                const ErrorType asked = Vantor_request_has_data(Vantor, data_request, &hasData);
+                if (asked != SUCCESS)
+                    return AbandonSweep(asked);
                 if (hasData)
                     return Next::Continue;
                 break;
             }
+            case INTERRUPT_STOPPED:
+            case INVALID_REQUEST:
+            case COMM_ERROR:
             case VANTOR_POWER_OFF:
-                // The released request reports no data, so the sweep ends
-                // normally and the next request is refused while unpowered.
-                ClearAllTraces();
-                Vantor_stop_request(Vantor, data_request);
-                ReleaseRequest();
-                return Next::Sweep;
             case VANTOR_NOT_OPEN:
-                ClearAllTraces();
-                Vantor_stop_request(Vantor, data_request);
-                ReleaseRequest();
-                return Next::Continue;
+                return AbandonSweep(status);
             default:
                 break;
         }
     }
     return Next::Sweep;
+}
+
+DataManager::Next DataManager::AbandonSweep(ErrorType status) {
+    switch (status) {
+        case COMM_ERROR:
+            // The window's Shutdown releases the handle and wakes the thread,
+            // which then reconnects.
+            ClearAllTraces();
+            QueueShutdown();
+            break;
+        case VANTOR_POWER_OFF:
+            // The power monitor asks for a sweep when the instrument wakes.
+        case VANTOR_NOT_OPEN:
+            ClearAllTraces();
+            Vantor_stop_request(Vantor, data_request);
+            break;
+        default:
+            // Stopped or superseded: whoever did that asks for the next
+            // sweep. A failure the library does not name is left, like a
+            // refused request, to the next request.
+            break;
+    }
+    ReleaseRequest();
+    return Next::Continue;
 }
 
 void DataManager::ClearAllTraces() {

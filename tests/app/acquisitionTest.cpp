@@ -1,18 +1,29 @@
-// Sweep requests, their geometry, the list rotation and the run modes, read
-// back from the simulated instrument's call log and the canvas's lists.
+// Sweep requests, their geometry, the list rotation, the run modes and sweeps
+// lost to a fault, read back from the simulated instrument's call log, the
+// canvas's lists and the windows.
 #include <cstdlib>
+#include <filesystem>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
 #include "appHarness.h"
 #include "dataManager.h"
+#include "dialogs.h"
+#include "files.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "measurements.h"
+#include "measurementsWindow.h"
 #include "onOffButton.h"
+#include "powerMonitor.h"
 #include "runControl.h"
 #include "triggerControl.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -210,3 +221,191 @@ TEST_F(Acquisition, InterruptWhileStoppedLeavesTheTracesOnScreen) {
     EXPECT_EQ(CallsNamed("Vantor_stop_request").size(), 1u);
     EXPECT_TRUE(CallsNamed("Vantor_request_data").empty());
 }
+
+namespace {
+
+constexpr int kSweepSamples = 2400;  // one input at 1 ms/div
+
+/// How the instrument is lost mid-sweep, and how it comes back.
+struct Fault {
+    const char* name;
+    const char* command;
+    const char* comeBack;
+    bool handleStaysOpen;  ///< only the power goes: the window stays connected
+};
+
+/// Which call of the acquisition thread meets the loss first: the `nth` call
+/// of `call` in the sweep. With one input on, a sample is four reads (the
+/// three inputs that are off answer too), and the thread asks has_data once
+/// before each sample.
+struct Moment {
+    const char* name;
+    const char* call;
+    int nth;
+};
+
+enum class Mode { Continuous = 0, Single = 1 };
+
+using LossCase = std::tuple<Fault, Mode, Moment>;
+
+std::string Describe(const LossCase& c) {
+    const auto& [fault, mode, moment] = c;
+    return std::string(fault.name) + (mode == Mode::Single ? "Single" : "Continuous") + moment.name;
+}
+
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << Describe(c);
+}
+
+/// Sweeps the instrument accepted since the call log was last cleared.
+int AcceptedRequests() {
+    int accepted = 0;
+    for (const vantor_sim::Call& call : CallsNamed("Vantor_request_data"))
+        accepted += call.status == SUCCESS;
+    return accepted;
+}
+
+/// Every sweep-done event on its way from the run control's "Single" button
+/// to the main window: the sweep it came after (1 for the first one the
+/// instrument accepted since the recorder was made) and the samples input 1's
+/// new list held, which is what the window measures and exports.
+class DoneEvents {
+public:
+    struct Seen {
+        int sweep;
+        int samples;
+    };
+
+    explicit DoneEvents(MainFrame* frame) : frame(frame) {
+        vantor_sim::clearCallLog();
+        frame->rcPanel->singleButton->Bind(VANTOR_DATA_MANAGER_DONE, &DoneEvents::OnDone, this);
+    }
+    ~DoneEvents() {
+        frame->rcPanel->singleButton->Unbind(VANTOR_DATA_MANAGER_DONE, &DoneEvents::OnDone, this);
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    void OnDone(wxCommandEvent& event) {
+        seen.push_back({AcceptedRequests(), frame->graphPanel->newTraceData[0].size()});
+        event.Skip();
+    }
+
+    MainFrame* frame;
+};
+
+}  // namespace
+
+class LostSweep : public AppTest, public ::testing::WithParamInterface<LossCase> {
+protected:
+    /// Measurements taken of input 1 since the window opened or its
+    /// statistics last started again.
+    size_t Measured() const {
+        return frame->measurements->inputs[0].statistics[static_cast<size_t>(Quantity::Mean)].count();
+    }
+
+    /// "Save CSV..." answered with a file of the test's folder; the file's
+    /// lines, none if it was not written.
+    std::vector<std::string> SaveCsvLines(const char* name) {
+        const fs::path path = folder.path / name;
+        DialogRecorder dialogs;
+        dialogs.Answer(wxID_OK, wxString::FromUTF8(path.string()));
+        RunMenu(frame, Vantor_Save_CSV);
+        std::vector<std::string> lines;
+        const std::string text = ReadFile(path);
+        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
+    TempFolder folder;
+};
+
+// The instrument is lost at a chosen point of a slow sweep, in each run mode,
+// and comes back. The lost sweep is never taken for a complete one: no done
+// event, nothing measured or exported of it, the run mode kept, and the next
+// sweep is taken once the instrument is back.
+TEST_P(LostSweep, IsNeverTakenAsASweepAndTheNextOneIs) {
+    const auto& [fault, mode, moment] = GetParam();
+    // A sweep of 2400 samples takes a quarter of a second.
+    ASSERT_NO_FATAL_FAILURE(Launch("speed=0.05"));
+    ASSERT_TRUE(WaitConnected());
+    StopWithInputsOn({1});
+    SetTimeBase(kOneMsPerDiv);
+    ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
+    ASSERT_NE(frame->measurements, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        return frame->dManager->data_request.load() == nullptr && !frame->dManager->madeRequest &&
+               !wxTheApp->HasPendingEvents();
+    }));
+    DoneEvents done(frame);
+    vantor_sim::commandBeforeCall(moment.call, moment.nth, fault.command);
+    frame->rcPanel->SetSelection(static_cast<int>(mode));
+
+    ASSERT_TRUE(PumpUntil([] { return vantor_sim::commandBeforeCallAnswer() == "ok"; })) << RecentCalls();
+    ASSERT_TRUE(PumpUntil([&] {
+        if (fault.handleStaysOpen)
+            return frame->dManager->data_request.load() == nullptr;
+        return Vantor.load() == nullptr && !frame->rcPanel->continuousButton->IsEnabled();
+    })) << "the thread kept the lost sweep:\n"
+        << RecentCalls();
+    ASSERT_TRUE(PumpUntil([] { return !wxTheApp->HasPendingEvents(); }));
+    EXPECT_EQ(frame->rcPanel->GetSelection(), static_cast<int>(mode)) << "the run mode changed";
+    EXPECT_TRUE(done.seen.empty()) << "the lost sweep was posted as done";
+    EXPECT_EQ(Measured(), 0u) << "the lost sweep was measured";
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(frame->graphPanel->newTraceData[c].empty())
+            << "the lost sweep is still shown: input " << c + 1;
+        EXPECT_TRUE(frame->graphPanel->oldTraceData[c].empty())
+            << "the sweep before is still shown: input " << c + 1;
+    }
+    if (fault.handleStaysOpen) {
+        // Still connected, so a save is possible now: it holds no sample.
+        EXPECT_EQ(SaveCsvLines("lost.csv"), std::vector<std::string>{"Time (ms), Ch 1 (volts)"});
+        frame->rcPanel->SetSelection(static_cast<int>(mode));
+        // The power monitor asks for a sweep when it sees the instrument wake.
+        ASSERT_TRUE(PumpUntil([&] { return frame->pmPanel->pmStatusScope->GetLabel() == "Power is Off"; }));
+    }
+
+    ASSERT_EQ(vantor_sim::command(fault.comeBack), "ok");
+    if (mode == Mode::Single) {
+        ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped(); }, 20))
+            << "the single sweep was not taken:\n"
+            << RecentCalls();
+    } else {
+        ASSERT_TRUE(PumpUntil([&] { return !done.seen.empty(); }, 20)) << RecentCalls();
+    }
+    for (const DoneEvents::Seen& seen : done.seen) {
+        EXPECT_GE(seen.sweep, 2) << "a done event for the lost sweep";
+        EXPECT_EQ(seen.samples, kSweepSamples);
+    }
+    EXPECT_EQ(Measured(), done.seen.size());
+    if (mode == Mode::Single) {
+        EXPECT_EQ(done.seen.size(), 1u);
+        EXPECT_EQ(SaveCsvLines("next.csv").size(), 1u + kSweepSamples);
+    }
+}
+
+namespace {
+
+const Fault kFaults[] = {
+    {"Unplug", "unplug", "plug", false},
+    {"BusError", "comm-error", "plug", false},
+    {"PowerLoss", "sleep", "wake", true},
+};
+
+const Moment kMoments[] = {
+    {"AtTheFirstRead", "Vantor_read_data", 1},
+    {"AtAReadMidSweep", "Vantor_read_data", 4 * kSweepSamples / 2 + 1},
+    {"BetweenSamplesMidSweep", "Vantor_request_has_data", kSweepSamples / 2 + 1},
+    {"AfterTheLastSample", "Vantor_wait_for_request_finish", 1},
+};
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Losses, LostSweep,
+                         ::testing::Combine(::testing::ValuesIn(kFaults),
+                                            ::testing::Values(Mode::Single, Mode::Continuous),
+                                            ::testing::ValuesIn(kMoments)),
+                         [](const auto& info) { return Describe(info.param); });
