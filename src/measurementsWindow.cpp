@@ -30,7 +30,7 @@ const char* const kNone = "\xe2\x80\x94";  // an em dash: no reading
 const char* const kColumns[] = {"Input", "Reading", "Value", "Uncertainty (k=2)", "Min", "Max",
                                 "Mean",  "Std dev", "Count"};
 constexpr unsigned kColumnCount = sizeof kColumns / sizeof kColumns[0];
-const int kColumnWidths[kColumnCount] = {105, 105, 85, 120, 85, 85, 85, 80, 50};
+const int kColumnWidths[kColumnCount] = {105, 105, 80, 140, 80, 80, 80, 75, 50};
 
 std::string Number(double value) {
     char digits[64];
