@@ -510,12 +510,13 @@ Measurement Measure(const std::vector<double>& volts, const SweepFacts& facts) {
     if (volts.empty() || !(dt > 0) || !std::isfinite(dt) || !(res >= 0) || !std::isfinite(res))
         return m;
     const Extremes extremes = ExtremesOf(volts);
-    // A sweep with a sample that is no number has no readings, and none of
-    // its samples may index the histogram.
-    if (!extremes.finite)
-        return m;
     const double min = extremes.low;
     const double max = extremes.high;
+    // A sweep with a sample that is no number, or too large to take the
+    // difference of, has no readings, and none of its samples may index the
+    // histogram.
+    if (!extremes.finite || !std::isfinite(max - min))
+        return m;
     Readings& r = m.readings;
     m.clipped = min <= facts.edges.low || max >= facts.edges.high;
     const Levels levels = FindLevels(volts, min, max, res);

@@ -426,15 +426,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LevelCase>& info) { return LevelCaseName(info.param); });
 
 // A NaN or an infinity anywhere in a sweep gives no readings, and is never
-// used as a histogram bin.
+// used as a histogram bin; nor is a span too large for a double.
 TEST(MeasurementEngine, ASweepWithANonFiniteSampleHasNoReadings) {
     const double dt = 20e-6;
     const std::vector<double> square =
         Sampled([](double t) { return Square(t, 3.3, 100.0, 0.3); }, 2400, dt, kGain1Step);
-    for (double bad : {kNaN, kInfinity, -kInfinity}) {
+    for (double bad : {kNaN, kInfinity, -kInfinity, -1.7e308}) {
         for (std::size_t at : {std::size_t{0}, std::size_t{1234}, square.size() - 1}) {
             std::vector<double> volts = square;
             volts[at] = bad;
+            if (std::isfinite(bad))  // a span beyond the largest double
+                volts[(at + 1) % volts.size()] = -bad;
             const Measurement m = Measure(volts, {dt, kGain1Step, {}});
             for (std::size_t q = 0; q < kQuantities; ++q)
                 EXPECT_FALSE(m.readings[q].valid)
