@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -476,14 +477,14 @@ TEST(MeasurementEngine, NinetyFivePercentOfReadingsLieWithinTheirUncertainty) {
     const double pulseHz = 1234.0;
     const double duty = 0.3;
     struct Truth {
-        const char* signal;
+        bool ofSine;  ///< else of the pulses
         Quantity quantity;
         double value;
     };
-    const Truth truths[] = {{"sine", Quantity::Frequency, sineHz},
-                            {"pulses", Quantity::Frequency, pulseHz},
-                            {"pulses", Quantity::DutyCycle, 100 * duty},
-                            {"pulses", Quantity::Amplitude, 3.3}};
+    const Truth truths[] = {{true, Quantity::Frequency, sineHz},
+                            {false, Quantity::Frequency, pulseHz},
+                            {false, Quantity::DutyCycle, 100 * duty},
+                            {false, Quantity::Amplitude, 3.3}};
     for (double rms : {0.0, 0.002, 0.01, 0.03}) {
         Noise noise(rms, 2024);
         std::mt19937 phases(99);
@@ -503,13 +504,13 @@ TEST(MeasurementEngine, NinetyFivePercentOfReadingsLieWithinTheirUncertainty) {
                     .readings;
             for (std::size_t i = 0; i < std::size(truths); ++i) {
                 const Truth& truth = truths[i];
-                const Reading& got =
-                    ReadingOf(truth.signal == std::string("sine") ? sine : pulses, truth.quantity);
+                const Reading& got = ReadingOf(truth.ofSine ? sine : pulses, truth.quantity);
                 within[i] += got.valid && std::fabs(got.value - truth.value) <= got.uncertainty;
             }
         }
         for (std::size_t i = 0; i < std::size(truths); ++i)
-            EXPECT_GE(within[i], 190) << truths[i].signal << " " << QuantityName(truths[i].quantity) << ", "
-                                      << rms * 1e3 << " mV rms of noise";
+            EXPECT_GE(within[i], 190)
+                << (truths[i].ofSine ? "sine " : "pulses ") << QuantityName(truths[i].quantity) << ", "
+                << rms * 1e3 << " mV rms of noise";
     }
 }
