@@ -38,22 +38,28 @@ const char* QuantityName(Quantity quantity);
 const char* QuantityUnit(Quantity quantity);
 
 /// One reading. `valid` is false when the sweep does not allow it (no whole
-/// period, a clipped input for a level); `value` and `uncertainty` then mean
-/// nothing.
+/// period, a clipped input for a level, a sample that is no number); `value`
+/// and `uncertainty` then mean nothing, and otherwise both are finite.
 struct Reading {
     double value = 0.0;
-    double uncertainty = 0.0;  ///< ± what the instrument can resolve, in the same unit
+    /// The expanded uncertainty at a coverage factor of 2 (about 95 %), in the
+    /// same unit: the converter's resolution and the spread the sweep itself
+    /// shows (of its periods, widths and edges, of a flat level's samples),
+    /// combined as root sum of squares of standard uncertainties.
+    double uncertainty = 0.0;
     bool valid = false;
 };
 
-/// Samples at or beyond these are at an edge of what the converter shows.
+/// Samples at or beyond these are on a code at an end of what the converter
+/// shows.
 struct ClipEdges {
     double low = -1e300;
     double high = 1e300;
 };
 
 /// The edges of the converter's window `level ± 5 V / gain`, itself cut to
-/// the ±5 V input range, as the instrument's samples land on them.
+/// the ±5 V input range, halfway between the codes at its ends and the codes
+/// next to them.
 ClipEdges ConverterEdges(double gain, double levelV);
 
 /// What the engine needs to know besides the samples.
@@ -110,7 +116,8 @@ private:
 };
 
 /// `value` with an SI prefix and three to four significant digits, a full
-/// stop whatever the locale: "1.414 V", "250 µs", "30.0 %".
+/// stop whatever the locale: "1.414 V", "250 µs", "30.0 %"; "0.000 V" for
+/// whatever rounds to zero, of either sign; an em dash for infinity or NaN.
 std::string FormatSI(double value, const char* unit);
 
 #endif  // VANTOR_MEASUREMENTS_H

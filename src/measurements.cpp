@@ -1,30 +1,85 @@
 #include "measurements.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
 
-constexpr int kHistogramBins = 256;
-/// Bins on either side of a histogram bin that count towards its level, so
-/// that a level spread by noise over a few neighbouring bins is one level.
-constexpr int kLevelSpread = 2;
-/// A level is flat when its bins hold this many times the half's average:
-/// a square wave's levels hold 10 to 100 times it, a sine's peaks about 5, a
-/// triangle's about 1.
-constexpr double kFlatFactor = 8.0;
+/// The converter has 4096 codes: a histogram of a bin a code separates every
+/// value a sweep can hold.
+constexpr int kHistogramBins = 4096;
+/// A half has a flat level when the samples about its fullest code hold
+/// most of it: kCoreShare within the level's noise, and kFlatShare within a
+/// fiftieth of the span, so that the tail of the ringing after an edge
+/// counts. A sine or a triangle puts at most two samples a period on one
+/// value; sampled at a whole number of samples a period that can be two
+/// thirds of a half, but the next value is then a quarter of the amplitude
+/// or more away.
+constexpr double kCoreShare = 0.6;
+constexpr double kFlatShare = 0.75;
+constexpr double kPlateauOfSpan = 0.02;
+/// A level's value is the mean of its samples around its fullest code,
+/// within a code of it, widened to 2.5 of their standard deviations to take
+/// in its noise evenly (a width that settles, where three would run on into
+/// a neighbouring cluster), but never beyond a fifth of the span.
+constexpr double kLevelSigmas = 2.5;
+constexpr double kLevelReachOfSpan = 0.2;
+/// A level's noise dies away beside it and gathers at its middle: twice as
+/// wide it holds no more than a tenth more samples, and half as wide still
+/// two thirds of them. A sine's swing holds 40 % more twice as wide, a
+/// triangle's twice as many, and its middle half only half of them.
+constexpr double kSettledShare = 0.9;
+constexpr double kPeakedShare = 0.65;
 /// The crossing detector's hysteresis around the mid level: a tenth of the
 /// amplitude, and never less than 100 converter steps (a few percent of the
 /// converter's window), so that noise on a flat input makes no edges.
 constexpr double kHysteresisOfAmplitude = 0.1;
 constexpr double kMinHysteresisSteps = 100.0;
+/// The expanded uncertainty's coverage factor: about 95 % of readings lie
+/// within it.
+constexpr double kCoverage = 2.0;
+/// A value anywhere within ±a, evenly, has a standard uncertainty of a / √3.
+const double kSqrt3 = std::sqrt(3.0);
+
+/// A value and its standard uncertainty in two parts that combine
+/// differently: what the instrument resolves (a sample within half a
+/// converter step, a crossing within the interval between two samples),
+/// which may be the same for every sample of a sweep and so adds linearly
+/// in sums and differences; and the spread the sweep shows (noise,
+/// period-to-period jitter), which is independent and adds in quadrature.
+struct Estimate {
+    double value = 0.0;
+    double resolution = 0.0;
+    double spread = 0.0;
+
+    double u() const { return std::hypot(resolution, spread); }
+    Estimate operator-(const Estimate& o) const {
+        return {value - o.value, resolution + o.resolution, std::hypot(spread, o.spread)};
+    }
+    /// The estimate of `value` times a constant.
+    Estimate Times(double factor) const {
+        return {value * factor, resolution * std::fabs(factor), spread * std::fabs(factor)};
+    }
+};
+
+Reading Expanded(const Estimate& e) {
+    return Reading{e.value, kCoverage * e.u(), true};
+}
+
+/// The mean of values each carrying `resolution`, with their spread over the
+/// square root of their number (none from a single value).
+Estimate MeanOf(const RunningStatistics& values, double resolution) {
+    return Estimate{values.mean(), resolution,
+                    values.stddev() / std::sqrt(static_cast<double>(values.count()))};
+}
 
 struct Levels {
-    double top = 0.0;
-    double base = 0.0;
-    bool flatTop = false;
+    Estimate top;
+    Estimate base;
 };
 
 struct Edge {
@@ -32,80 +87,171 @@ struct Edge {
     bool rising;
 };
 
-/// The mean of the samples in the bins around the fullest window of bins in
-/// [from, to), or false when that window is not markedly fuller than the
-/// half's average (no flat level there).
-bool ModeOfHalf(const int* counts, const double* sums, int from, int to, double* level) {
-    if (to <= from)
-        return false;
-    int best = from;
-    long bestCount = -1;
-    long total = 0;
-    for (int b = from; b < to; ++b) {
-        total += counts[b];
-        long around = 0;
-        for (int k = std::max(from, b - kLevelSpread); k <= std::min(to - 1, b + kLevelSpread); ++k)
-            around += counts[k];
-        if (around > bestCount) {
-            bestCount = around;
-            best = b;
+/// How many samples fall on each code, or on each 4096th of the span where
+/// the samples are finer than the converter's steps: bin b holds the
+/// samples nearest to min + b × width.
+class Histogram {
+public:
+    Histogram(const std::vector<double>& volts, double min, double max, double resolution)
+        : min_(min), width_(std::max(resolution, (max - min) / kHistogramBins)) {
+        const double perBin = 1.0 / width_;
+        bins_ = std::min(kHistogramBins + 1, static_cast<int>((max - min) * perBin + 0.5) + 1);
+        // Only the bins the span needs are cleared: a sweep of a few volts
+        // uses a fraction of the converter's codes.
+        std::fill_n(counts_.begin(), bins_, 0);
+        for (double v : volts)
+            ++counts_[std::min(bins_ - 1, static_cast<int>((v - min) * perBin + 0.5))];
+    }
+
+    int size() const { return bins_; }
+    double width() const { return width_; }
+    /// The first bin at or above `volts`.
+    int BinFrom(double volts) const {
+        return std::clamp(static_cast<int>(std::ceil((volts - min_) / width_)), 0, bins_);
+    }
+    long CountAt(int b) const { return counts_[b]; }
+    long Count(int from, int to) const {
+        long n = 0;
+        for (int b = from; b < to; ++b)
+            n += counts_[b];
+        return n;
+    }
+
+    /// Count, mean and standard deviation (in volts) of the samples in the
+    /// bins [from, to), each taken as its bin's value: exact where the
+    /// samples lie on the converter's codes.
+    struct Moments {
+        long n = 0;
+        double mean = 0.0;
+        double stddev = 0.0;
+    };
+    Moments Of(int from, int to) const {
+        Moments m;
+        // In bins from `from`: integers, summed without rounding.
+        long sum = 0;
+        long squares = 0;
+        for (int b = from; b < to; ++b) {
+            const long k = b - from;
+            m.n += counts_[b];
+            sum += counts_[b] * k;
+            squares += counts_[b] * k * k;
+        }
+        if (m.n == 0)
+            return m;
+        const double n = static_cast<double>(m.n);
+        const double offset = static_cast<double>(sum) / n;
+        m.mean = min_ + (from + offset) * width_;
+        m.stddev = width_ * std::sqrt(std::max(0.0, static_cast<double>(squares) / n - offset * offset));
+        return m;
+    }
+
+private:
+    double min_;
+    double width_;
+    int bins_ = 0;
+    std::array<int, kHistogramBins + 1> counts_;
+};
+
+/// The middle of the fullest window of bins [c - reach, c + reach] for c in
+/// [first, last), windows held to [from, to); the first of equals.
+int FullestWindow(const Histogram& h, int first, int last, int reach, int from, int to) {
+    long running = h.Count(std::max(from, first - reach), std::min(to, first + reach));
+    long fullest = -1;
+    int best = first;
+    for (int c = first; c < last; ++c) {
+        if (c + reach < to)
+            running += h.CountAt(c + reach);
+        if (c > first && c - reach - 1 >= from)
+            running -= h.CountAt(c - reach - 1);
+        if (running > fullest) {
+            fullest = running;
+            best = c;
         }
     }
-    const int width = std::min(to - 1, best + kLevelSpread) - std::max(from, best - kLevelSpread) + 1;
-    const double average = static_cast<double>(total) / (to - from) * width;
-    if (bestCount < 3 || bestCount < kFlatFactor * average)
+    return best;
+}
+
+/// The flat level in the bins [from, to), if there is one: the fullest bin,
+/// with the bins around it that its noise reaches, and most of the half's
+/// samples there. Its value is the mean of their samples, with their spread
+/// over the square root of their number. Two values a few codes apart, as a
+/// sine sampled near its peak gives, are two levels, neither of them flat.
+bool FlatLevel(const Histogram& h, int from, int to, double resolution, double span, Estimate* level) {
+    if (to <= from)
         return false;
-    double sum = 0.0;
-    long n = 0;
-    for (int k = std::max(from, best - kLevelSpread); k <= std::min(to - 1, best + kLevelSpread); ++k) {
-        sum += sums[k];
-        n += counts[k];
+    const double width = h.width();
+    const int widest = std::max(1, static_cast<int>(kLevelReachOfSpan * span / width));
+    const int plateau = std::max(1, static_cast<int>(kPlateauOfSpan * span / width));
+    int centre = FullestWindow(h, from, to, 0, from, to);
+    auto window = [&](int reach) {
+        return std::pair{std::max(from, centre - reach), std::min(to, centre + reach + 1)};
+    };
+    auto count = [&](int reach) {
+        const auto [lo, hi] = window(reach);
+        return h.Count(lo, hi);
+    };
+    // Widened about the fullest bin, which keeps it off a neighbouring
+    // cluster; a few rounds settle it, and a level without noise stays as it is.
+    int reach = 1;
+    for (int round = 0; round < 16; ++round) {
+        const auto [lo, hi] = window(reach);
+        const double sigmas = std::ceil(kLevelSigmas * h.Of(lo, hi).stddev / width);
+        const int wider = static_cast<int>(std::clamp(sigmas, 1.0, double(widest)));
+        if (wider == reach)
+            break;
+        reach = wider;
     }
-    *level = sum / n;
+    // Noise spread over many codes moves the fullest bin off the middle:
+    // the fullest window of half the width near it finds the middle again.
+    centre = FullestWindow(h, std::max(from, centre - reach), std::min(to, centre + reach + 1), reach / 2,
+                           from, to);
+    const auto [lo, hi] = window(reach);
+    const Histogram::Moments m = h.Of(lo, hi);
+    const double half = static_cast<double>(h.Count(from, to));
+    if (m.n < 3 || m.n < kCoreShare * half || count(std::max(reach, plateau)) < kFlatShare * half ||
+        m.n < kSettledShare * count(2 * reach) || count(reach / 2) < kPeakedShare * m.n)
+        return false;
+    *level = Estimate{m.mean, resolution / 2 / kSqrt3, m.stddev / std::sqrt(static_cast<double>(m.n))};
     return true;
 }
 
-/// Top and base: the modes of the upper and lower halves of the sample
-/// histogram, or the maximum and minimum where a half has no flat level.
+/// Top and base: the flat levels of the upper and lower halves of the sample
+/// histogram, or the maximum and minimum where a half has none.
 Levels FindLevels(const std::vector<double>& volts, double min, double max, double resolution) {
-    Levels levels{max, min, false};
+    const double uSample = resolution / 2 / kSqrt3;
+    Levels levels{{max, uSample, 0.0}, {min, uSample, 0.0}};
     const double span = max - min;
     if (span <= 0)
         return levels;
-    // Bins no narrower than a converter step: narrower ones would leave
-    // every other bin empty.
-    const double width = std::max(resolution, span / kHistogramBins);
-    const int bins = std::min(kHistogramBins + 1, static_cast<int>(span / width) + 1);
-    int counts[kHistogramBins + 1] = {};
-    double sums[kHistogramBins + 1] = {};
-    const double perBin = 1.0 / width;
-    for (double v : volts) {
-        const int b = std::min(bins - 1, static_cast<int>((v - min) * perBin));
-        ++counts[b];
-        sums[b] += v;
-    }
-    const double mid = (min + max) / 2;
-    int firstUpper = 0;
-    while (firstUpper < bins && min + (firstUpper + 0.5) * width < mid)
-        ++firstUpper;
-    levels.flatTop = ModeOfHalf(counts, sums, firstUpper, bins, &levels.top);
-    double base = min;
-    if (ModeOfHalf(counts, sums, 0, firstUpper, &base))
-        levels.base = base;
+    const Histogram h(volts, min, max, resolution);
+    const int firstUpper = h.BinFrom((min + max) / 2);
+    FlatLevel(h, firstUpper, h.size(), resolution, span, &levels.top);
+    FlatLevel(h, 0, firstUpper, resolution, span, &levels.base);
     return levels;
 }
 
-/// The smallest and largest sample. Inlined into Measure (or written as
-/// std::minmax_element) the loop keeps both in memory, storing them at every
-/// sample; on its own it keeps them in registers, at half the cost.
-[[gnu::noinline]] std::pair<double, double> Extremes(const std::vector<double>& volts) {
+/// The smallest and largest sample, and whether every sample is finite.
+/// Inlined into Measure (or written as std::minmax_element) the loop keeps
+/// the extremes in memory, storing them at every sample; on its own it keeps
+/// them in registers, at half the cost.
+struct Extremes {
+    double low;
+    double high;
+    bool finite;
+};
+
+[[gnu::noinline]] Extremes ExtremesOf(const std::vector<double>& volts) {
     double low = volts[0];
     double high = volts[0];
+    // v - v is 0 for a finite sample and NaN for any other, which the
+    // comparisons alone would pass over.
+    bool finite = true;
     for (double v : volts) {
         low = v < low ? v : low;
         high = v > high ? v : high;
+        finite &= v - v == 0.0;
     }
-    return {low, high};
+    return {low, high, finite};
 }
 
 /// Time of the crossing of `level` between samples i and i + 1.
@@ -140,10 +286,9 @@ std::vector<Edge> MidCrossings(const std::vector<double>& v, double mid, double 
     return edges;
 }
 
-/// Mean 10–90 % rise and 90–10 % fall times over every whole edge.
+/// The 10–90 % rise and 90–10 % fall time of every whole edge.
 struct Transitions {
-    double rise = 0.0, fall = 0.0;
-    int rises = 0, falls = 0;
+    RunningStatistics rises, falls;
 };
 
 Transitions EdgeTimes(const std::vector<double>& v, double low, double high, double dt) {
@@ -154,17 +299,13 @@ Transitions EdgeTimes(const std::vector<double>& v, double low, double high, dou
     for (std::size_t i = 0; i < v.size(); ++i) {
         const double x = v[i];
         if (x < low) {
-            if (state == High) {
-                t.fall += CrossingTime(v, i - 1, low, dt) - CrossingTime(v, lastAboveHigh, high, dt);
-                ++t.falls;
-            }
+            if (state == High)
+                t.falls.Add(CrossingTime(v, i - 1, low, dt) - CrossingTime(v, lastAboveHigh, high, dt));
             state = Low;
             lastBelowLow = i;
         } else if (x > high) {
-            if (state == Low) {
-                t.rise += CrossingTime(v, i - 1, high, dt) - CrossingTime(v, lastBelowLow, low, dt);
-                ++t.rises;
-            }
+            if (state == Low)
+                t.rises.Add(CrossingTime(v, i - 1, high, dt) - CrossingTime(v, lastBelowLow, low, dt));
             state = High;
             lastAboveHigh = i;
         }
@@ -177,11 +318,11 @@ Transitions EdgeTimes(const std::vector<double>& v, double low, double high, dou
 struct Span {
     std::size_t first = 0, last = 0;
     int periods = 0;
-    double seconds = 0.0;
+    bool rising = true;  ///< the kind of crossing it runs between
 };
 
 Span WholePeriods(const std::vector<Edge>& edges, std::size_t samples, double dt) {
-    Span span{0, samples, 0, 0.0};
+    Span span{0, samples, 0, true};
     for (bool rising : {true, false}) {
         const Edge* first = nullptr;
         const Edge* last = nullptr;
@@ -196,7 +337,7 @@ Span WholePeriods(const std::vector<Edge>& edges, std::size_t samples, double dt
         }
         if (count - 1 > span.periods) {
             span.periods = count - 1;
-            span.seconds = last->time - first->time;
+            span.rising = rising;
             span.first = static_cast<std::size_t>(std::ceil(first->time / dt));
             span.last = std::min(samples, static_cast<std::size_t>(std::ceil(last->time / dt)));
         }
@@ -204,68 +345,133 @@ Span WholePeriods(const std::vector<Edge>& edges, std::size_t samples, double dt
     return span;
 }
 
-/// Mean pulse widths: from each edge to the next of the other kind.
-void Widths(const std::vector<Edge>& edges, Reading* positive, Reading* negative, double dt) {
-    double sum[2] = {0.0, 0.0};
-    int count[2] = {0, 0};
-    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
-        const int kind = edges[i].rising ? 0 : 1;
-        sum[kind] += edges[i + 1].time - edges[i].time;
-        ++count[kind];
+/// Each period between crossings of the span's kind, and each positive
+/// (rising to falling) and negative width.
+struct Intervals {
+    RunningStatistics periods, positive, negative;
+};
+
+Intervals IntervalsOf(const std::vector<Edge>& edges, bool spanRising) {
+    Intervals intervals;
+    const Edge* previousOfKind = nullptr;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Edge& e = edges[i];
+        if (e.rising == spanRising) {
+            if (previousOfKind)
+                intervals.periods.Add(e.time - previousOfKind->time);
+            previousOfKind = &e;
+        }
+        if (i + 1 < edges.size())
+            (e.rising ? intervals.positive : intervals.negative).Add(edges[i + 1].time - e.time);
     }
-    // Each width is the difference of two crossings, each placed within half
-    // a sample interval; so is their mean.
-    if (count[0] > 0)
-        *positive = Reading{sum[0] / count[0], dt, true};
-    if (count[1] > 0)
-        *negative = Reading{sum[1] / count[1], dt, true};
+    return intervals;
+}
+
+/// Mean, RMS and AC RMS of the samples [first, last), in one pass over their
+/// offsets from the first: a constant input gives an AC RMS of exactly 0,
+/// and an offset large beside the swing costs no digits.
+struct Moments {
+    double mean, rms, acRms;
+};
+
+Moments MomentsOf(const std::vector<double>& volts, std::size_t first, std::size_t last) {
+    const double origin = volts[first];
+    double sum = 0.0;
+    double squares = 0.0;
+    for (std::size_t i = first; i < last; ++i) {
+        const double d = volts[i] - origin;
+        sum += d;
+        squares += d * d;
+    }
+    const double n = static_cast<double>(last - first);
+    const double meanOffset = sum / n;
+    const double variance = std::max(0.0, squares / n - meanOffset * meanOffset);
+    const double mean = origin + meanOffset;
+    return Moments{mean, std::sqrt(mean * mean + variance), std::sqrt(variance)};
 }
 
 void SetLevelReadings(Readings& r, const std::vector<double>& volts, const Span& span, double min, double max,
                       const Levels& levels, double res) {
-    double sum = 0.0;
-    double squares = 0.0;
-    for (std::size_t i = span.first; i < span.last; ++i) {
-        sum += volts[i];
-        squares += volts[i] * volts[i];
-    }
-    const double n = static_cast<double>(span.last - span.first);
-    const double mean = sum / n;
-    // Twelve-bit samples of a few volts leave doubles ample digits for the
-    // difference of the two means.
-    const double variance = std::max(0.0, squares / n - mean * mean);
-    const double amplitude = levels.top - levels.base;
+    const bool wholePeriods = span.last > span.first;
+    const std::size_t first = wholePeriods ? span.first : 0;
+    const std::size_t last = wholePeriods ? span.last : volts.size();
+    const Moments moments = MomentsOf(volts, first, last);
+    const double uSample = res / 2 / kSqrt3;
+    // Whole periods end at a sample, not at the crossing: a sample more or
+    // less moves each average by up to the span over their number.
+    const double uEnds = wholePeriods ? (max - min) / static_cast<double>(last - first) / kSqrt3 : 0.0;
+    const Estimate maximum{max, uSample, 0.0};
+    const Estimate minimum{min, uSample, 0.0};
+    const Estimate amplitude = levels.top - levels.base;
 
-    // Each sample is within one converter step of the input; so are their
-    // extremes, modes and averages, and a difference of two is placed to
-    // within one step as each lies within half of one.
-    ReadingOf(r, Quantity::Maximum) = Reading{max, res, true};
-    ReadingOf(r, Quantity::Minimum) = Reading{min, res, true};
-    ReadingOf(r, Quantity::PeakToPeak) = Reading{max - min, res, true};
-    ReadingOf(r, Quantity::Top) = Reading{levels.top, res, true};
-    ReadingOf(r, Quantity::Base) = Reading{levels.base, res, true};
-    ReadingOf(r, Quantity::Amplitude) = Reading{amplitude, res, true};
-    ReadingOf(r, Quantity::Mean) = Reading{mean, res, true};
-    ReadingOf(r, Quantity::Rms) = Reading{std::sqrt(squares / n), res, true};
-    ReadingOf(r, Quantity::AcRms) = Reading{std::sqrt(variance), res, true};
-    if (amplitude > 0)
-        ReadingOf(r, Quantity::Overshoot) =
-            Reading{100.0 * (max - levels.top) / amplitude, 100.0 * 2 * res / amplitude, true};
+    ReadingOf(r, Quantity::Maximum) = Expanded(maximum);
+    ReadingOf(r, Quantity::Minimum) = Expanded(minimum);
+    ReadingOf(r, Quantity::PeakToPeak) = Expanded(maximum - minimum);
+    ReadingOf(r, Quantity::Top) = Expanded(levels.top);
+    ReadingOf(r, Quantity::Base) = Expanded(levels.base);
+    ReadingOf(r, Quantity::Amplitude) = Expanded(amplitude);
+    ReadingOf(r, Quantity::Mean) = Expanded({moments.mean, uSample, uEnds});
+    ReadingOf(r, Quantity::Rms) = Expanded({moments.rms, uSample, uEnds});
+    ReadingOf(r, Quantity::AcRms) = Expanded({moments.acRms, uSample, uEnds});
+    if (amplitude.value > 0) {
+        // 100 (max - top) / (top - base), through each of the three.
+        const double a = amplitude.value;
+        const double overshoot = 100.0 * (max - levels.top.value) / a;
+        const double perMax = 100.0 / a;
+        const double perTop = 100.0 * (max - levels.base.value) / (a * a);
+        const double perBase = overshoot / a;
+        ReadingOf(r, Quantity::Overshoot) = Expanded(
+            {overshoot, perMax * uSample + perTop * levels.top.resolution + perBase * levels.base.resolution,
+             std::hypot(perTop * levels.top.spread, perBase * levels.base.spread)});
+    }
 }
 
 void SetTimeReadings(Readings& r, const std::vector<Edge>& edges, const Span& span, double dt) {
     if (span.periods < 1)
         return;
-    // The span runs between two crossings, each within half an interval.
-    const double period = span.seconds / span.periods;
-    const double periodError = dt / span.periods;
-    ReadingOf(r, Quantity::Period) = Reading{period, periodError, true};
-    ReadingOf(r, Quantity::Frequency) = Reading{1.0 / period, periodError / (period * period), true};
-    Widths(edges, &ReadingOf(r, Quantity::PositiveWidth), &ReadingOf(r, Quantity::NegativeWidth), dt);
-    const Reading& width = ReadingOf(r, Quantity::PositiveWidth);
-    if (width.valid) {
-        const double error = dt / period + width.value * periodError / (period * period);
-        ReadingOf(r, Quantity::DutyCycle) = Reading{100.0 * width.value / period, 100.0 * error, true};
+    // A crossing lies anywhere in the interval between two samples; an
+    // interval between two crossings, anywhere within ± one interval.
+    const double uInterval = dt / kSqrt3;
+    const Intervals intervals = IntervalsOf(edges, span.rising);
+    // The span runs between two crossings; the individual periods show how
+    // far noise moves them.
+    const Estimate period = MeanOf(intervals.periods, uInterval / span.periods);
+    ReadingOf(r, Quantity::Period) = Expanded(period);
+    Estimate frequency = period.Times(1.0 / (period.value * period.value));
+    frequency.value = 1.0 / period.value;
+    ReadingOf(r, Quantity::Frequency) = Expanded(frequency);
+    // Sampled in step with the signal every width is off by the same: a
+    // width's own interval is not divided by their number.
+    if (intervals.positive.count() > 0) {
+        const Estimate width = MeanOf(intervals.positive, uInterval);
+        ReadingOf(r, Quantity::PositiveWidth) = Expanded(width);
+        // 100 width / period, through each of the two.
+        const double perWidth = 100.0 / period.value;
+        const double perPeriod = 100.0 * width.value / (period.value * period.value);
+        ReadingOf(r, Quantity::DutyCycle) = Expanded(
+            {100.0 * width.value / period.value, perWidth * width.resolution + perPeriod * period.resolution,
+             std::hypot(perWidth * width.spread, perPeriod * period.spread)});
+    }
+    if (intervals.negative.count() > 0)
+        ReadingOf(r, Quantity::NegativeWidth) = Expanded(MeanOf(intervals.negative, uInterval));
+}
+
+void SetTransitionReadings(Readings& r, const std::vector<double>& volts, const Levels& levels, double dt) {
+    const double base = levels.base.value;
+    const double amplitude = levels.top.value - base;
+    const Transitions t = EdgeTimes(volts, base + 0.1 * amplitude, base + 0.9 * amplitude, dt);
+    const double uInterval = dt / kSqrt3;
+    if (t.rises.count() > 0)
+        ReadingOf(r, Quantity::RiseTime) = Expanded(MeanOf(t.rises, uInterval));
+    if (t.falls.count() > 0)
+        ReadingOf(r, Quantity::FallTime) = Expanded(MeanOf(t.falls, uInterval));
+}
+
+/// A reading that came out infinite or NaN is no reading.
+void DropNonFinite(Readings& r) {
+    for (Reading& reading : r) {
+        if (!std::isfinite(reading.value) || !std::isfinite(reading.uncertainty))
+            reading = Reading{};
     }
 }
 
@@ -299,35 +505,35 @@ const char* QuantityUnit(Quantity quantity) {
 
 Measurement Measure(const std::vector<double>& volts, const SweepFacts& facts) {
     Measurement m;
-    if (volts.empty() || facts.intervalS <= 0)
+    const double dt = facts.intervalS;
+    const double res = facts.resolutionV;
+    if (volts.empty() || !(dt > 0) || !std::isfinite(dt) || !(res >= 0) || !std::isfinite(res))
+        return m;
+    const Extremes extremes = ExtremesOf(volts);
+    const double min = extremes.low;
+    const double max = extremes.high;
+    // A sweep with a sample that is no number, or too large to take the
+    // difference of, has no readings, and none of its samples may index the
+    // histogram.
+    if (!extremes.finite || !std::isfinite(max - min))
         return m;
     Readings& r = m.readings;
-    const auto [min, max] = Extremes(volts);
     m.clipped = min <= facts.edges.low || max >= facts.edges.high;
-    const double res = facts.resolutionV;
     const Levels levels = FindLevels(volts, min, max, res);
-    const double amplitude = levels.top - levels.base;
-    const double mid = (levels.top + levels.base) / 2;
+    const double amplitude = levels.top.value - levels.base.value;
+    const double mid = (levels.top.value + levels.base.value) / 2;
     const double hysteresis = std::max(kHysteresisOfAmplitude * amplitude, kMinHysteresisSteps * res);
-    const double dt = facts.intervalS;
 
     const std::vector<Edge> edges = MidCrossings(volts, mid, hysteresis, dt);
     const Span span = WholePeriods(edges, volts.size(), dt);
     SetTimeReadings(r, edges, span, dt);
     // A clipped input's levels are the converter's, not the signal's.
-    if (m.clipped)
-        return m;
-    SetLevelReadings(r, volts, span.last > span.first ? span : Span{0, volts.size(), 0, 0.0}, min, max,
-                     levels, res);
-    if (!edges.empty() && amplitude > 0) {
-        const Transitions t =
-            EdgeTimes(volts, levels.base + 0.1 * amplitude, levels.base + 0.9 * amplitude, dt);
-        // Each of the two crossings is placed within half an interval.
-        if (t.rises > 0)
-            ReadingOf(r, Quantity::RiseTime) = Reading{t.rise / t.rises, dt, true};
-        if (t.falls > 0)
-            ReadingOf(r, Quantity::FallTime) = Reading{t.fall / t.falls, dt, true};
+    if (!m.clipped) {
+        SetLevelReadings(r, volts, span, min, max, levels, res);
+        if (!edges.empty() && amplitude > 0)
+            SetTransitionReadings(r, volts, levels, dt);
     }
+    DropNonFinite(r);
     return m;
 }
 
@@ -336,11 +542,17 @@ double ResolutionAtGain(double gain) {
 }
 
 ClipEdges ConverterEdges(double gain, double levelV) {
-    const double step = ResolutionAtGain(gain);
-    // The top code is one step below the window's top; a signal cut to the
-    // ±5 V range first may land up to a step above that.
-    return ClipEdges{std::max(levelV - 5.0 / gain, -5.0) + step / 2,
-                     std::min(levelV + 5.0 / gain, 5.0) - 1.5 * step};
+    // The converter's 4096 codes run from level - 5 V / gain in steps of
+    // 10 V / gain / 4096, each sample rounded to the nearest, after the
+    // input's protection has held it to ±5 V. The codes at the ends are those
+    // of the window's ends or of ±5 V, whichever come first; a sample is
+    // taken as on one when it is nearer to it than to the code inside it.
+    const double bottom = levelV - 5.0 / gain;
+    const double step = 2.0 * 5.0 / gain / 4096;
+    auto codeOf = [&](double volts) {
+        return std::floor(std::clamp((volts - bottom) * (1.0 / step) + 0.5, 0.0, 4095.0));
+    };
+    return ClipEdges{bottom + (codeOf(-5.0) + 0.5) * step, bottom + (codeOf(5.0) - 0.5) * step};
 }
 
 bool ValueAtTime(const std::vector<double>& volts, double intervalS, double seconds, double* value) {
@@ -381,10 +593,12 @@ double RunningStatistics::stddev() const {
 }
 
 std::string FormatSI(double value, const char* unit) {
+    if (!std::isfinite(value))
+        return "\xe2\x80\x94";  // an em dash, as for no reading
     const std::string percent = "%";
     int exponent = 0;
     double mantissa = value;
-    if (percent != unit && value != 0.0 && std::isfinite(value)) {
+    if (percent != unit && value != 0.0) {
         exponent = static_cast<int>(std::floor(std::log10(std::fabs(value)) / 3)) * 3;
         exponent = std::clamp(exponent, -12, 9);
         mantissa = value / std::pow(10.0, exponent);
@@ -402,6 +616,10 @@ std::string FormatSI(double value, const char* unit) {
     const auto end = std::to_chars(digits, digits + sizeof digits, mantissa, std::chars_format::fixed,
                                    decimalsFor(mantissa))
                          .ptr;
+    const std::string text(digits, end);
+    // Whatever rounds to nothing, -0.0 and a few pV alike, is plain zero.
+    if (text.find_first_not_of("-0.") == std::string::npos)
+        return std::string("0.000 ") + unit;
     static const char* const prefixes[] = {"p", "n", "\xc2\xb5", "m", "", "k", "M", "G"};
-    return std::string(digits, end) + " " + prefixes[(exponent + 12) / 3] + unit;
+    return text + " " + prefixes[(exponent + 12) / 3] + unit;
 }

@@ -25,10 +25,12 @@ namespace {
 /// measuring does; the statistics still take every sweep.
 constexpr long kDisplayMs = 500;
 const char* const kNone = "\xe2\x80\x94";  // an em dash: no reading
-const char* const kColumns[] = {"Input", "Reading", "Value",   "Uncertainty", "Min",
-                                "Max",   "Mean",    "Std dev", "Count"};
+// The uncertainty is expanded at a coverage factor of 2: about 95 % of
+// readings lie within it.
+const char* const kColumns[] = {"Input", "Reading", "Value", "Uncertainty (k=2)", "Min", "Max",
+                                "Mean",  "Std dev", "Count"};
 constexpr unsigned kColumnCount = sizeof kColumns / sizeof kColumns[0];
-const int kColumnWidths[kColumnCount] = {105, 105, 85, 100, 85, 85, 85, 80, 50};
+const int kColumnWidths[kColumnCount] = {105, 105, 80, 140, 80, 80, 80, 75, 50};
 
 std::string Number(double value) {
     char digits[64];
@@ -321,7 +323,7 @@ std::string MeasurementsWindow::TableText(char separator) const {
 }
 
 std::string MeasurementsWindow::TableCsv() const {
-    std::string text = "Input,Reading,Unit,Value,Uncertainty,Min,Max,Mean,Std dev,Count,Clipped\r\n";
+    std::string text = "Input,Reading,Unit,Value,Uncertainty (k=2),Min,Max,Mean,Std dev,Count,Clipped\r\n";
     for (int c = 0; c < 4; ++c) {
         const InputMeasurements& input = inputs[c];
         for (std::size_t q = 0; q < kQuantities && input.on; ++q) {

@@ -2,6 +2,8 @@
 // report, and lines that must be refused without changing anything.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 
 #include "simTestSupport.h"
@@ -76,6 +78,26 @@ struct CommandCase {
     PowerState power;  ///< what get_power_state then reads
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.command);
+}
+
+/// The command's letters and digits, each word capitalised: "comm-error" is
+/// CommError, "fw 1.50" Fw150.
+std::string CaseName(const char* command) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = command; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c))) {
+            wordStart = *c != '.';
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        wordStart = false;
+    }
+    return name;
+}
+
 class CommandTest : public SimTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(CommandTest, ChangesWhatItNames) {
@@ -99,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, CommandTest,
                                            CommandCase{"replug 0", "/attached", true, NOT_CONNECTED},
                                            CommandCase{"fw 1.50", "/fw", 1.5, POWER_ON},
                                            CommandCase{"  fw\t0.9 ", "/fw", 0.9, POWER_ON}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& info) { return CaseName(info.param.command); });
 
 TEST(ControlCommandTest, WakeClearsEveryPowerFault) {
     ASSERT_TRUE(vantor_sim::reset("asleep"));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,10 @@ std::ostream& operator<<(std::ostream& out, const Interruption& i) {
 }
 
 enum class BlockedCall { Read, WaitForFinish };
+
+void PrintTo(BlockedCall call, std::ostream* os) {
+    *os << (call == BlockedCall::Read ? "Vantor_read_data" : "Vantor_wait_for_request_finish");
+}
 
 class WakeTest : public SimTest, public ::testing::WithParamInterface<std::tuple<Interruption, BlockedCall>> {
 protected:

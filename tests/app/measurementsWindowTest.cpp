@@ -19,6 +19,7 @@
 #include "files.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
+#include "levelShifter.h"
 #include "mainframe.h"
 #include "measurementsWindow.h"
 #include "onOffButton.h"
@@ -103,7 +104,8 @@ TEST_F(Measurements, SineFromA1) {
         const Reading& rms = ReadingOf(r, Quantity::Rms);
         const Reading& hz = ReadingOf(r, Quantity::Frequency);
         ASSERT_TRUE(pp.valid && rms.valid && hz.valid);
-        EXPECT_DOUBLE_EQ(pp.uncertainty, 10.0 / 4096);
+        // Expanded at k = 2 from each extreme's converter step.
+        EXPECT_DOUBLE_EQ(pp.uncertainty, 2 * (10.0 / 4096) / std::sqrt(3.0));
         EXPECT_NEAR(pp.value, 4.0, pp.uncertainty + noisePeaks);
         EXPECT_GE(pp.value, 4.0 - pp.uncertainty);
         EXPECT_NEAR(rms.value, std::sqrt(2.0), rms.uncertainty);
@@ -156,6 +158,42 @@ TEST_F(Measurements, PulseTriangleAndFlatInput) {
         EXPECT_EQ(Cell(2, Quantity::Mean, 8), "1");
         ASSERT_TRUE(CloseWindow());
     }
+}
+
+// A1's 20 kHz sine at 1 ms/div: ten samples a period put the samples on a
+// few values, none of them a flat level; top and base are the extremes, and
+// there is no overshoot, in every sweep, whatever phase it starts at.
+TEST_F(Measurements, SineOfTenSamplesAPeriodHasNoFlatLevels) {
+    ASSERT_NO_FATAL_FAILURE(Open("seed=5", 1));
+    Analog(1, 20000, 2.0, SINE_WAVE);
+    for (int sweep = 0; sweep < 12; ++sweep) {
+        SCOPED_TRACE(testing::Message() << "sweep " << sweep);
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+        ASSERT_DOUBLE_EQ(frame->dManager->LastSweepTiming().intervalUs, 5.0);
+        const Readings& r = ReadingsOf(1);
+        const Reading& top = ReadingOf(r, Quantity::Top);
+        const Reading& base = ReadingOf(r, Quantity::Base);
+        ASSERT_TRUE(top.valid && base.valid);
+        EXPECT_NEAR(top.value, ReadingOf(r, Quantity::Maximum).value, top.uncertainty + 5 * kNoise);
+        EXPECT_NEAR(base.value, ReadingOf(r, Quantity::Minimum).value, base.uncertainty + 5 * kNoise);
+        EXPECT_LT(ReadingOf(r, Quantity::Overshoot).value, 1.0);
+        EXPECT_EQ(Cell(1, Quantity::Top, 2), FormatSI(top.value, "V"));
+    }
+}
+
+// P1 at 100 % duty holds input 3 at 3.3 V, here 0.2 V above the level: a
+// constant has no AC part, and the table says so exactly.
+TEST_F(Measurements, ConstantInputHasNoAcRms) {
+    ASSERT_NO_FATAL_FAILURE(Open("noise=0", 3));
+    frame->channelTabs[2]->SetLevel(-0.2);
+    Vantor_set_P1_P2_duty_percentages(Vantor, 100, 50);
+    Vantor_set_PX_on(Vantor, 1, true);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    const Reading& acRms = ReadingOf(ReadingsOf(3), Quantity::AcRms);
+    ASSERT_TRUE(acRms.valid);
+    EXPECT_EQ(acRms.value, 0.0);
+    EXPECT_EQ(Cell(3, Quantity::AcRms, 2), "0.000 V");
+    EXPECT_NEAR(ReadingOf(ReadingsOf(3), Quantity::Mean).value, 3.3, 10.0 / 4096);
 }
 
 TEST_F(Measurements, ClippedInputIsMarkedAndGivesNoLevels) {
@@ -235,7 +273,7 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
     const std::string copied = text.GetText().utf8_string();
     EXPECT_EQ(copied, window->TableText('\t'));
     EXPECT_EQ(copied.substr(0, copied.find('\n')),
-              "Input\tReading\tValue\tUncertainty\tMin\tMax\tMean\tStd dev\tCount");
+              "Input\tReading\tValue\tUncertainty (k=2)\tMin\tMax\tMean\tStd dev\tCount");
     EXPECT_NE(copied.find("Ch1\tRMS\t" + FormatSI(ReadingOf(ReadingsOf(1), Quantity::Rms).value, "V")),
               std::string::npos);
 
@@ -250,6 +288,8 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
     }
     const std::string saved = ReadFile(folder / "m.csv");
     EXPECT_EQ(saved, window->TableCsv());
+    EXPECT_EQ(saved.substr(0, saved.find('\r')),
+              "Input,Reading,Unit,Value,Uncertainty (k=2),Min,Max,Mean,Std dev,Count,Clipped");
     EXPECT_NE(saved.find("Ch1,RMS,V,1.41"), std::string::npos) << saved;
     EXPECT_EQ(temp.Names(), std::vector<std::string>{"m.csv"}) << "no temporary file left";
 

@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,14 @@ protected:
         vantor_sim::clearCallLog();
     }
 };
+
+void PrintTo(const SliderGroup* group, std::ostream* os) {
+    *os << group->name;
+}
+
+void PrintTo(Movement movement, std::ostream* os) {
+    *os << kMovementNames[static_cast<int>(movement)];
+}
 
 class SliderMovements : public SliderTest,
                         public ::testing::WithParamInterface<std::tuple<const SliderGroup*, Movement>> {};
