@@ -292,7 +292,7 @@ void InputControl::TurnOff() {
 
 void InputControl::TellMeasurements() {
     // At once: while stopped no sweep would come to refresh them.
-    if (VantorFrame && VantorFrame->measurements)
+    if (VantorFrame->measurements)
         VantorFrame->measurements->FollowControls();
 }
 
