@@ -232,8 +232,7 @@ void MeasurementsWindow::MeasureLastSweep() {
         // Each sweep starts on empty lists and fills those of the inputs it
         // takes: no need to ask the instrument (and wait for its lock).
         owner->graphPanel->newTraceData[c].copy_volts(volts[c]);
-        // An input off has nothing to read; one on with an empty list lost
-        // its sweep (the power went) and has nothing either.
+        // Nothing to read of an input off, nor of one the sweep left empty.
         if (!input.on || volts[c].empty()) {
             Forget(c);
             continue;
@@ -263,7 +262,8 @@ void MeasurementsWindow::FollowControls() {
     for (int c = 0; c < 4; ++c) {
         InputMeasurements& input = inputs[c];
         const bool on = owner->icPanels[c]->ooButton->GetValue();
-        // Switched on again, it starts afresh.
+        // An input switched off keeps nothing: switched on again, it
+        // starts afresh.
         if (input.on && !on) {
             Forget(c);
             for (RunningStatistics& s : input.statistics)

@@ -21,6 +21,7 @@ long long AreaOfOverlap(const wxRect& a, const wxRect& b) {
     return overlap.IsEmpty() ? 0 : static_cast<long long>(overlap.width) * overlap.height;
 }
 
+/// As tall as wanted, but no less than of use and no taller than the screen.
 int HeightBeside(const PlacementRequest& request) {
     return std::min(std::max(request.size.y, request.minHeight), request.screen.height);
 }
