@@ -72,7 +72,8 @@ class InputControl : public wxStaticBoxSizer, public wxEvtHandler {
 public:
     InputControl(wxWindow* parent, const wxString& title, int chID, wxColour colour);
 
-    /// A device has been opened: channel 1 comes on, channels 2 to 4 go off.
+    /// A device has been opened: it is sent the channel's gain and level,
+    /// then channel 1 comes on and channels 2 to 4 go off.
     void Startup();
     /// No device: the channel is switched off and the group disabled.
     void Shutdown();
@@ -92,6 +93,12 @@ public:
     RangeSlider* rSlider;
     double mVdiv = 2000.0;  ///< millivolts per division on screen
     double mVmid = 0.0;     ///< millivolts on the canvas's centre line
+
+private:
+    /// Sends the sensitivity's gain and the tab's level, as the window shows them.
+    void SendGainAndLevel();
+    /// Lets the measurements window, if open, drop an input that went off.
+    void TellMeasurements();
 };
 
 #endif  // VANTOR_INPUT_CONTROL_H

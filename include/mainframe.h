@@ -14,6 +14,7 @@
 #include <string>
 
 #include "VantorAPI.h"
+#include "windowPlacement.h"
 
 class AoPanel;
 class BottomGraphPanel;
@@ -140,6 +141,8 @@ public:
     DataManager* dManager;
     /// The measurements window while it is open; it clears this as it goes.
     MeasurementsWindow* measurements = nullptr;
+    /// Where the measurements window opens.
+    WindowPlacement measurementsPlacement;
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 

@@ -8,6 +8,7 @@
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 
 #include <array>
@@ -25,9 +26,9 @@ class MainFrame;
 
 /// What the window knows of one input.
 struct InputMeasurements {
-    bool on = false;       ///< on in the last sweep measured
+    bool on = false;       ///< switched on, as the window last saw it
     bool clipped = false;  ///< in the last sweep measured
-    Readings readings{};   ///< of the last sweep measured
+    Readings readings{};   ///< of the last sweep measured; none while off
     std::array<RunningStatistics, kQuantities> statistics;
 };
 
@@ -46,6 +47,9 @@ public:
     void MeasureLastSweep();
     /// Whether the table has yet to show the last sweep measured.
     bool DisplayPending() const { return displayTimer.IsRunning(); }
+    /// An input switched on or off, the instrument gone, the display mode
+    /// changed: drops what inputs now off had read and shows the rest at once.
+    void FollowControls();
     /// Forgets the statistics (the Reset button).
     void ResetStatistics();
     /// Switches the cursors on or off on the canvas (the Cursors check box).
@@ -81,8 +85,11 @@ private:
     /// Lets go of the main window and its canvas (cursors off); from then
     /// on `owner` is null.
     void Detach();
-    void BuildControls();
-    void PlaceBesideOwner();
+    wxPanel* BuildControls();
+    /// Wide enough for the column's title and its widest cell.
+    int ColumnWidth(unsigned column) const;
+    /// Drops an input's readings and samples.
+    void Forget(int input);
     /// Rows for the inputs that are on, when they are not those shown.
     void RebuildRows();
     void ShowReadings();

@@ -11,6 +11,7 @@
 #include "levelShifter.h"
 #include "look.h"
 #include "mainframe.h"
+#include "measurementsWindow.h"
 #include "runControl.h"
 #include "screenScale.h"
 #include "triggerControl.h"
@@ -165,6 +166,9 @@ void HorizontalControl::OnRadioClick(wxCommandEvent&) {
         VantorFrame->tcPanel->Enable();
     }
     tSlider->UpdateLabel();
+    // Its cursor readouts hold only in Y-T.
+    if (VantorFrame->measurements)
+        VantorFrame->measurements->FollowControls();
 }
 
 void HorizontalControl::Reselect(wxChoice* choice, int channel, const wxArrayString& names) {

@@ -9,6 +9,7 @@
 #include "levelShifter.h"
 #include "look.h"
 #include "mainframe.h"
+#include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "screenScale.h"
 #include "triggerControl.h"
@@ -213,6 +214,7 @@ InputControl::InputControl(wxWindow* parent, const wxString& title, int chID, wx
 
 void InputControl::Startup() {
     zSlider->UpdateLabel();
+    SendGainAndLevel();
     Enable();
     if (chID == 1) {
         TurnOn();
@@ -220,6 +222,13 @@ void InputControl::Startup() {
         TurnOff();
     }
     rSlider->Refresh();
+}
+
+void InputControl::SendGainAndLevel() {
+    // An instrument opens at gain 1 and level 0 whatever the window shows;
+    // before channel 1 comes on, so that its first sweep is taken right.
+    Vantor_set_ChX_gain(Vantor, chID, Gain());
+    Vantor_set_ChX_level(Vantor, chID, -VantorFrame->channelTabs[chID - 1]->level);
 }
 
 void InputControl::Shutdown() {
@@ -238,6 +247,7 @@ void InputControl::Disable() {
     ooButton->Disable();
     zSlider->Disable();
     rSlider->Disable();
+    TellMeasurements();
 }
 
 void InputControl::TurnOn() {
@@ -259,6 +269,7 @@ void InputControl::TurnOn() {
     ooButton->SetOn();
     zSlider->Enable();
     rSlider->Enable();
+    TellMeasurements();
 }
 
 void InputControl::TurnOff() {
@@ -276,6 +287,13 @@ void InputControl::TurnOff() {
     ooButton->SetOff();
     zSlider->Disable();
     rSlider->Disable();
+    TellMeasurements();
+}
+
+void InputControl::TellMeasurements() {
+    // At once: while stopped no sweep would come to refresh them.
+    if (VantorFrame->measurements)
+        VantorFrame->measurements->FollowControls();
 }
 
 void InputControl::OnToggle(wxCommandEvent&) {

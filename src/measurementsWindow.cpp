@@ -1,8 +1,8 @@
 #include "measurementsWindow.h"
 
 #include <wx/clipbrd.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/time.h>
@@ -14,9 +14,12 @@
 #include "VantorGraph.h"
 #include "dataManager.h"
 #include "fileSave.h"
+#include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "onOffButton.h"
 #include "screenScale.h"
+#include "windowPlacement.h"
 
 namespace {
 
@@ -26,16 +29,39 @@ namespace {
 constexpr long kDisplayMs = 500;
 const char* const kNone = "\xe2\x80\x94";  // an em dash: no reading
 // The uncertainty is expanded at a coverage factor of 2: about 95 % of
-// readings lie within it.
-const char* const kColumns[] = {"Input", "Reading", "Value", "Uncertainty (k=2)", "Min", "Max",
-                                "Mean",  "Std dev", "Count"};
+// readings lie within it. A title no wider than its cells keeps the window
+// narrow enough to stand beside the main window on a 1920-pixel screen.
+const char* const kColumns[] = {"Input", "Reading", "Value",   "\xc2\xb1 (k=2)", "Min",
+                                "Max",   "Mean",    "Std dev", "Count"};
 constexpr unsigned kColumnCount = sizeof kColumns / sizeof kColumns[0];
-const int kColumnWidths[kColumnCount] = {105, 105, 80, 140, 80, 80, 80, 75, 50};
+/// The count column's widest: hours of the fastest sweeps.
+const char* const kWidestCount = "8888888";
+/// Around a cell's text: the cell's own padding and the rules between cells;
+/// a title's button has wider margins.
+constexpr int kCellPadding = 8;
+constexpr int kTitlePadding = 24;
+/// Rows of the table that stay in view however small the window.
+constexpr int kLeastTableHeight = 150;
 
 std::string Number(double value) {
     char digits[64];
     const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
     return std::string(digits, end);
+}
+
+/// The trace as drawn where a time cursor `seconds` from the graph's left
+/// edge crosses it: the canvas spreads the sweep's N samples, N − 1
+/// intervals, across the graph's N. False beyond the sweep.
+bool TraceAtCursor(const std::vector<double>& volts, double intervalS, double seconds, double* value) {
+    if (volts.empty() || !(intervalS > 0))
+        return false;
+    const double last = static_cast<double>(volts.size() - 1);
+    double position = seconds / (intervalS * static_cast<double>(volts.size())) * last;
+    // The graph's span and the sweep's are the same time by different
+    // roundings: a cursor at the right edge is on the last sample.
+    if (position > last && position < last + 1e-6)
+        position = last;
+    return ValueAtTime(volts, 1.0, position, value);
 }
 
 std::string InputName(int input, bool clipped) {
@@ -69,11 +95,11 @@ MeasurementsWindow::MeasurementsWindow(MainFrame* owner)
       owner(owner),
       seenPictureChanges(owner->dManager->pictureChanges),
       displayTimer(this) {
-    BuildControls();
-    // As tall as the main window, which it stands beside.
-    SetSize(wxSize(FromDIP(820), std::max(FromDIP(560), owner->GetSize().y)));
-    PlaceBesideOwner();
-    ShowReadings();
+    const wxSize content = ClientToWindowSize(BuildControls()->GetBestSize());
+    // As wide as the content, and as tall as the main window it stands beside.
+    owner->measurementsPlacement.Place(
+        this, BesideMainWindow(*owner, wxSize(content.x, owner->GetSize().y), content.y));
+    FollowControls();
 
     Bind(wxEVT_TIMER, &MeasurementsWindow::OnDisplayTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &MeasurementsWindow::OnClose, this);
@@ -88,6 +114,7 @@ void MeasurementsWindow::Detach() {
     if (!owner)
         return;
     displayTimer.Stop();
+    owner->measurementsPlacement.Remember(this);
     VantorGraphGL* canvas = owner->graphPanel;
     canvas->Unbind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
     canvas->cursors.on = false;
@@ -95,7 +122,7 @@ void MeasurementsWindow::Detach() {
     owner = nullptr;
 }
 
-void MeasurementsWindow::BuildControls() {
+wxPanel* MeasurementsWindow::BuildControls() {
     auto* panel = new wxPanel(this);
     resetButton = new wxButton(panel, wxID_ANY, "Reset");
     copyButton = new wxButton(panel, wxID_ANY, "Copy");
@@ -112,9 +139,16 @@ void MeasurementsWindow::BuildControls() {
     rows = new ChannelRowsStore(owner->chColors);
     table->AssociateModel(rows);
     rows->DecRef();
-    for (unsigned c = 0; c < kColumnCount; ++c)
-        table->AppendTextColumn(kColumns[c], wxDATAVIEW_CELL_INERT, FromDIP(kColumnWidths[c]),
+    // The toolkit asks no room for the columns (it knows their widths only
+    // once shown): every column in view, and the scroll bar beside them.
+    int columnsWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, table) + FromDIP(4);
+    for (unsigned c = 0; c < kColumnCount; ++c) {
+        const int width = ColumnWidth(c);
+        table->AppendTextColumn(wxString::FromUTF8(kColumns[c]), wxDATAVIEW_CELL_INERT, width,
                                 c < 2 ? wxALIGN_LEFT : wxALIGN_RIGHT);
+        columnsWidth += width;
+    }
+    table->SetMinSize(wxSize(columnsWidth, FromDIP(kLeastTableHeight)));
 
     cursorTable = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxDV_ROW_LINES | wxDV_SINGLE);
@@ -147,24 +181,28 @@ void MeasurementsWindow::BuildControls() {
     saveButton->Bind(wxEVT_BUTTON, &MeasurementsWindow::OnSave, this);
     cursorsBox->Bind(wxEVT_CHECKBOX, &MeasurementsWindow::OnCursorsBox, this);
     cursorInput->Bind(wxEVT_CHOICE, &MeasurementsWindow::OnCursorInput, this);
+    return panel;
 }
 
-void MeasurementsWindow::PlaceBesideOwner() {
-    const wxRect main = owner->GetScreenRect();
-    const int display = wxDisplay::GetFromWindow(owner);
-    const wxRect screen =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    const wxSize size = GetSize();
-    const int gap = FromDIP(8);
-    // Right of the main window, else left of it, else as far right as the
-    // screen allows.
-    int x = main.GetRight() + 1 + gap;
-    if (x + size.x > screen.GetRight() + 1) {
-        const int leftOf = main.GetLeft() - gap - size.x;
-        x = leftOf >= screen.GetLeft() ? leftOf : screen.GetRight() + 1 - size.x;
+int MeasurementsWindow::ColumnWidth(unsigned column) const {
+    std::vector<std::string> cells;
+    if (column == 0) {
+        cells.push_back(InputName(3, true));
+    } else if (column == 1) {
+        for (std::size_t q = 0; q < kQuantities; ++q)
+            cells.push_back(QuantityName(static_cast<Quantity>(q)));
+    } else if (column == kColumnCount - 1) {
+        cells.push_back(kWidestCount);
+    } else {
+        // Four digits with the widest prefix and units, a sign where one comes.
+        for (const std::string& reading :
+             {FormatSI(-888.8e-3, "V"), FormatSI(888.8e-3, "Hz"), FormatSI(888.8e-3, "s")})
+            cells.push_back(column == 3 ? "\xc2\xb1 " + reading : reading);
     }
-    const int y = std::max(screen.GetTop(), std::min(main.GetTop(), screen.GetBottom() + 1 - size.y));
-    SetPosition(wxPoint(std::max(screen.GetLeft(), x), y));
+    int width = table->GetTextExtent(wxString::FromUTF8(kColumns[column])).x + FromDIP(kTitlePadding);
+    for (const std::string& text : cells)
+        width = std::max(width, table->GetTextExtent(wxString::FromUTF8(text)).x + FromDIP(kCellPadding));
+    return width;
 }
 
 void MeasurementsWindow::SweepDone() {
@@ -197,9 +235,11 @@ void MeasurementsWindow::MeasureLastSweep() {
         // Each sweep starts on empty lists and fills those of the inputs it
         // takes: no need to ask the instrument (and wait for its lock).
         owner->graphPanel->newTraceData[c].copy_volts(volts[c]);
-        input.on = !volts[c].empty();
-        if (!input.on)
+        // Nothing to read of an input off, nor of one the sweep left empty.
+        if (!input.on || volts[c].empty()) {
+            Forget(c);
             continue;
+        }
         const InputControl* control = owner->icPanels[c];
         const double gain = control->Gain();
         // The instrument's level is the volts at the converter's middle code,
@@ -213,6 +253,28 @@ void MeasurementsWindow::MeasureLastSweep() {
                 input.statistics[q].Add(input.readings[q].value);
         }
     }
+}
+
+void MeasurementsWindow::Forget(int input) {
+    inputs[input].readings = Readings{};
+    inputs[input].clipped = false;
+    volts[input].clear();
+}
+
+void MeasurementsWindow::FollowControls() {
+    for (int c = 0; c < 4; ++c) {
+        InputMeasurements& input = inputs[c];
+        const bool on = owner->icPanels[c]->ooButton->GetValue();
+        // An input switched off keeps nothing: switched on again, it
+        // starts afresh.
+        if (input.on && !on) {
+            Forget(c);
+            for (RunningStatistics& s : input.statistics)
+                s.Reset();
+        }
+        input.on = on;
+    }
+    ShowReadings();
 }
 
 void MeasurementsWindow::ResetStatistics() {
@@ -286,7 +348,8 @@ void MeasurementsWindow::ShowCursorReadouts() {
     cursorTable->SetTextValue(inputName + " at t1", 7, 0);
     cursorTable->SetTextValue(inputName + " at t2", 8, 0);
     std::vector<std::string> values(9, kNone);
-    if (c.on) {
+    // In X-Y the cursors are neither drawn nor draggable: nothing to read.
+    if (c.on && !owner->hcPanel->xyButton->GetValue()) {
         const double dt = c.seconds[1] - c.seconds[0];
         values[0] = FormatSI(c.seconds[0], "s");
         values[1] = FormatSI(c.seconds[1], "s");
@@ -298,7 +361,7 @@ void MeasurementsWindow::ShowCursorReadouts() {
         for (int i = 0; i < 2; ++i) {
             double v = 0.0;
             if (inputs[c.channel - 1].on &&
-                ValueAtTime(volts[c.channel - 1], measuredIntervalS, c.seconds[i], &v))
+                TraceAtCursor(volts[c.channel - 1], measuredIntervalS, c.seconds[i], &v))
                 values[7 + i] = FormatSI(v, "V");
         }
     }

@@ -35,7 +35,8 @@ namespace {
 const wxColour kCursorColour(214, 122, 255);
 constexpr int kOneMsPerDiv = 10;
 constexpr int kFiveMsPerDiv = 8;
-constexpr double kNoise = 0.002;  // the instrument's default, volts rms
+constexpr double kNoise = 0.002;           // the instrument's default, volts rms
+const std::string kNone = "\xe2\x80\x94";  // no reading
 
 class Measurements : public AppTest {
 protected:
@@ -67,6 +68,11 @@ protected:
 
     const Readings& ReadingsOf(int input) const { return window->inputs[input - 1].readings; }
 
+    /// The cursor table's value in `row`.
+    std::string Readout(unsigned row) const {
+        return window->cursorTable->GetTextValue(row, 1).utf8_string();
+    }
+
     /// The table's text for the reading `q` of `input`, column `column`.
     std::string Cell(int input, Quantity q, unsigned column) const {
         unsigned row = 0;
@@ -77,6 +83,48 @@ protected:
 
     MeasurementsWindow* window = nullptr;
 };
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (std::size_t next; (next = text.find(separator, at)) != std::string::npos; at = next + 1)
+        parts.push_back(text.substr(at, next - at));
+    parts.push_back(text.substr(at));
+    return parts;
+}
+
+/// What the window shows of `input` (numbered from 1) in the table, in Copy
+/// and in Save...: its rows in each, and whether any of them holds a number.
+struct Shown {
+    std::size_t tableRows = 0;
+    std::size_t csvRows = 0;
+    bool numbers = false;
+};
+
+Shown ShownOf(const MeasurementsWindow* window, int input) {
+    const std::string name = "Ch" + std::to_string(input);
+    Shown shown;
+    for (const std::string& line : Split(window->TableText('\t'), '\n')) {
+        const std::vector<std::string> cells = Split(line, '\t');
+        if (cells[0].compare(0, name.size(), name) != 0)
+            continue;
+        ++shown.tableRows;
+        // Value to standard deviation, then the count.
+        for (std::size_t c = 2; c < 8; ++c)
+            shown.numbers = shown.numbers || cells[c] != kNone;
+        shown.numbers = shown.numbers || cells[8] != "0";
+    }
+    for (const std::string& line : Split(window->TableCsv(), '\n')) {
+        const std::vector<std::string> fields = Split(line, ',');
+        if (fields[0] != name)
+            continue;
+        ++shown.csvRows;
+        for (std::size_t f = 3; f < 9; ++f)
+            shown.numbers = shown.numbers || !fields[f].empty();
+        shown.numbers = shown.numbers || fields[9] != "0";
+    }
+    return shown;
+}
 
 /// Analog output `n` on with a waveform.
 void Analog(int n, double hz, double volts, WaveType wave) {
@@ -273,7 +321,7 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
     const std::string copied = text.GetText().utf8_string();
     EXPECT_EQ(copied, window->TableText('\t'));
     EXPECT_EQ(copied.substr(0, copied.find('\n')),
-              "Input\tReading\tValue\tUncertainty (k=2)\tMin\tMax\tMean\tStd dev\tCount");
+              "Input\tReading\tValue\t\xc2\xb1 (k=2)\tMin\tMax\tMean\tStd dev\tCount");
     EXPECT_NE(copied.find("Ch1\tRMS\t" + FormatSI(ReadingOf(ReadingsOf(1), Quantity::Rms).value, "V")),
               std::string::npos);
 
@@ -304,6 +352,77 @@ TEST_F(Measurements, CopyAndSaveTheTable) {
         EXPECT_NE(dialogs.shown[1].message.find("\"" + missing + "\""), std::string::npos)
             << dialogs.shown[1].message;
     }
+}
+
+// Readings belong to inputs that are on and an instrument that is there:
+// switched off, even while stopped, an input shows no numbers in the table,
+// in Copy or in Save..., and none come back when it is switched on again.
+TEST_F(Measurements, InputsOffAndAnInstrumentGoneShowNoNumbers) {
+    ASSERT_NO_FATAL_FAILURE(Open("noise=0", 1));
+    Analog(1, 1000, 2.0, SINE_WAVE);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    ASSERT_TRUE(ShownOf(window, 1).numbers);
+
+    ASSERT_TRUE(Click(frame->icPanels[0]->ooButton));
+    EXPECT_EQ(ShownOf(window, 1).tableRows, 0u);
+    EXPECT_EQ(ShownOf(window, 1).csvRows, 0u);
+    ASSERT_TRUE(Click(frame->icPanels[1]->ooButton));
+    const Shown second = ShownOf(window, 2);
+    EXPECT_EQ(second.tableRows, kQuantities) << "listed as soon as it is on";
+    EXPECT_EQ(second.csvRows, kQuantities);
+    EXPECT_FALSE(second.numbers) << "nothing measured of it yet";
+
+    ASSERT_TRUE(Click(frame->icPanels[1]->ooButton));
+    EXPECT_EQ(window->TableText('\t').find('\n'), window->TableText('\t').size() - 1) << "the titles alone";
+    EXPECT_EQ(Split(window->TableCsv(), '\n').size(), 2u) << "the titles alone";
+
+    ASSERT_TRUE(Click(frame->icPanels[0]->ooButton));
+    EXPECT_EQ(ShownOf(window, 1).tableRows, kQuantities);
+    EXPECT_FALSE(ShownOf(window, 1).numbers) << "the readings of before it was off";
+
+    // The instrument lost in the middle of continuous sweeps.
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    ASSERT_TRUE(ShownOf(window, 1).numbers);
+    ASSERT_TRUE(Click(frame->rcPanel->continuousButton));
+    ASSERT_EQ(vantor_sim::command("comm-error"), "ok");
+    ASSERT_TRUE(PumpUntil([&] { return !frame->rcPanel->continuousButton->IsEnabled(); })) << RecentCalls();
+    EXPECT_EQ(ShownOf(window, 1).tableRows, 0u);
+    EXPECT_EQ(ShownOf(window, 1).csvRows, 0u);
+}
+
+// The readouts of the trace at the time cursors read it where the cursor
+// crosses it as drawn, to the last sample at the graph's right edge; in X-Y,
+// where no cursor is drawn, nothing.
+TEST_F(Measurements, CursorReadoutsReadTheTraceAsDrawnAndNothingInXY) {
+    ASSERT_NO_FATAL_FAILURE(Open("noise=0", 1));
+    Analog(1, 1000, 2.0, SINE_WAVE);
+    window->SetCursorsOn(true);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(12));
+    VantorGraphGL* canvas = frame->graphPanel;
+    std::vector<double> volts;
+    canvas->newTraceData[0].copy_volts(volts);
+    const std::size_t n = volts.size();
+    ASSERT_EQ(n % 2, 0u);
+    const double span = VantorGraphGL::ScreenSeconds();
+    struct Case {
+        double fraction;  ///< of the graph's width
+        double volts;     ///< the trace there
+    };
+    for (const Case& c : {Case{0.0, volts.front()}, Case{0.5, (volts[n / 2 - 1] + volts[n / 2]) / 2},
+                          Case{1.0, volts.back()}}) {
+        SCOPED_TRACE(c.fraction);
+        canvas->cursors.seconds[1] = c.fraction * span;
+        wxCommandEvent moved(VANTOR_CURSORS_MOVED, canvas->GetId());
+        canvas->ProcessWindowEvent(moved);
+        EXPECT_EQ(Readout(8), FormatSI(c.volts, "V"));
+    }
+
+    ASSERT_TRUE(Click(frame->hcPanel->xyButton));
+    for (unsigned row = 0; row < 9; ++row)
+        EXPECT_EQ(Readout(row), kNone) << "row " << row;
+    ASSERT_TRUE(Click(frame->hcPanel->ytButton));
+    EXPECT_EQ(Readout(1), FormatSI(span, "s"));
+    EXPECT_EQ(Readout(8), FormatSI(volts.back(), "V"));
 }
 
 // With the cursors off the canvas draws what it draws without the window;
@@ -352,6 +471,10 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     Analog(1, 1000, 2.0, SINE_WAVE);
     ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
     window->SetCursorsOn(true);
+    // Where the screen has no room beside the main window the measurements
+    // window covers part of the graph: out of the pointer's way.
+    window->Move(frame->GetScreenRect().GetRight() + 1, frame->GetScreenRect().GetTop());
+    ASSERT_TRUE(PumpUntilIdle());
     VantorGraphGL* canvas = frame->graphPanel;
     const Frame drawn(canvas);  // the geometry the cursors are placed on
     const double scale = canvas->GetContentScaleFactor();
@@ -392,9 +515,10 @@ TEST_F(Measurements, CursorDragWithTheMouse) {
     EXPECT_EQ(readout(3), FormatSI(1 / (after.seconds[1] - after.seconds[0]), "Hz"));
     std::vector<double> volts;
     canvas->newTraceData[0].copy_volts(volts);
-    double v = 0;
-    ASSERT_TRUE(
-        ValueAtTime(volts, frame->dManager->LastSweepTiming().intervalUs * 1e-6, after.seconds[0], &v));
+    // The sweep's first to last sample span the graph's width.
+    const double position = after.seconds[0] / span * static_cast<double>(volts.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(position);
+    const double v = volts[i] + (volts[i + 1] - volts[i]) * (position - static_cast<double>(i));
     EXPECT_EQ(readout(7), FormatSI(v, "V")) << "the trace read at t1";
 
     // Moving the mouse with no button held moves nothing.

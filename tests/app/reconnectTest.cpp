@@ -1,6 +1,7 @@
 // Losses that no sweep notices, because the run control is on Stop or no
 // input is on: the power monitor's poll is what must bring the window through
 // Shutdown and Startup again, whatever the loss's length and whenever it comes.
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,11 +11,17 @@
 #include "aoControl.h"
 #include "appHarness.h"
 #include "dataManager.h"
+#include "horizontalControl.h"
 #include "inputControl.h"
+#include "levelShifter.h"
 #include "mainframe.h"
 #include "onOffButton.h"
+#include "poControl.h"
 #include "powerMonitor.h"
 #include "runControl.h"
+#include "screenScale.h"
+#include "sliderEvents.h"
+#include "triggerControl.h"
 
 namespace {
 
@@ -191,3 +198,121 @@ std::vector<LossCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Losses, LossNoSweepSees, ::testing::ValuesIn(AllCases()),
                          [](const auto& info) { return Describe(info.param); });
+
+namespace {
+
+/// A press on the strip at `y`, a move to `y` + `dy` with the button held,
+/// and the release, through the strip's own mouse handler.
+void DragOnStrip(LevelShifter* strip, int y, int dy) {
+    auto mouse = [strip](wxEventType type, int at, bool leftDown) {
+        wxMouseEvent event(type);
+        event.m_x = ScaledX(20);
+        event.m_y = at;
+        event.m_leftDown = leftDown;
+        event.SetEventObject(strip);
+        strip->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, y, true);
+    mouse(wxEVT_MOTION, y + dy, true);
+    mouse(wxEVT_LEFT_UP, y + dy, false);
+}
+
+/// Index in the call log of the first call named `name` at or after `from`
+/// for input `input`, or -1.
+int FirstForInput(const std::vector<vantor_sim::Call>& calls, size_t from, const std::string& name,
+                  int input) {
+    for (size_t i = from; i < calls.size(); ++i) {
+        int handle = 0;
+        int channel = 0;
+        if (calls[i].name == name && std::sscanf(calls[i].args.c_str(), "h%d, %d", &handle, &channel) == 2 &&
+            channel == input)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FirstNamed(const std::vector<vantor_sim::Call>& calls, size_t from, const std::string& name) {
+    for (size_t i = from; i < calls.size(); ++i) {
+        if (calls[i].name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+class Replug : public AppTest {};
+
+}  // namespace
+
+// An instrument opens at its power-on defaults (gain 1, level 0 on every
+// input). After a replug it holds what the window shows: each input's gain
+// and level, sent after every connection before the first sweep is asked
+// for, and the time base, trigger and outputs that the connection resets
+// on both sides.
+TEST_F(Replug, InstrumentHoldsWhatTheWindowShows) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    ASSERT_TRUE(WaitPulsesSent());
+    LevelShifter* strip = frame->leftShifterPanel;
+    ASSERT_TRUE(PumpUntil([this] { return frame->graphPanel->getRowHeight() > 0; }));
+    // 50, 100, 200 and 500 mV/div; each input's tab, added last at the
+    // centre line, dragged up or down by its own distance.
+    const int positions[4] = {0, 10, 20, 35};
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n + 1);
+        InputControl* input = frame->icPanels[n];
+        if (n > 0) {
+            ASSERT_TRUE(Click(input->ooButton));
+        }
+        DragThumb(input->zSlider->slider, {positions[n]});
+        ASSERT_NE(input->Gain(), 1);
+        ASSERT_TRUE(Repainted(strip));
+        const LevelShifterTab* tab = frame->channelTabs[n];
+        DragOnStrip(strip, static_cast<int>((tab->topDrawPixel + tab->bottomDrawPixel) / 2),
+                    (n % 2 ? 1 : -1) * (20 + 10 * n));
+        ASSERT_NE(tab->level, 0.0);
+    }
+    SetTimeBase(12);  // 200 μs/div
+    ASSERT_TRUE(Click(frame->tcPanel->ooButton));
+    ASSERT_TRUE(Click(frame->tcPanel->fallingEdgeButton));
+    ASSERT_TRUE(Click(frame->aoPanel->aoControls[0]->ooButton));
+    ASSERT_TRUE(Click(frame->poPanel->poControls[0]->ooButton));
+
+    vantor_sim::clearCallLog();
+    ASSERT_TRUE(Reconnect()) << RecentCalls();
+    ASSERT_TRUE(WaitPulsesSent());
+
+    const nlohmann::json state = SimState();
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n + 1);
+        EXPECT_EQ(state["channels"][n]["gain"].get<double>(), frame->icPanels[n]->Gain());
+        EXPECT_EQ(state["channels"][n]["level"].get<double>(), -frame->channelTabs[n]->level);
+    }
+    const std::vector<vantor_sim::Call> calls = vantor_sim::callLog();
+    int opened = -1;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].name == "Vantor_open" && calls[i].status == 0)
+            opened = static_cast<int>(i);
+    }
+    ASSERT_GE(opened, 0);
+    const int firstSweep = FirstNamed(calls, opened, "Vantor_request_data");
+    ASSERT_GT(firstSweep, opened) << RecentCalls();
+    for (const char* setter : {"Vantor_set_ChX_gain", "Vantor_set_ChX_level"}) {
+        const int sent = FirstForInput(calls, opened, setter, 1);
+        EXPECT_GT(sent, opened) << setter;
+        EXPECT_LT(sent, firstSweep) << setter << ": input 1's first sweep is taken at it";
+    }
+
+    // 50 samples a division at 200 μs, four times as many with one input on.
+    EXPECT_EQ(state["interval_us"].get<double>(), 1.0);
+    EXPECT_EQ(state["trigger"]["on"].get<bool>(), frame->tcPanel->IsOn());
+    EXPECT_EQ(state["trigger"]["level"].get<double>(), frame->triggerTab->level);
+    EXPECT_EQ(state["trigger"]["delay_us"].get<double>(), 200.0) << "one division";
+    AoControl* a1 = frame->aoPanel->aoControls[0];
+    EXPECT_EQ(state["analog"][0]["on"].get<bool>(), a1->ooButton->GetValue());
+    EXPECT_EQ(state["analog"][0]["freq"].get<double>(), a1->fSlider->GetValue());
+    EXPECT_EQ(state["analog"][0]["amp"].get<double>(), a1->aSlider->GetValue());
+    PoControl* p1 = frame->poPanel->poControls[0];
+    EXPECT_EQ(state["pulse"][0]["on"].get<bool>(), p1->ooButton->GetValue());
+    EXPECT_EQ(state["pulse"][0]["freq"].get<double>(), p1->pfSlider->GetValue());
+    EXPECT_EQ(state["pulse"][0]["duty"].get<double>(), p1->dSlider->slider->GetValue());
+}
