@@ -14,6 +14,7 @@
 #include <string>
 
 #include "VantorAPI.h"
+#include "completeSweep.h"
 #include "windowPlacement.h"
 
 class AoPanel;
@@ -143,6 +144,8 @@ public:
     MeasurementsWindow* measurements = nullptr;
     /// Where the measurements window opens.
     WindowPlacement measurementsPlacement;
+    /// The last complete sweep, taken as it ends while something reads it.
+    CompleteSweep lastSweep;
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 

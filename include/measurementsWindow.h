@@ -26,9 +26,10 @@ class MainFrame;
 
 /// What the window knows of one input.
 struct InputMeasurements {
-    bool on = false;       ///< switched on, as the window last saw it
-    bool clipped = false;  ///< in the last sweep measured
-    Readings readings{};   ///< of the last sweep measured; none while off
+    bool on = false;        ///< switched on, as the window last saw it
+    bool clipped = false;   ///< in the last sweep measured
+    bool measured = false;  ///< the main window's last sweep holds what `readings` were read from
+    Readings readings{};    ///< of the last sweep measured; none while off
     std::array<RunningStatistics, kQuantities> statistics;
 };
 
@@ -42,8 +43,8 @@ public:
     /// GUI thread, a sweep complete in the canvas's new lists: measures it
     /// and shows the result, twice a second at most.
     void SweepDone();
-    /// Copies every input's volts under its list's lock and measures them
-    /// outside it; adds the valid readings to the statistics.
+    /// Measures every input that is on in the main window's last complete
+    /// sweep; adds the valid readings to the statistics.
     void MeasureLastSweep();
     /// Whether the table has yet to show the last sweep measured.
     bool DisplayPending() const { return displayTimer.IsRunning(); }
@@ -73,11 +74,9 @@ public:
 
 private:
     MainFrame* owner;
-    ChannelRowsStore* rows;          ///< the table's store, which colours each row's input cell
-    unsigned seenPictureChanges;     ///< the data manager's count the statistics began at
-    SweepTiming seenTiming;          ///< the timing of the sweeps the statistics began with
-    std::vector<double> volts[4];    ///< each input's last sweep, reused from sweep to sweep
-    double measuredIntervalS = 0.0;  ///< the sample interval of `volts`
+    ChannelRowsStore* rows;       ///< the table's store, which colours each row's input cell
+    unsigned seenPictureChanges;  ///< the data manager's count the statistics began at
+    SweepTiming seenTiming;       ///< the timing of the sweeps the statistics began with
     wxTimer displayTimer;
     wxLongLong lastDisplay = 0;
     bool cursorsPlaced = false;
@@ -88,7 +87,7 @@ private:
     wxPanel* BuildControls();
     /// Wide enough for the column's title and its widest cell.
     int ColumnWidth(unsigned column) const;
-    /// Drops an input's readings and samples.
+    /// Drops an input's readings.
     void Forget(int input);
     /// Rows for the inputs that are on, when they are not those shown.
     void RebuildRows();

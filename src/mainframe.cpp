@@ -289,9 +289,12 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
     // that one short.
     if (static_cast<unsigned>(event.GetExtraLong()) != dManager->interruptions)
         return;
-    // Measured before the next request: until then the lists hold just this sweep.
-    if (measurements)
+    // Taken before the next request: until then the lists hold just this
+    // sweep. Nothing is copied while nothing reads it.
+    if (measurements) {
+        lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
         measurements->SweepDone();
+    }
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);
     dManager->MakeRequest();

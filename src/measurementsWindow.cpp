@@ -229,14 +229,11 @@ void MeasurementsWindow::ResetOnPictureChange() {
 }
 
 void MeasurementsWindow::MeasureLastSweep() {
-    measuredIntervalS = owner->dManager->LastSweepTiming().intervalUs * 1e-6;
+    const CompleteSweep& sweep = owner->lastSweep;
     for (int c = 0; c < 4; ++c) {
         InputMeasurements& input = inputs[c];
-        // Each sweep starts on empty lists and fills those of the inputs it
-        // takes: no need to ask the instrument (and wait for its lock).
-        owner->graphPanel->newTraceData[c].copy_volts(volts[c]);
         // Nothing to read of an input off, nor of one the sweep left empty.
-        if (!input.on || volts[c].empty()) {
+        if (!input.on || sweep.volts[c].empty()) {
             Forget(c);
             continue;
         }
@@ -244,8 +241,10 @@ void MeasurementsWindow::MeasureLastSweep() {
         const double gain = control->Gain();
         // The instrument's level is the volts at the converter's middle code,
         // which the channel's scale keeps on the canvas's centre line.
-        const Measurement m = Measure(volts[c], SweepFacts{measuredIntervalS, ResolutionAtGain(gain),
-                                                           ConverterEdges(gain, control->mVmid / 1000)});
+        const Measurement m =
+            Measure(sweep.volts[c], SweepFacts{sweep.IntervalS(), ResolutionAtGain(gain),
+                                               ConverterEdges(gain, control->mVmid / 1000)});
+        input.measured = true;
         input.clipped = m.clipped;
         input.readings = m.readings;
         for (std::size_t q = 0; q < kQuantities; ++q) {
@@ -258,7 +257,7 @@ void MeasurementsWindow::MeasureLastSweep() {
 void MeasurementsWindow::Forget(int input) {
     inputs[input].readings = Readings{};
     inputs[input].clipped = false;
-    volts[input].clear();
+    inputs[input].measured = false;
 }
 
 void MeasurementsWindow::FollowControls() {
@@ -360,8 +359,9 @@ void MeasurementsWindow::ShowCursorReadouts() {
         values[6] = FormatSI(c.volts[1] - c.volts[0], "V");
         for (int i = 0; i < 2; ++i) {
             double v = 0.0;
-            if (inputs[c.channel - 1].on &&
-                TraceAtCursor(volts[c.channel - 1], measuredIntervalS, c.seconds[i], &v))
+            const CompleteSweep& sweep = owner->lastSweep;
+            if (inputs[c.channel - 1].on && inputs[c.channel - 1].measured &&
+                TraceAtCursor(sweep.volts[c.channel - 1], sweep.IntervalS(), c.seconds[i], &v))
                 values[7 + i] = FormatSI(v, "V");
         }
     }

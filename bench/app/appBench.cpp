@@ -180,8 +180,11 @@ static void BM_MeasureSweep(benchmark::State& state) {
         for (int i = 0; i < kSamples; ++i)
             canvas->newTraceData[c].emplace_back(i / (kSamples - 1.0), 2.0 * std::sin(i / 40.0 + c));
     }
-    for (auto _ : state)
+    // The copy taken as each sweep ends, and the measuring of it.
+    for (auto _ : state) {
+        frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
         window->MeasureLastSweep();
+    }
     state.counters["samples"] = 4 * kSamples;
     CloseMainWindow();
 }
