@@ -23,6 +23,7 @@
 // Last: Xlib defines macros (None, Bool, Status) that clash with GoogleTest.
 #include <GL/glx.h>
 #include <GL/glxext.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -60,8 +61,27 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds timeout) {
     return true;
 }
 
-/// The top-level window titled `title` that takes WM_DELETE_WINDOW, or 0.
-Window FindWindow(Display* display, Window root, const std::string& title, Atom deleteWindow) {
+/// The process that owns `window`, as GTK sets it in _NET_WM_PID; 0 if none says.
+pid_t WindowPid(Display* display, Window window) {
+    const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success &&
+        data && format == 32 && items == 1)
+        pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+/// The top-level window of process `pid` titled `title` that takes
+/// WM_DELETE_WINDOW, or 0. The other GUI tests show windows of the same title
+/// on the same X server: closing one of theirs would end their test.
+Window FindWindow(Display* display, Window root, const std::string& title, Atom deleteWindow, pid_t pid) {
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
@@ -73,6 +93,7 @@ Window FindWindow(Display* display, Window root, const std::string& title, Atom 
         Atom* protocols = nullptr;
         int protocolCount = 0;
         if (XFetchName(display, children[i], &name) && name && title == name &&
+            WindowPid(display, children[i]) == pid &&
             XGetWMProtocols(display, children[i], &protocols, &protocolCount)) {
             for (int p = 0; p < protocolCount; ++p)
                 found = protocols[p] == deleteWindow ? children[i] : found;
@@ -81,21 +102,21 @@ Window FindWindow(Display* display, Window root, const std::string& title, Atom 
         if (name)
             XFree(name);
         if (!found)
-            found = FindWindow(display, children[i], title, deleteWindow);
+            found = FindWindow(display, children[i], title, deleteWindow, pid);
     }
     if (children)
         XFree(children);
     return found;
 }
 
-/// Asks the window to close as a window manager's close box does.
-bool CloseWindowTitled(const std::string& title) {
+/// Asks the window of `pid` to close as a window manager's close box does.
+bool CloseWindowTitled(const std::string& title, pid_t pid) {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    const Window window = FindWindow(display, DefaultRootWindow(display), title, deleteWindow);
+    const Window window = FindWindow(display, DefaultRootWindow(display), title, deleteWindow, pid);
     if (window) {
         XEvent close{};
         close.xclient.type = ClientMessage;
@@ -158,14 +179,14 @@ Display* GlxDisplay() {
 }
 
 /// Multisampled windows in the window titled `title`, or -1 without one.
-int MultisampledWindowsIn(const std::string& title) {
+int MultisampledWindowsIn(const std::string& title, pid_t pid) {
     Display* display = GlxDisplay();
     if (!display)
         return -1;
     // Tooltips and the like may go while the tree is walked.
     const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const Window window = FindWindow(display, DefaultRootWindow(display), title,
-                                     XInternAtom(display, "WM_DELETE_WINDOW", False));
+                                     XInternAtom(display, "WM_DELETE_WINDOW", False), pid);
     const int count = window ? MultisampledWindows(display, window) : -1;
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -226,11 +247,12 @@ void StartSweepAndClose() {
     // Mesa's software renderers pay for four samples a pixel in every frame
     // and drop the short segments a quiet trace is made of.
     if (!exited && SoftwareRendererOnThisDisplay()) {
-        EXPECT_EQ(MultisampledWindowsIn("Vantor"), 0) << "the canvas has a multisampled visual";
+        EXPECT_EQ(MultisampledWindowsIn("Vantor", pid), 0) << "the canvas has a multisampled visual";
     }
 
     if (!exited) {
-        EXPECT_TRUE(WaitFor([] { return CloseWindowTitled("Vantor"); }, 30s)) << "no window titled Vantor";
+        EXPECT_TRUE(WaitFor([pid] { return CloseWindowTitled("Vantor", pid); }, 30s))
+            << "no window titled Vantor";
         if (!WaitFor(reaped, 60s)) {
             ADD_FAILURE() << "the program did not end after its window was closed";
             kill(pid, SIGKILL);
