@@ -3,6 +3,9 @@
 # toolkit's flags and libraries by linking one of them.
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+# FFTW 3 ships a pkg-config file (Debian has no CMake package of it).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
 
 function(vantor_add_wx_target name)
   find_package(wxWidgets 3.2 REQUIRED COMPONENTS ${ARGN})

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libwxgtk3.2-dev libglu1-mesa-dev libgl-dev
   nlohmann-json3-dev
+  libfftw3-dev
   libcurl4-openssl-dev
   libgtest-dev googletest libbenchmark-dev libx11-dev libxtst-dev
   xvfb xauth x11-xserver-utils imagemagick librsvg2-bin desktop-file-utils
