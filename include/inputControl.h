@@ -97,8 +97,8 @@ public:
 private:
     /// Sends the sensitivity's gain and the tab's level, as the window shows them.
     void SendGainAndLevel();
-    /// Lets the measurements window, if open, drop an input that went off.
-    void TellMeasurements();
+    /// Lets the analysis windows that are open drop an input that went off.
+    void TellAnalysisWindows();
 };
 
 #endif  // VANTOR_INPUT_CONTROL_H

@@ -29,6 +29,7 @@ class MeasurementsWindow;
 class PoPanel;
 class PowerMonitor;
 class RunControl;
+class SpectrumWindow;
 class TopGraphPanel;
 class TriggerControl;
 class VantorGraphGL;
@@ -44,6 +45,7 @@ enum {
     Vantor_Save_CSV = 5003,
     Vantor_Save_Screenshot = 5004,
     Vantor_Measurements = 5007,
+    Vantor_Spectrum = 5008,
     Vantor_Quit = 5006,
     Vantor_About = 5014,
     Vantor_Update = 5050,
@@ -106,6 +108,8 @@ public:
     void SaveScreenshot(wxCommandEvent& event);
     /// Opens the measurements window beside this one, or raises it.
     void ShowMeasurements(wxCommandEvent& event);
+    /// Opens the spectrum window beside this one, or raises it.
+    void ShowSpectrum(wxCommandEvent& event);
     void CheckForUpdates(wxCommandEvent& event);
     /// Makes the acquisition thread rewrite the instrument's firmware.
     void UpdateFirmware(wxCommandEvent& event);
@@ -144,6 +148,9 @@ public:
     MeasurementsWindow* measurements = nullptr;
     /// Where the measurements window opens.
     WindowPlacement measurementsPlacement;
+    /// The spectrum window while it is open; it clears this as it goes.
+    SpectrumWindow* spectrum = nullptr;
+    WindowPlacement spectrumPlacement;
     /// The last complete sweep, taken as it ends while something reads it.
     CompleteSweep lastSweep;
     /// Set by the acquisition thread on every successful open.

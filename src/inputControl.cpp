@@ -12,6 +12,7 @@
 #include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "screenScale.h"
+#include "spectrumWindow.h"
 #include "triggerControl.h"
 
 const int ZoomSlider::zoom[ZoomSlider::numSteps] = {
@@ -247,7 +248,7 @@ void InputControl::Disable() {
     ooButton->Disable();
     zSlider->Disable();
     rSlider->Disable();
-    TellMeasurements();
+    TellAnalysisWindows();
 }
 
 void InputControl::TurnOn() {
@@ -269,7 +270,7 @@ void InputControl::TurnOn() {
     ooButton->SetOn();
     zSlider->Enable();
     rSlider->Enable();
-    TellMeasurements();
+    TellAnalysisWindows();
 }
 
 void InputControl::TurnOff() {
@@ -287,13 +288,15 @@ void InputControl::TurnOff() {
     ooButton->SetOff();
     zSlider->Disable();
     rSlider->Disable();
-    TellMeasurements();
+    TellAnalysisWindows();
 }
 
-void InputControl::TellMeasurements() {
+void InputControl::TellAnalysisWindows() {
     // At once: while stopped no sweep would come to refresh them.
     if (VantorFrame->measurements)
         VantorFrame->measurements->FollowControls();
+    if (VantorFrame->spectrum)
+        VantorFrame->spectrum->FollowControls();
 }
 
 void InputControl::OnToggle(wxCommandEvent&) {

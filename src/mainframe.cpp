@@ -18,6 +18,7 @@
 #include "powerMonitor.h"
 #include "runControl.h"
 #include "screenScale.h"
+#include "spectrumWindow.h"
 #include "triggerControl.h"
 #include "updateCheck.h"
 
@@ -27,6 +28,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_Save_Screenshot, MainFrame::SaveScreenshot)
     EVT_MENU(Vantor_Save_CSV, MainFrame::SaveCSV)
     EVT_MENU(Vantor_Measurements, MainFrame::ShowMeasurements)
+    EVT_MENU(Vantor_Spectrum, MainFrame::ShowSpectrum)
     EVT_MENU(Vantor_Update, MainFrame::CheckForUpdates)
     EVT_MENU(Vantor_FW_Update, MainFrame::UpdateFirmware)
 wxEND_EVENT_TABLE()
@@ -154,6 +156,7 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 MainFrame::~MainFrame() {
     // Before the canvas it draws cursors on goes with the other children.
     delete measurements;
+    delete spectrum;
     // A window destroyed without its close sequence still must not leave the
     // thread running on the canvas it is about to lose.
     if (!dManager->stopped) {
@@ -177,6 +180,7 @@ void MainFrame::BuildMenus() {
     captureMenu->Append(Vantor_Save_Screenshot, "Save Screenshot...", "Save a screeshot");
     captureMenu->Append(Vantor_Measurements, "Measurements...\tCtrl+M",
                         "Measure the traces and place cursors");
+    captureMenu->Append(Vantor_Spectrum, "Spectrum...\tCtrl+F", "Show the spectrum of the traces");
 
     auto* helpMenu = new wxMenu;
     helpMenu->Append(Vantor_About, "&About\tF1", "Show about dialog");
@@ -291,9 +295,12 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         return;
     // Taken before the next request: until then the lists hold just this
     // sweep. Nothing is copied while nothing reads it.
-    if (measurements) {
+    if (measurements || spectrum) {
         lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
-        measurements->SweepDone();
+        if (measurements)
+            measurements->SweepDone();
+        if (spectrum)
+            spectrum->SweepDone();
     }
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);

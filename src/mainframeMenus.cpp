@@ -25,6 +25,7 @@
 #include "mainframe.h"
 #include "measurementsWindow.h"
 #include "runControl.h"
+#include "spectrumWindow.h"
 #include "updateCheck.h"
 
 namespace {
@@ -194,6 +195,14 @@ void MainFrame::ShowMeasurements(wxCommandEvent&) {
         measurements->Show();
     }
     measurements->Raise();
+}
+
+void MainFrame::ShowSpectrum(wxCommandEvent&) {
+    if (!spectrum) {
+        spectrum = new SpectrumWindow(this);
+        spectrum->Show();
+    }
+    spectrum->Raise();
 }
 
 void MainFrame::CheckForUpdates(wxCommandEvent&) {

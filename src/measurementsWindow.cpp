@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "VantorGraph.h"
+#include "channelRows.h"
 #include "dataManager.h"
 #include "fileSave.h"
 #include "horizontalControl.h"
@@ -69,25 +70,6 @@ std::string InputName(int input, bool clipped) {
 }
 
 }  // namespace
-
-/// The table's rows, whose input cell wears the input's colour.
-class ChannelRowsStore : public wxDataViewListStore {
-public:
-    explicit ChannelRowsStore(const wxColour* colours) : colours(colours) {}
-
-    bool GetAttrByRow(unsigned row, unsigned column, wxDataViewItemAttr& attr) const override {
-        if (column != 0 || row >= rowInput.size())
-            return false;
-        attr.SetBackgroundColour(colours[rowInput[row]]);
-        attr.SetColour(*wxBLACK);
-        return true;
-    }
-
-    std::vector<int> rowInput;  ///< the input (0 to 3) of each row
-
-private:
-    const wxColour* colours;
-};
 
 MeasurementsWindow::MeasurementsWindow(MainFrame* owner)
     : wxFrame(owner, wxID_ANY, "Measurements", wxDefaultPosition, wxDefaultSize,
@@ -304,20 +286,7 @@ void MeasurementsWindow::RebuildRows() {
 }
 
 void MeasurementsWindow::SetRow(unsigned row, const std::array<std::string, kColumnCount>& texts) {
-    bool changed = false;
-    for (unsigned column = 0; column < kColumnCount; ++column) {
-        const wxString value = wxString::FromUTF8(texts[column]);
-        wxVariant shown;
-        rows->GetValueByRow(shown, row, column);
-        if (shown.GetString() != value) {
-            rows->SetValueByRow(wxVariant(value), row, column);
-            changed = true;
-        }
-    }
-    // One notice a row, and only for a row that changed: each makes the
-    // toolkit redraw the row and tell assistive technology.
-    if (changed)
-        rows->RowChanged(row);
+    rows->SetRowTexts(row, std::vector<std::string>(texts.begin(), texts.end()));
 }
 
 void MeasurementsWindow::ShowReadings() {

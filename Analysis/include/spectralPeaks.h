@@ -36,10 +36,11 @@ struct Figure {
     bool valid = false;
 };
 
-/// The largest peak taken as the fundamental. Powers are summed over main
-/// lobes and divided by the window's noise bandwidth; the noise in the bins
-/// of DC, the fundamental and its harmonics is taken to be as dense as in
-/// the rest of the band.
+/// The largest peak taken as the fundamental, if it stands 20 dB above the
+/// spectrum's median bin (no figure of noise alone). Powers are summed over
+/// main lobes and divided by the window's noise bandwidth; the noise in the
+/// bins of DC, the fundamental and its harmonics is taken to be as dense as
+/// in the rest of the band.
 struct DistortionFigures {
     /// RMS of harmonics 2 to 10 (those below the Nyquist frequency) over the
     /// fundamental's, as a ratio.

@@ -10,6 +10,10 @@ namespace {
 /// Halvings of the half-bin a peak lies in: a millionth of a bin.
 constexpr int kPlacingSteps = 20;
 constexpr std::size_t kHighestHarmonic = 10;
+/// A fundamental stands this far above the spectrum's median bin: the
+/// largest of thousands of bins of noise alone comes within 12 dB of it,
+/// and figures of a noise peak would only mislead.
+constexpr double kToneAboveMedian = 100.0;  // 20 dB
 
 /// Bins [first, last] clipped to the spectrum.
 struct BinRange {
@@ -104,6 +108,11 @@ DistortionFigures Distortion(const std::vector<double>& power, const SpectrumSha
     if (peaks.empty())
         return figures;
     const SpectralPeak& fundamental = peaks[0];
+    std::vector<double> sorted(power);
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    if (!(power[fundamental.bin] >= kToneAboveMedian * *middle))
+        return figures;
     if (peaks.size() > 1)
         figures.sfdr = Valid(PowerDecibels(fundamental.meanSquare / peaks[1].meanSquare));
 

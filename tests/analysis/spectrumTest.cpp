@@ -346,9 +346,10 @@ TEST(Spectrum, DistortionFigures) {
 }
 
 // What cannot be made is not made: no spectrum of a sweep with a sample
-// that is no number or of a single sample; no peak in silence; no harmonics
-// of a tone above a quarter of the sample rate, and nothing told apart for
-// one within two lobes of DC.
+// that is no number or of a single sample; no peak in silence, and no
+// figures of noise alone, however long the sweep; no harmonics of a tone
+// above a quarter of the sample rate, and nothing told apart for one within
+// two lobes of DC.
 TEST(Spectrum, FiguresThatCannotBeMade) {
     SpectrumAnalyser analyser;
     std::vector<double> power{1.0};
@@ -364,6 +365,15 @@ TEST(Spectrum, FiguresThatCannotBeMade) {
     EXPECT_FALSE(silence.thd.valid || silence.snr.valid || silence.sinad.valid || silence.sfdr.valid ||
                  silence.enob.valid);
     EXPECT_TRUE(FindPeaks(SpectrumOf(std::vector<double>(1200, 0.25), shape.window), shape, 5).empty());
+    for (std::size_t n : kLengths) {
+        for (WindowFunction window : kWindows) {
+            std::vector<double> noise(n, 0.0);
+            AddNoise(noise, 0.01, static_cast<unsigned>(n));
+            const DistortionFigures f = Distortion(SpectrumOf(noise, window), ShapeOf(window, n));
+            EXPECT_FALSE(f.thd.valid || f.snr.valid || f.sinad.valid || f.sfdr.valid || f.enob.valid)
+                << n << " samples of noise through " << WindowFunctionName(window);
+        }
+    }
 
     std::vector<double> high = Sine(1200, 1.0, 400.2);
     AddNoise(high, 1e-3, 5);
