@@ -73,6 +73,9 @@ public:
     /// Where the plot puts a frequency and a level, in device pixels.
     double FrequencyToX(double hz) const;
     double LevelToY(double level) const;
+    /// The middle of the picture's mark `index` as drawn, in device pixels;
+    /// false for one not drawn.
+    bool MarkAt(std::size_t index, double* x, double* y) const;
 
     wxGLContext* context;
     /// Paints drawn, for tests that wait for a fresh frame.
@@ -116,6 +119,8 @@ private:
     void OnWheel(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void EndDrag();
+    /// Where a mark's triangle points: just above its level.
+    double MarkTip(double level) const;
     int MarkNear(double x, double y) const;
     void TellScaleChanged();
     int draggedMark = -1;

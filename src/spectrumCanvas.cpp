@@ -357,8 +357,7 @@ void SpectrumCanvas::DrawMarks() {
         if (trace == picture.traces.end() || !std::isfinite(mark.level))
             continue;
         const double x = FrequencyToX(mark.hz);
-        // Its tip just above the point, held inside the plot.
-        const double tip = Within(LevelToY(mark.level) - half / 2, plotTop + 2 * half, plotBottom);
+        const double tip = MarkTip(mark.level);
         UseColour(trace->colour);
         glBegin(GL_TRIANGLES);
         glVertex2d(x - half, tip - 2 * half);
@@ -412,16 +411,33 @@ void SpectrumCanvas::DrawLabel(const std::string& text, double x, double y) {
     glDrawPixels(label.width, label.height, GL_RGB, GL_UNSIGNED_BYTE, label.rgb.data());
 }
 
-int SpectrumCanvas::MarkNear(double x, double y) const {
+bool SpectrumCanvas::MarkAt(std::size_t index, double* x, double* y) const {
+    if (index >= picture.marks.size() || !(picture.binHz > 0))
+        return false;
+    const SpectrumMark& mark = picture.marks[index];
+    if (!std::isfinite(mark.level))
+        return false;
     const double half = Device(kMarkHalf);
+    *x = FrequencyToX(mark.hz);
+    *y = MarkTip(mark.level) - half;
+    return true;
+}
+
+double SpectrumCanvas::MarkTip(double level) const {
+    // Just above the point, held inside the plot.
+    const double half = Device(kMarkHalf);
+    return Within(LevelToY(level) - half / 2, plotTop + 2 * half, plotBottom);
+}
+
+int SpectrumCanvas::MarkNear(double x, double y) const {
     double best = Device(kGrabDistance);
     int nearest = -1;
     for (std::size_t i = 0; i < picture.marks.size(); ++i) {
-        const SpectrumMark& mark = picture.marks[i];
-        if (!std::isfinite(mark.level))
+        double markX = 0.0;
+        double markY = 0.0;
+        if (!MarkAt(i, &markX, &markY))
             continue;
-        const double tip = Within(LevelToY(mark.level) - half / 2, plotTop + 2 * half, plotBottom);
-        const double distance = std::hypot(x - FrequencyToX(mark.hz), y - (tip - half));
+        const double distance = std::hypot(x - markX, y - markY);
         if (distance <= best) {
             best = distance;
             nearest = static_cast<int>(i);

@@ -68,9 +68,9 @@ std::string Fixed(double value, int decimals, bool sign = false) {
     char text[64];
     const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
     std::string s(text, end);
-    // Whatever rounds to zero reads as plain zero, whatever its sign.
+    // Whatever rounds to zero reads as plain zero, with no sign.
     if (s.find_first_not_of("-0.") == std::string::npos)
-        s = s[0] == '-' ? s.substr(1) : s;
+        return s[0] == '-' ? s.substr(1) : s;
     return sign && s[0] != '-' ? "+" + s : s;
 }
 

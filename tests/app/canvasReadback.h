@@ -19,13 +19,17 @@ inline const wxColour kBackground(39, 39, 39);
 /// A frame drawn now, read back from the back buffer, rows top-down.
 class Frame {
 public:
-    explicit Frame(VantorGraphGL* canvas) : w(canvas->graphWidth()), h(canvas->graphHeight()) {
+    explicit Frame(VantorGraphGL* canvas)
+        : Frame(canvas, canvas->m_context, canvas->graphWidth(), canvas->graphHeight()) {}
+
+    /// Of any OpenGL canvas, `w` × `h` device pixels, drawn in `context`.
+    Frame(wxGLCanvas* canvas, wxGLContext* context, int w, int h) : w(w), h(h) {
         // After a swap the back buffer may hold an earlier frame (the swap can
         // exchange buffers), so three fresh paints are waited for: whichever
         // buffer is read then shows the lists as they are now.
         EXPECT_TRUE(Repainted(canvas, 3)) << "the canvas never painted";
 
-        canvas->SetCurrent(*canvas->m_context);
+        canvas->SetCurrent(*context);
         pixels.resize(size_t(w) * h * 3);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);

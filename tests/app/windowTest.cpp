@@ -101,6 +101,9 @@ TEST_F(Window, MenusCarryTheirTextsHelpAndAccelerators) {
         {Vantor_Quit, "E&xit\tAlt-X", "Quit this program", wxACCEL_ALT, 'X'},
         {Vantor_Save_CSV, "Save CSV...", "Save as CSV", 0, 0},
         {Vantor_Save_Screenshot, "Save Screenshot...", "Save a screeshot", 0, 0},
+        {Vantor_Measurements, "Measurements...\tCtrl+M", "Measure the traces and place cursors", wxACCEL_CTRL,
+         'M'},
+        {Vantor_Spectrum, "Spectrum...\tCtrl+F", "Show the spectrum of the traces", wxACCEL_CTRL, 'F'},
         {Vantor_About, "&About\tF1", "Show about dialog", wxACCEL_NORMAL, WXK_F1},
     };
     for (const Item& expected : items) {
@@ -120,6 +123,13 @@ TEST_F(Window, MenusCarryTheirTextsHelpAndAccelerators) {
     }
     EXPECT_EQ(bar->FindItem(Vantor_Update)->GetMenu(), bar->GetMenu(0));
     EXPECT_EQ(bar->FindItem(Vantor_Save_CSV)->GetMenu(), bar->GetMenu(1));
+    // The analysis windows after the design's own commands.
+    const wxMenu* capture = bar->GetMenu(1);
+    ASSERT_GE(capture->GetMenuItemCount(), 4u);
+    EXPECT_EQ(capture->FindItemByPosition(0)->GetId(), Vantor_Save_CSV);
+    EXPECT_EQ(capture->FindItemByPosition(1)->GetId(), Vantor_Save_Screenshot);
+    EXPECT_EQ(capture->FindItemByPosition(2)->GetId(), Vantor_Measurements);
+    EXPECT_EQ(capture->FindItemByPosition(3)->GetId(), Vantor_Spectrum);
     EXPECT_EQ(bar->FindItem(Vantor_About)->GetMenu(), bar->GetMenu(2));
 }
 

@@ -1,9 +1,12 @@
 #include "userInput.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/spinctrl.h>
 #include <wx/tglbtn.h>
 
 namespace {
@@ -38,6 +41,33 @@ bool Click(wxButton* button) {
     if (!button->IsEnabled())
         return false;
     Send(button, wxEVT_BUTTON, 0);
+    return true;
+}
+
+bool Click(wxCheckBox* box) {
+    if (!box->IsEnabled())
+        return false;
+    box->SetValue(!box->GetValue());
+    Send(box, wxEVT_CHECKBOX, box->GetValue());
+    return true;
+}
+
+bool Choose(wxChoice* choice, int item) {
+    if (!choice->IsEnabled() || item < 0 || item >= static_cast<int>(choice->GetCount()))
+        return false;
+    choice->SetSelection(item);
+    Send(choice, wxEVT_CHOICE, item);
+    return true;
+}
+
+bool Type(wxSpinCtrl* spin, int value) {
+    if (!spin->IsEnabled())
+        return false;
+    spin->SetValue(value);
+    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+    event.SetEventObject(spin);
+    event.SetPosition(spin->GetValue());
+    spin->GetEventHandler()->ProcessEvent(event);
     return true;
 }
 

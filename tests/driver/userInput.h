@@ -7,7 +7,10 @@
 #define VANTOR_USER_INPUT_H
 
 class wxButton;
+class wxCheckBox;
+class wxChoice;
 class wxFrame;
+class wxSpinCtrl;
 class wxRadioButton;
 class wxToggleButton;
 class wxWindow;
@@ -19,6 +22,13 @@ bool Click(wxToggleButton* button);
 bool Click(wxRadioButton* button);
 /// A left click on a push button: wxEVT_BUTTON.
 bool Click(wxButton* button);
+/// A left click on a check box: it flips, then wxEVT_CHECKBOX.
+bool Click(wxCheckBox* box);
+/// `item` picked from the choice's list: it is shown, then wxEVT_CHOICE,
+/// which GTK raises even when the item was already chosen.
+bool Choose(wxChoice* choice, int item);
+/// `value` typed into the spin control and entered: wxEVT_SPINCTRL.
+bool Type(wxSpinCtrl* spin, int value);
 /// A right click on `window`: the release, which is what the program's
 /// entries open on.
 bool RightClick(wxWindow* window);
