@@ -49,7 +49,7 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 XVFB_ARGS = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -dpi 96 -noreset"]
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 START_POLL_S = 0.005
-APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure")
+APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "spectrum")
 
 # The sample interval and sweep length the program asks of the instrument for
 # a time-base index and a number of inputs on.
@@ -405,6 +405,26 @@ def program_runs(args, rows, log):
 
             guarded([rows["cpu200us_meas"], rows["meas_delta"], rows["meas_gui_delta"]], measuring)
 
+            def spectrum():
+                # The same for the spectrum window, as it opens: Hann, no
+                # averaging, a picture at most 30 times a second.
+                bench.start_for_ui()
+                bench.set_inputs(4)
+                bench.set_time_base(12, 4)
+                without = bench.measure()
+                s.open_spectrum()
+                with_window = bench.measure()
+                row = rows["cpu200us_spec"]
+                row.add(with_window["cpu_pct"], with_window["others_pct"])
+                row.add_extra("sweeps/s", with_window["sweeps_per_s"])
+                rows["spec_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
+                rows["spec_delta"].add_extra("CPU without %", without["cpu_pct"])
+                rows["spec_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
+                                           with_window["others_pct"])
+                rows["spec_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
+
+            guarded([rows["cpu200us_spec"], rows["spec_delta"], rows["spec_gui_delta"]], spectrum)
+
         if args.rss_minutes > 0:
             log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
 
@@ -514,11 +534,12 @@ def app_bench(args, rows, log):
         for key in APP_BENCH_ROWS:
             rows[key].error = "no %s in this build" % program
         return
-    log("in-process benchmarks: canvas frame, acquisition rate and measuring, %d repetitions" % args.bench_reps)
+    log("in-process benchmarks: canvas frame, acquisition rate, measuring and spectra, %d repetitions" %
+        args.bench_reps)
     busy0, children0, wall0 = machine_busy_seconds(), children_cpu_seconds(), time.monotonic()
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         run = subprocess.run(XVFB_ARGS + [
-            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate|BM_MeasureSweep",
+            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate|BM_MeasureSweep|BM_SpectrumSweep",
             "--benchmark_repetitions=%d" % args.bench_reps,
             "--benchmark_out=%s" % out.name, "--benchmark_out_format=json"
         ],
@@ -550,6 +571,8 @@ def app_bench(args, rows, log):
             rows["acq_draw"].add(entry["channel_samples_per_s"] / 1e6)
         elif name.startswith("BM_MeasureSweep"):
             rows["measure"].add(entry["cpu_time"])
+        elif name.startswith("BM_SpectrumSweep"):
+            rows["spectrum"].add(entry["cpu_time"])
     for key in APP_BENCH_ROWS:
         rows[key].others.append(others)
         if not rows[key].values:
@@ -571,6 +594,11 @@ def make_rows():
         Row("meas_delta", "CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
         Row("meas_gui_delta", "GUI thread CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
         Row("measure", "measuring a sweep of four inputs × 19 200 samples (GUI thread CPU)", "ms", 0.5, digits=3),
+        Row("cpu200us_spec", "CPU, four inputs at 200 μs/div, spectrum window open", "%"),
+        Row("spec_delta", "CPU added by the spectrum window at 200 μs/div", "points", 3),
+        Row("spec_gui_delta", "GUI thread CPU added by the spectrum window at 200 μs/div", "points"),
+        Row("spectrum", "spectra of a sweep of four inputs × 19 200 samples, averaged (GUI thread CPU)", "ms", 1,
+            digits=3),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
         Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),

@@ -92,7 +92,7 @@ private:
     struct Label {
         int width = 0;
         int height = 0;
-        std::vector<unsigned char> rgb;  ///< rows bottom-up, as glDrawPixels reads them
+        std::vector<unsigned char> rgba;  ///< rows bottom-up, as glDrawPixels reads them
     };
     std::map<std::string, Label> labels;
     double labelScale = 0.0;  ///< the content scale the labels were rendered at

@@ -61,6 +61,9 @@ public:
     bool DisplayPending() const { return frameTimer.IsRunning() || tableTimer.IsRunning(); }
     /// Starts every input's averaging again (the Reset button).
     void ResetAveraging();
+    /// Spectra of the main window's last sweep, of the inputs it took that
+    /// are still on, into the averages.
+    void TakeLastSweep();
 
     /// The spectrum shown as CSV: the frequency and one column per input on,
     /// in the unit chosen; a full stop whatever the locale, an empty cell
@@ -115,8 +118,6 @@ private:
     /// A table of columns given as their title and their widest cell.
     wxDataViewListCtrl* BuildTable(wxWindow* parent, ChannelRowsStore** store,
                                    const std::vector<std::pair<const char*, const char*>>& columns);
-    /// Spectra of the main window's last sweep, into the averages.
-    void TakeLastSweep();
     /// Starts the averages again if the picture has changed since they began.
     void ResetOnPictureChange();
     /// Drops an input's spectrum.

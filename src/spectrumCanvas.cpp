@@ -388,15 +388,26 @@ const SpectrumCanvas::Label& SpectrumCanvas::LabelOf(const std::string& text) {
     Label label;
     label.width = std::max(size.x, 1);
     label.height = std::max(size.y, 1);
+    // White on black, whose brightness is the text's coverage: drawn in
+    // the text's colour with that as its alpha, the label covers nothing
+    // but its letters (a trace, a grid line, another label).
     wxBitmap bitmap(label.width, label.height, 24);
     dc.SelectObject(bitmap);
-    dc.SetBackground(wxBrush(GraphBackground()));
+    dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
-    dc.SetTextForeground(kText);
+    dc.SetTextForeground(*wxWHITE);
     dc.DrawText(wxText, 0, 0);
     dc.SelectObject(wxNullBitmap);
     const wxImage image = bitmap.ConvertToImage().Mirror(false);
-    label.rgb.assign(image.GetData(), image.GetData() + std::size_t(label.width) * label.height * 3);
+    const unsigned char* rgb = image.GetData();
+    const std::size_t pixels = std::size_t(label.width) * label.height;
+    label.rgba.resize(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        label.rgba[4 * i] = kText.Red();
+        label.rgba[4 * i + 1] = kText.Green();
+        label.rgba[4 * i + 2] = kText.Blue();
+        label.rgba[4 * i + 3] = std::max({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+    }
     return labels.emplace(text, std::move(label)).first->second;
 }
 
@@ -408,7 +419,10 @@ void SpectrumCanvas::DrawLabel(const std::string& text, double x, double y) {
     const double bottom = Within(std::round(y) + label.height, 1.0, graphHeight());
     glRasterPos2d(left, bottom);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glDrawPixels(label.width, label.height, GL_RGB, GL_UNSIGNED_BYTE, label.rgb.data());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawPixels(label.width, label.height, GL_RGBA, GL_UNSIGNED_BYTE, label.rgba.data());
+    glDisable(GL_BLEND);
 }
 
 bool SpectrumCanvas::MarkAt(std::size_t index, double* x, double* y) const {

@@ -1,6 +1,7 @@
 // The application itself under Xvfb: what one frame of the trace canvas costs,
-// and how many samples per second the acquisition thread moves from the
-// instrument into the trace lists.
+// how many samples per second the acquisition thread moves from the
+// instrument into the trace lists, and what the analysis windows do with a
+// sweep.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -21,6 +22,7 @@
 #include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "runControl.h"
+#include "spectrumWindow.h"
 #include "userInput.h"
 
 namespace {
@@ -189,6 +191,46 @@ static void BM_MeasureSweep(benchmark::State& state) {
     CloseMainWindow();
 }
 BENCHMARK(BM_MeasureSweep)->Unit(benchmark::kMillisecond);
+
+// What the spectrum window does on the GUI thread when a sweep completes
+// with averaging on: four inputs of 19 200 samples each copied from the
+// trace lists under their locks, windowed, transformed and averaged. The
+// picture, at most 30 times a second, is not in it.
+static void BM_SpectrumSweep(benchmark::State& state) {
+    MainFrame* frame = OpenMainWindow("unpaced");
+    if (!frame || !WaitConnected()) {
+        state.SkipWithError("could not connect to the simulated instrument");
+        return;
+    }
+    AllChannelsOn(frame);
+    SetTimeBase(10);
+    const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
+    frame->rcPanel->SetSelection(2);
+    if (!swept || !PumpUntil([frame] { return !frame->dManager->data_request.load(); }) ||
+        !RunMenu(frame, Vantor_Spectrum) || !Choose(frame->spectrum->averagingChoice, 1)) {
+        state.SkipWithError("no sweep, or no spectrum window");
+        CloseMainWindow();
+        return;
+    }
+    SpectrumWindow* window = frame->spectrum;
+    VantorGraphGL* canvas = frame->graphPanel;
+    constexpr int kSamples = 19200;
+    for (int c = 0; c < 4; ++c) {
+        canvas->newTraceData[c].clear();
+        for (int i = 0; i < kSamples; ++i)
+            canvas->newTraceData[c].emplace_back(i / (kSamples - 1.0), 2.0 * std::sin(i / 40.0 + c));
+    }
+    frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
+    window->SweepDone();
+    for (auto _ : state) {
+        frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
+        window->TakeLastSweep();
+    }
+    state.counters["samples"] = 4 * kSamples;
+    state.counters["averaged"] = window->inputs[0].average.Count();
+    CloseMainWindow();
+}
+BENCHMARK(BM_SpectrumSweep)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

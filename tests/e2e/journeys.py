@@ -539,6 +539,36 @@ def measurements_window_and_cursors(s):
     s.wait_for(lambda: not s.screen("cursors off").mask(CURSOR_COLOUR).any(), "the cursors to go")
 
 
+TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
+ONE_MS_PER_DIV = 10
+
+
+# Ctrl+F opens the spectrum window; screen readers read its marker table
+# cell by cell: A1's 1 kHz sine is input 1's first marker.
+@journey("speed=10")
+def spectrum_window_markers(s):
+    s.wait_for_socket()
+    connected(s)
+    s.click(s.widget("toggle button", "A1 Off"))
+    s.wait_for(lambda: s.state()["analog"][0]["on"], "A1 on")
+    output_sliders(s)["A1 frequency"].queryValue().currentValue = 300  # 100 × log10(1000 Hz)
+    s.wait_for(lambda: near(s.state()["analog"][0]["freq"], 1000.0), "A1 at 1 kHz")
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * ONE_MS_PER_DIV
+    s.wait_for(lambda: s.state()["interval_us"] == 5.0, "1 ms/div, one input")
+    s.open_spectrum()
+
+    def first_marker_of_input_1():
+        cells = [c.name for c in s.widgets("table cell")]
+        for i in range(len(cells) - 3):
+            if cells[i:i + 3] == ["Ch1", "M1", "1.000 kHz"] and cells[i + 3].endswith(" dBV"):
+                return cells[i + 3]
+        return None
+
+    level = s.wait_for(first_marker_of_input_1, "input 1's first marker at 1 kHz read from the table")
+    print("input 1's first marker: 1.000 kHz, %s" % level)
+    s.screen("spectrum")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--vantor", help="the program to run")

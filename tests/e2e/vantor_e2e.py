@@ -670,6 +670,16 @@ class Session:
         else:
             self.wait_for_states("check box", "Cursors", absent=("checked", ))
 
+    # -- the spectrum window ----------------------------------------------------
+
+    def open_spectrum(self):
+        """Opens the spectrum window with its accelerator and returns the
+        window's X id once its controls are on the accessibility bus."""
+        self.key("ctrl+f")
+        window = self.dialog_window("Spectrum")
+        self.wait_for(lambda: self.widget("push button", "Peaks"), "the spectrum window's Peaks button")
+        return window
+
     # -- screenshots ----------------------------------------------------------
 
     def screen(self, label):
