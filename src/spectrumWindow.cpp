@@ -77,12 +77,18 @@ std::string Fixed(double value, int decimals, bool sign = false) {
 /// A frequency with an SI prefix and the digits of a tenth of a bin: what
 /// a peak placed between bins is good to.
 std::string FrequencyText(double hz, double binHz) {
-    const double prefix = hz >= 1e6 ? 1e6 : hz >= 1e3 ? 1e3 : 1.0;
-    const char* name = hz >= 1e6 ? "MHz" : hz >= 1e3 ? "kHz" : "Hz";
-    const double resolution = binHz / 10 / prefix;
-    const int decimals =
-        resolution > 0 ? std::clamp(static_cast<int>(std::ceil(-std::log10(resolution))), 0, 6) : 3;
-    return Fixed(hz / prefix, decimals) + " " + name;
+    static const char* const names[] = {"Hz", "kHz", "MHz"};
+    auto decimalsAt = [binHz](double prefix) {
+        const double resolution = binHz / 10 / prefix;
+        return resolution > 0 ? std::clamp(static_cast<int>(std::ceil(-std::log10(resolution))), 0, 6) : 3;
+    };
+    int p = hz >= 1e6 ? 2 : hz >= 1e3 ? 1 : 0;
+    // 999.7 Hz shown to a hertz is 1.000 kHz.
+    const double digits = std::pow(10.0, decimalsAt(std::pow(1000.0, p)));
+    if (p < 2 && std::round(hz / std::pow(1000.0, p) * digits) / digits >= 1000)
+        ++p;
+    const double prefix = std::pow(1000.0, p);
+    return Fixed(hz / prefix, decimalsAt(prefix)) + " " + names[p];
 }
 
 /// A ratio in percent to three significant digits, never in exponents.
@@ -326,11 +332,14 @@ void SpectrumWindow::FollowControls() {
     for (int c = 0; c < 4; ++c) {
         InputSpectrum& input = inputs[c];
         const bool on = owner->icPanels[c]->ooButton->GetValue();
-        // Switched on again, an input starts afresh, its markers too.
+        // Switched on again, an input starts afresh, its markers too, and
+        // waits for a sweep of its own: the last one did not take it.
         if (input.on && !on) {
             Forget(c);
             input.markerBin.fill(-1);
         }
+        if (!input.on && on)
+            swept[c] = false;
         input.on = on;
     }
     ShowSpectrum();

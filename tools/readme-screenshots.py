@@ -8,6 +8,8 @@ docs/vantor.png: the main window with A1's sine on input 1 and P1's pulses on
 input 3.
 docs/measurements.png: the same with the measurements window beside it and
 the cursors on.
+docs/spectrum.png: the main window with A1's 1 kHz sine on input 1 and P1's
+100 Hz pulses on input 3 at 5 ms/div, and the spectrum window beside it.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -27,6 +29,10 @@ SENSITIVITY_MAX = 55  # the sensitivity sliders: 56 positions
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 HALF_VOLT_PER_DIV = 35
 TWO_HUNDRED_MS_PER_DIV = 3
+FIVE_MS_PER_DIV = 8
+# The output frequency sliders: 100 × log10(hertz), A1's from -100, P1's from 0.
+ANALOG_FREQUENCY_RANGE = (-100, 440)
+PULSE_FREQUENCY_RANGE = (0, 440)
 
 
 def set_up_signals(s):
@@ -42,6 +48,32 @@ def set_up_signals(s):
     s.wait_for(lambda: s.state()["channels"][0]["gain"] == 2.0, "input 1 at 500 mV/div")
     s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * TWO_HUNDRED_MS_PER_DIV
     s.wait_for(lambda: s.state()["interval_us"] == 250.0, "200 ms/div, two inputs")
+
+
+def first_slider_of_range(s, bounds):
+    """The topmost slider whose range is `bounds`: output 1's of its kind."""
+    found = [
+        w for w in s.widgets("slider")
+        if (round(w.queryValue().minimumValue), round(w.queryValue().maximumValue)) == bounds
+    ]
+    return min(found, key=lambda w: s.extents(w)[1])
+
+
+def set_up_spectrum_signals(s):
+    s.wait_for(lambda: s.state()["open"], "the instrument open")
+    s.wait_for_states("toggle button", "Ch3 Off", want=("sensitive", ))
+    s.click(s.widget("toggle button", "A1 Off"))
+    s.click(s.widget("radio button", "Bipolar"))
+    s.click(s.widget("toggle button", "P1 Off"))
+    s.click(s.widget("toggle button", "Ch3 Off"))
+    first_slider_of_range(s, ANALOG_FREQUENCY_RANGE).queryValue().currentValue = 300
+    first_slider_of_range(s, PULSE_FREQUENCY_RANGE).queryValue().currentValue = 200
+    s.wait_for(
+        lambda: s.state()["analog"][0]["on"] and s.state()["pulse"][0]["on"] and s.state()["channels"][2]["on"] and
+        round(s.state()["analog"][0]["freq"]) == 1000 and round(s.state()["pulse"][0]["freq"]) == 100,
+        "A1 at 1 kHz and P1 at 100 Hz on, input 3 on")
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * FIVE_MS_PER_DIV
+    s.wait_for(lambda: s.state()["interval_us"] == 50.0, "5 ms/div, two inputs")
 
 
 def shoot(s, windows, out):
@@ -76,6 +108,13 @@ def main():
             measurements = s.open_measurements(cursors=True)
             s.wait_for_sweeps(3)
             shoot(s, [s.window, measurements], os.path.join(args.docs, "measurements.png"))
+        with Session(vantor, os.path.join(artifacts, "spectrum"), "seed=1") as s:
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            set_up_spectrum_signals(s)
+            s.wait_for_sweeps(3)
+            spectrum = s.open_spectrum()
+            s.wait_for_sweeps(3)
+            shoot(s, [s.window, spectrum], os.path.join(args.docs, "spectrum.png"))
     return 0
 
 

@@ -351,11 +351,14 @@ TEST_F(Spectrum, WindowClosedInputsOffAndAnInstrumentGone) {
     EXPECT_EQ(window->distortionTable->GetItemCount(), 1);
     EXPECT_EQ(CsvRows(window->SpectrumCsv())[0], (std::vector<std::string>{"Frequency (Hz)", "Ch3 (dBV)"}));
     EXPECT_EQ(window->canvas->Picture().traces.size(), 1u);
-    // Switched on again while stopped: its list holds an older sweep, which
-    // is no spectrum of it.
+    // Switched on again while stopped, it waits for a sweep of its own, also
+    // when another window has the last sweep transformed again.
     ASSERT_TRUE(Click(frame->icPanels[0]->ooButton));
     EXPECT_EQ(MarkerCell(1, 0, 2), kNone);
+    ASSERT_TRUE(Choose(window->windowChoice, static_cast<int>(WindowFunction::BlackmanHarris)));
     EXPECT_TRUE(window->inputs[0].average.Result().empty());
+    EXPECT_FALSE(window->inputs[2].average.Result().empty());
+    EXPECT_EQ(MarkerCell(1, 0, 2), kNone);
 
     ASSERT_TRUE(Click(frame->rcPanel->continuousButton));
     ASSERT_EQ(vantor_sim::command("comm-error"), "ok");
