@@ -368,37 +368,46 @@ TEST_F(Spectrum, WindowClosedInputsOffAndAnInstrumentGone) {
     EXPECT_TRUE(window->canvas->Picture().traces.empty());
 }
 
-// The canvas read back: the graticule's frame at the plot's edges and the
-// sine's peak in input 1's colour where the scale puts it, in device pixels
-// whatever the screen's scale.
+// The canvas read back, on either frequency axis: the graticule's frame at
+// the plot's edges, its line at 20 kHz, and the sine's peak in input 1's
+// colour where the scale puts it, in device pixels whatever the screen's
+// scale.
 TEST_F(Spectrum, CanvasDrawsTheSpectrumWhereItsScaleSays) {
     ASSERT_NO_FATAL_FAILURE(Open("noise=0", {1}));
     Analog(1, 1000, 2.0, SINE_WAVE);
     ASSERT_TRUE(Choose(window->windowChoice, static_cast<int>(WindowFunction::FlatTop)));
     ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
     SpectrumCanvas* canvas = window->canvas;
-    const Frame f(canvas, canvas->context, canvas->graphWidth(), canvas->graphHeight());
-    ASSERT_EQ(f.w, static_cast<int>(canvas->GetSize().x * canvas->GetContentScaleFactor()));
     const wxColour border(160, 160, 160);
-    const int middleY = static_cast<int>((canvas->plotTop + canvas->plotBottom) / 2);
-    const int middleX = static_cast<int>((canvas->plotLeft + canvas->plotRight) / 2);
-    EXPECT_TRUE(f.ColumnNearIs(canvas->plotRight, middleY, border));
-    EXPECT_TRUE(f.ColumnNearIs(canvas->plotLeft, middleY, border));
-    EXPECT_TRUE(f.RowNearIs(canvas->plotBottom, middleX, border));
-    EXPECT_GT(canvas->plotRight - canvas->plotLeft, f.w * 0.8);
+    const wxColour grid(84, 84, 84);
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis ? "logarithmic" : "linear");
+        ASSERT_TRUE(Choose(window->axisChoice, axis));
+        const Frame f(canvas, canvas->context, canvas->graphWidth(), canvas->graphHeight());
+        ASSERT_EQ(f.w, static_cast<int>(canvas->GetSize().x * canvas->GetContentScaleFactor()));
+        const int middleY = static_cast<int>((canvas->plotTop + canvas->plotBottom) / 2);
+        const int middleX = static_cast<int>((canvas->plotLeft + canvas->plotRight) / 2);
+        EXPECT_TRUE(f.ColumnNearIs(canvas->plotRight, middleY, border));
+        EXPECT_TRUE(f.ColumnNearIs(canvas->plotLeft, middleY, border));
+        EXPECT_TRUE(f.RowNearIs(canvas->plotBottom, middleX, border));
+        EXPECT_GT(canvas->plotRight - canvas->plotLeft, f.w * 0.8);
+        EXPECT_TRUE(f.ColumnNearIs(std::round(canvas->FrequencyToX(20000)),
+                                   static_cast<int>(canvas->plotTop) + 5, grid));
 
-    double hz = 0.0;
-    double level = 0.0;
-    ASSERT_TRUE(window->Marker(0, 0, &hz, &level));
-    const int x = static_cast<int>(std::lround(canvas->FrequencyToX(hz)));
-    const int y = static_cast<int>(std::lround(canvas->LevelToY(level)));
-    // Below the point: the marker's triangle is above it, in the same colour.
-    bool peak = false;
-    for (int dx = -2; dx <= 2; ++dx) {
-        for (int dy = 0; dy <= 4; ++dy)
-            peak = peak || f.At(x + dx, y + dy) == frame->chColors[0];
+        double hz = 0.0;
+        double level = 0.0;
+        ASSERT_TRUE(window->Marker(0, 0, &hz, &level));
+        const int x = static_cast<int>(std::lround(canvas->FrequencyToX(hz)));
+        const int y = static_cast<int>(std::lround(canvas->LevelToY(level)));
+        // At the point and below it: the marker's triangle, in the same
+        // colour, points at it from half its width above.
+        bool peak = false;
+        for (int dx = -2; dx <= 2; ++dx) {
+            for (int dy = -1; dy <= 4; ++dy)
+                peak = peak || f.At(x + dx, y + dy) == frame->chColors[0];
+        }
+        EXPECT_TRUE(peak) << "no input 1 at (" << x << ", " << y << ")";
     }
-    EXPECT_TRUE(peak) << "no input 1 at (" << x << ", " << y << ")";
 }
 
 // A drag of marker 1 with real X events puts it on the bin under the
