@@ -36,7 +36,7 @@ constexpr int kDefaultSweeps = 16;
 constexpr int kCellPadding = 8;
 constexpr int kTitlePadding = 24;
 /// Rows of a table that stay in view however small the window.
-constexpr int kLeastTableHeight = 130;
+constexpr int kLeastTableHeight = 160;
 const char* const kNone = "\xe2\x80\x94";  // an em dash: nothing to show
 constexpr double kNoLevel = -std::numeric_limits<double>::infinity();
 
@@ -95,7 +95,7 @@ std::string FrequencyText(double hz, double binHz) {
 std::string Percent(double ratio) {
     const double percent = 100 * ratio;
     const int magnitude = percent > 0 ? static_cast<int>(std::floor(std::log10(percent))) : 0;
-    return Fixed(percent, std::clamp(2 - magnitude, 0, 6)) + " %";
+    return Fixed(percent, std::clamp(2 - magnitude, 0, 5)) + " %";
 }
 
 std::string InputName(int input) {
@@ -190,7 +190,7 @@ wxPanel* SpectrumWindow::BuildControls() {
         {{"Input", "Ch4"}, {"Marker", "M5, moved"}, {"Frequency", "88.888 kHz"}, {"Level", "-188.88 dBV"}});
     distortionTable = BuildTable(panel, &distortionRows,
                                  {{"Input", "Ch4"},
-                                  {"THD", "188.8 %"},
+                                  {"THD", "0.00888 %"},
                                   {"SNR", "-88.88 dB"},
                                   {"SINAD", "-88.88 dB"},
                                   {"SFDR", "188.88 dBc"},

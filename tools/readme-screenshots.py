@@ -108,12 +108,18 @@ def main():
             measurements = s.open_measurements(cursors=True)
             s.wait_for_sweeps(3)
             shoot(s, [s.window, measurements], os.path.join(args.docs, "measurements.png"))
-        with Session(vantor, os.path.join(artifacts, "spectrum"), "seed=1") as s:
+            # Afresh, without the measurements window; the accessibility
+            # bus, and this process's connection to it, stay.
+            s.exit_app()
+            s.start_app()
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             set_up_spectrum_signals(s)
             s.wait_for_sweeps(3)
             spectrum = s.open_spectrum()
             s.wait_for_sweeps(3)
+            # The tables follow the picture twice a second at most.
+            s.wait_for(lambda: any(c.name.endswith(" bits") for c in s.widgets("table cell")),
+                       "the distortion table filled")
             shoot(s, [s.window, spectrum], os.path.join(args.docs, "spectrum.png"))
     return 0
 
