@@ -88,13 +88,23 @@ private:
     bool rendererChecked = false;
     std::vector<float> vertices;  ///< reused every frame
 
-    /// A label's pixels, rendered once by the toolkit.
+    /// A label, rendered once by the toolkit into the canvas's texture of
+    /// labels (its letters' coverage as alpha), where it lies at (x, y).
     struct Label {
+        int x = 0;
+        int y = 0;
         int width = 0;
         int height = 0;
-        std::vector<unsigned char> rgba;  ///< rows bottom-up, as glDrawPixels reads them
     };
     std::map<std::string, Label> labels;
+    unsigned atlas = 0;                        ///< the texture, in the canvas's context
+    int atlasX = 0, atlasY = 0, atlasRow = 0;  ///< where the next label goes, and its shelf's height
+    /// The labels of the frame being drawn, drawn last, in one batch.
+    struct PlacedLabel {
+        Label label;
+        double left, top;
+    };
+    std::vector<PlacedLabel> pendingLabels;
     double labelScale = 0.0;  ///< the content scale the labels were rendered at
 
     double LowestHz() const;
@@ -106,9 +116,13 @@ private:
     void DrawFrequencyGrid();
     void DrawTrace(const SpectrumTrace& trace);
     void DrawMarks();
+    /// The label of `text`, made now if need be; the context is current.
     const Label& LabelOf(const std::string& text);
-    /// Draws `text` with its top left corner at (x, y), device pixels.
+    void ForgetLabels();
+    /// Draws `text` with its top left corner at (x, y), device pixels, at
+    /// the end of the frame.
     void DrawLabel(const std::string& text, double x, double y);
+    void DrawPendingLabels();
     void DrawLines(unsigned mode);
 
     // The left button drags a marker when pressed on one, else the scale;

@@ -38,6 +38,9 @@ constexpr double kWheelFactor = 1.25;
 /// each frame.
 const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kBorder(160, 160, 160);
+/// The texture the labels are drawn from, in device pixels.
+constexpr int kAtlasWidth = 1024;
+constexpr int kAtlasHeight = 512;
 const wxColour kGrid(84, 84, 84);
 const wxColour kText(210, 210, 210);
 
@@ -185,8 +188,19 @@ void SpectrumCanvas::Render(wxPaintEvent&) {
             !(renderer.Contains("llvmpipe") || renderer.Contains("softpipe") || renderer.Contains("swrast"));
         rendererChecked = true;
     }
-    if (labelScale != GetContentScaleFactor()) {
-        labels.clear();
+    if (!atlas) {
+        glGenTextures(1, &atlas);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kAtlasWidth, kAtlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    }
+    // Axis texts repeat from frame to frame; a scale dragged about makes
+    // new ones, so the labels start afresh now and then rather than fill
+    // the texture in the middle of a frame.
+    if (labelScale != GetContentScaleFactor() || atlasY > kAtlasHeight / 2) {
+        ForgetLabels();
         labelScale = GetContentScaleFactor();
     }
     const int width = graphWidth();
@@ -232,6 +246,7 @@ void SpectrumCanvas::Render(wxPaintEvent&) {
         glDisable(GL_SCISSOR_TEST);
         DrawMarks();
     }
+    DrawPendingLabels();
     glFlush();
     SwapBuffers();
     ++frames;
@@ -351,6 +366,8 @@ void SpectrumCanvas::DrawTrace(const SpectrumTrace& trace) {
 
 void SpectrumCanvas::DrawMarks() {
     const double half = Device(kMarkHalf);
+    // One batch of triangles: a software renderer pays for every draw.
+    glBegin(GL_TRIANGLES);
     for (const SpectrumMark& mark : picture.marks) {
         const auto trace = std::find_if(picture.traces.begin(), picture.traces.end(),
                                         [&](const SpectrumTrace& t) { return t.input == mark.input; });
@@ -359,14 +376,17 @@ void SpectrumCanvas::DrawMarks() {
         const double x = FrequencyToX(mark.hz);
         const double tip = MarkTip(mark.level);
         UseColour(trace->colour);
-        glBegin(GL_TRIANGLES);
         glVertex2d(x - half, tip - 2 * half);
         glVertex2d(x + half, tip - 2 * half);
         glVertex2d(x, tip);
-        glEnd();
+    }
+    glEnd();
+    for (const SpectrumMark& mark : picture.marks) {
+        if (!std::isfinite(mark.level))
+            continue;
         const std::string number = std::to_string(mark.number);
-        const Label& label = LabelOf(number);
-        DrawLabel(number, x + half + 1, tip - 2 * half - label.height / 2.0);
+        const double tip = MarkTip(mark.level);
+        DrawLabel(number, FrequencyToX(mark.hz) + half + 1, tip - 2 * half - LabelOf(number).height / 2.0);
     }
 }
 
@@ -374,10 +394,6 @@ const SpectrumCanvas::Label& SpectrumCanvas::LabelOf(const std::string& text) {
     const auto found = labels.find(text);
     if (found != labels.end())
         return found->second;
-    // Axis texts repeat from frame to frame; a scale dragged about makes
-    // new ones, so the cache is emptied now and then rather than grown.
-    if (labels.size() > 400)
-        labels.clear();
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font = font.Scaled(static_cast<float>(0.85 * GetContentScaleFactor()));
     wxBitmap probe(1, 1, 24);
@@ -386,8 +402,8 @@ const SpectrumCanvas::Label& SpectrumCanvas::LabelOf(const std::string& text) {
     const wxString wxText = wxString::FromUTF8(text);
     const wxSize size = dc.GetTextExtent(wxText);
     Label label;
-    label.width = std::max(size.x, 1);
-    label.height = std::max(size.y, 1);
+    label.width = std::min(std::max(size.x, 1), kAtlasWidth);
+    label.height = std::min(std::max(size.y, 1), kAtlasHeight);
     // White on black, whose brightness is the text's coverage: drawn in
     // the text's colour with that as its alpha, the label covers nothing
     // but its letters (a trace, a grid line, another label).
@@ -398,31 +414,75 @@ const SpectrumCanvas::Label& SpectrumCanvas::LabelOf(const std::string& text) {
     dc.SetTextForeground(*wxWHITE);
     dc.DrawText(wxText, 0, 0);
     dc.SelectObject(wxNullBitmap);
-    const wxImage image = bitmap.ConvertToImage().Mirror(false);
+    const wxImage image = bitmap.ConvertToImage();
     const unsigned char* rgb = image.GetData();
     const std::size_t pixels = std::size_t(label.width) * label.height;
-    label.rgba.resize(pixels * 4);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        label.rgba[4 * i] = kText.Red();
-        label.rgba[4 * i + 1] = kText.Green();
-        label.rgba[4 * i + 2] = kText.Blue();
-        label.rgba[4 * i + 3] = std::max({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+    std::vector<unsigned char> coverage(pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        coverage[i] = std::max({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+
+    // Shelves of labels in one texture, which a frame draws in one batch.
+    if (atlasX + label.width > kAtlasWidth) {
+        atlasX = 0;
+        atlasY += atlasRow;
+        atlasRow = 0;
     }
-    return labels.emplace(text, std::move(label)).first->second;
+    if (atlasY + label.height > kAtlasHeight) {
+        // Full: what is already placed for this frame is drawn first.
+        DrawPendingLabels();
+        ForgetLabels();
+    }
+    label.x = atlasX;
+    label.y = atlasY;
+    atlasX += label.width;
+    atlasRow = std::max(atlasRow, label.height);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, label.x, label.y, label.width, label.height, GL_ALPHA, GL_UNSIGNED_BYTE,
+                    coverage.data());
+    return labels.emplace(text, label).first->second;
+}
+
+void SpectrumCanvas::ForgetLabels() {
+    labels.clear();
+    atlasX = 0;
+    atlasY = 0;
+    atlasRow = 0;
 }
 
 void SpectrumCanvas::DrawLabel(const std::string& text, double x, double y) {
+    // On whole pixels, one texel to a pixel; drawn together at the end of
+    // the frame.
     const Label& label = LabelOf(text);
-    // glDrawPixels starts at the raster position, the label's bottom left
-    // corner; one off the canvas would drop the whole label.
-    const double left = Within(std::round(x), 0.0, graphWidth() - 1.0);
-    const double bottom = Within(std::round(y) + label.height, 1.0, graphHeight());
-    glRasterPos2d(left, bottom);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    pendingLabels.push_back({label, std::round(x), std::round(y)});
+}
+
+void SpectrumCanvas::DrawPendingLabels() {
+    if (pendingLabels.empty())
+        return;
+    glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawPixels(label.width, label.height, GL_RGBA, GL_UNSIGNED_BYTE, label.rgba.data());
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    UseColour(kText);
+    const double w = kAtlasWidth;
+    const double h = kAtlasHeight;
+    glBegin(GL_QUADS);
+    for (const PlacedLabel& p : pendingLabels) {
+        const Label& l = p.label;
+        glTexCoord2d(l.x / w, l.y / h);
+        glVertex2d(p.left, p.top);
+        glTexCoord2d((l.x + l.width) / w, l.y / h);
+        glVertex2d(p.left + l.width, p.top);
+        glTexCoord2d((l.x + l.width) / w, (l.y + l.height) / h);
+        glVertex2d(p.left + l.width, p.top + l.height);
+        glTexCoord2d(l.x / w, (l.y + l.height) / h);
+        glVertex2d(p.left, p.top + l.height);
+    }
+    glEnd();
     glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    pendingLabels.clear();
 }
 
 bool SpectrumCanvas::MarkAt(std::size_t index, double* x, double* y) const {

@@ -7,7 +7,9 @@
 
 namespace {
 
-/// Halvings of the half-bin a peak lies in: a millionth of a bin.
+/// A peak is placed to a millionth of a bin; false position (Illinois)
+/// gets there in a handful of steps, the most it is allowed is a bisection's.
+constexpr double kPlacedTo = 1e-6;
 constexpr int kPlacingSteps = 20;
 constexpr std::size_t kHighestHarmonic = 10;
 /// A fundamental stands this far above the spectrum's median bin: the
@@ -55,17 +57,39 @@ SpectralPeak PeakAt(const std::vector<double>& power, const SpectrumShape& shape
     const double ratio = (upward ? above : below) / top;
     auto response = [&](double offset) { return WindowResponse(shape.window, shape.samples, offset); };
     auto seenRatio = [&](double delta) { return response(1.0 - delta) / response(delta); };
-    double low = 0.0;
-    double high = 0.5;
-    if (ratio <= seenRatio(0.0)) {
-        high = 0.0;
-    } else if (ratio < 1.0) {
+    const double atZero = seenRatio(0.0);
+    double delta = 0.0;
+    if (ratio >= 1.0) {
+        delta = 0.5;
+    } else if (ratio > atZero) {
+        // False position on R(1 − δ) / R(δ) − ratio, which rises through
+        // zero on [0, ½]; the Illinois halving keeps either end from sticking.
+        double low = 0.0;
+        double high = 0.5;
+        double fLow = atZero - ratio;
+        double fHigh = 1.0 - ratio;
+        int side = 0;
         for (int step = 0; step < kPlacingSteps; ++step) {
-            const double middle = (low + high) / 2;
-            (seenRatio(middle) < ratio ? low : high) = middle;
+            const double previous = delta;
+            delta = (low * fHigh - high * fLow) / (fHigh - fLow);
+            const double f = seenRatio(delta) - ratio;
+            if (f == 0.0 || (step > 0 && std::fabs(delta - previous) < kPlacedTo))
+                break;
+            if (f < 0.0) {
+                low = delta;
+                fLow = f;
+                if (side == -1)
+                    fHigh /= 2;
+                side = -1;
+            } else {
+                high = delta;
+                fHigh = f;
+                if (side == 1)
+                    fLow /= 2;
+                side = 1;
+            }
         }
     }
-    const double delta = (low + high) / 2;
     peak.hz = (static_cast<double>(bin) + (upward ? delta : -delta)) * shape.binHz;
     const double seen = response(delta);
     peak.meanSquare = power[bin] / (seen * seen);

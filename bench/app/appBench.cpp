@@ -232,6 +232,49 @@ static void BM_SpectrumSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumSweep)->Unit(benchmark::kMillisecond);
 
+// CPU time of the whole process for one frame of the spectrum window's
+// canvas, until the frame is finished: four inputs at 200 μs/div (600
+// samples, 301 bins each) with their markers, the window as it opens.
+static void BM_SpectrumFrame(benchmark::State& state) {
+    MainFrame* frame = OpenMainWindow("unpaced");
+    if (!frame || !WaitConnected()) {
+        state.SkipWithError("could not connect to the simulated instrument");
+        return;
+    }
+    AllChannelsOn(frame);
+    SetTimeBase(12);
+    const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
+    if (!swept || !RunMenu(frame, Vantor_Spectrum) ||
+        !PumpUntil([frame] { return !frame->spectrum->canvas->Picture().traces.empty(); })) {
+        state.SkipWithError("no sweep, or no spectrum");
+        CloseMainWindow();
+        return;
+    }
+    frame->rcPanel->SetSelection(2);
+    frame->graphPanel->ActivateRenderLoop(false);
+    PumpUntil([frame] { return !frame->spectrum->DisplayPending(); });
+    SpectrumCanvas* canvas = frame->spectrum->canvas;
+    std::vector<double> frameMs;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        canvas->Refresh();
+        canvas->Update();
+        canvas->SetCurrent(*canvas->context);
+        glFinish();
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count());
+        frameMs.push_back(cpu * 1e3);
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["cpu_ms_median"] = frameMs[frameMs.size() / 2];
+    state.counters["canvas_w"] = canvas->GetSize().x;
+    state.counters["canvas_h"] = canvas->GetSize().y;
+    state.counters["traces"] = static_cast<double>(canvas->Picture().traces.size());
+    CloseMainWindow();
+}
+BENCHMARK(BM_SpectrumFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     wxApp::SetInstance(new VantorApp());

@@ -157,9 +157,10 @@ TEST(Spectrum, SineReadsItsRmsThroughEveryWindow) {
     }
 }
 
-// Between bins, a tone is placed within a tenth of a bin and its level made
-// good from the window's shape, through every window, on either side of a
-// bin, and the window's figures are the published ones.
+// Between bins, a tone is placed within a hundredth of a bin (a tenth is
+// what is asked) and its level made good from the window's shape, through
+// every window, on either side of a bin; the windows' figures are the
+// published ones.
 TEST(Spectrum, PeaksArePlacedBetweenBins) {
     struct Published {
         WindowFunction window;
@@ -177,7 +178,10 @@ TEST(Spectrum, PeaksArePlacedBetweenBins) {
             const std::vector<double> power = SpectrumOf(Sine(n, 2.0, tone, 1.0), p.window);
             const std::vector<SpectralPeak> peaks = FindPeaks(power, ShapeOf(p.window, n, 10.0), 5);
             ASSERT_FALSE(peaks.empty());
-            EXPECT_NEAR(peaks[0].hz / 10.0, tone, 0.1);
+            // A tenth of a bin asked for; a clean tone is placed to a hundredth
+            // (the rectangular window's leakage from the tone's image below
+            // zero moves it by a thousandth here).
+            EXPECT_NEAR(peaks[0].hz / 10.0, tone, 0.01);
             EXPECT_NEAR(Db(peaks[0].meanSquare), Db(2.0), 0.02);
         }
     }

@@ -6,8 +6,6 @@
 #include <wx/clipbrd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@
 #include "dataManager.h"
 #include "dialogs.h"
 #include "files.h"
-#include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
@@ -27,8 +24,6 @@
 #include "spectrumWindow.h"
 #include "valueSlider.h"
 #include "xInput.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
