@@ -263,7 +263,8 @@ static void BM_SpectrumFrame(benchmark::State& state) {
         canvas->SetCurrent(*canvas->context);
         glFinish();
         const double cpu = ProcessCpuSeconds() - cpu0;
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count());
         frameMs.push_back(cpu * 1e3);
     }
     std::sort(frameMs.begin(), frameMs.end());
