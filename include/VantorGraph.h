@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "canvasLayer.h"
 
 /// The (x, y) pairs of one channel: x the position in the sweep from 0 to 1,
 /// y the sample in volts. Written by the acquisition thread, read by the GUI
@@ -127,6 +130,7 @@ struct TraceCursors {
 /// whenever a drag moves a cursor.
 wxDECLARE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
 
+class CursorLayer;
 class InputControl;
 
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
@@ -179,6 +183,21 @@ public:
     TraceCursors ClampedCursors() const;
     /// Seconds across the whole graph at the current time base.
     static double ScreenSeconds();
+    /// Draws the cursors; the first of the layers over the traces.
+    CursorLayer* cursorLayer;
+
+    /// Adds a layer the canvas draws from its next frame on, after those
+    /// already in the same place; the canvas owns it.
+    CanvasLayer* AddLayer(std::unique_ptr<CanvasLayer> layer, LayerPlace place);
+
+    /// Line width in device pixels (OpenGL's) for a width of `w` at 96 dots per inch.
+    static GLfloat LineWidth(double w);
+    /// Makes `colour`, opaque, the colour of what is drawn next.
+    static void UseColour(const wxColour& colour);
+    /// Pixel row of `volts` on a channel with the given scale, in the last frame's geometry.
+    double VoltsToY(double volts, double mVdiv, double mVmid) const;
+    /// Pixel column of `seconds` from the graph's left edge, `span` seconds across.
+    double SecondsToX(double seconds, double span) const;
 
     wxGLContext* m_context;
     wxTimer* refreshTimer;
@@ -209,8 +228,7 @@ private:
         int triggerSource = 0;
         double triggerLevel = 0, triggerDelay = 0;
         unsigned newChanges[4] = {}, oldChanges[4] = {};
-        TraceCursors cursors;   ///< as drawn: clamped, and left default while off or in X-Y
-        double cursorSpan = 0;  ///< the graph's width in seconds while cursors are drawn
+        unsigned long layerRevisions = 0;  ///< the sum of the layers' revisions, each only ever growing
         bool operator==(const FrameInputs& other) const;
     };
     FrameInputs CurrentInputs();
@@ -246,15 +264,14 @@ private:
     bool DrawXYPicture();
     void DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
                      const InputControl& yInput);
-    /// Pixel row of `volts` on a channel with the given scale.
-    double VoltsToY(double volts, double mVdiv, double mVmid) const;
 
-    /// Pixel column of `seconds` from the graph's left edge, `span` seconds across.
-    double SecondsToX(double seconds, double span) const;
-    void DrawCursors();
-    /// The cursor (0, 1 time; 2, 3 volts) within grabbing distance of the
-    /// device pixel (x, y), nearest first; -1 for none.
-    int CursorNear(double x, double y) const;
+    struct PlacedLayer {
+        LayerPlace place;
+        std::unique_ptr<CanvasLayer> layer;
+    };
+    std::vector<PlacedLayer> layers;
+    void DrawLayers(LayerPlace place);
+
     /// Puts the dragged cursor at the device pixel (x, y) and tells whoever listens.
     void MoveDraggedCursor(double x, double y);
     void EndCursorDrag();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VantorAPI.h"
+#include "cursorLayer.h"
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
@@ -55,12 +56,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 constexpr int kRepaintMs = 16;
-/// A colour no channel, the graticule or the trigger lines use.
-const wxColour kCursorColour(214, 122, 255);
-/// How close (96-dpi pixels) a press must come to a cursor to take it.
-constexpr double kGrabDistance = 6.0;
-/// Half the side of a cursor's handle, in 96-dpi pixels.
-constexpr double kHandleHalf = 4.0;
 
 /// Whether the display's OpenGL renderer is a hardware one. Mesa says so
 /// without a context; a display that cannot tell is taken to be accelerated.
@@ -112,16 +107,15 @@ std::vector<int> SupportedAttributes(const int* attribList) {
     return plain;
 }
 
-void UseColour(const wxColour& colour) {
+}  // namespace
+
+void VantorGraphGL::UseColour(const wxColour& colour) {
     glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
 }
 
-/// Line width in device pixels (OpenGL's) for a width of `w` at 96 dots per inch.
-GLfloat LineWidth(double w) {
+GLfloat VantorGraphGL::LineWidth(double w) {
     return static_cast<GLfloat>(ScreenPpiX() * ScreenScaleFactor() * w / 96.0);
 }
-
-}  // namespace
 
 VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList)
     : wxGLCanvas(parent, wxID_ANY, SupportedAttributes(attribList).data(), wxDefaultPosition, wxDefaultSize,
@@ -132,6 +126,20 @@ VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribLi
     refreshTimer = new wxTimer(this, wxID_ANY);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &VantorGraphGL::OnCaptureLost, this);
+    cursorLayer =
+        static_cast<CursorLayer*>(AddLayer(std::make_unique<CursorLayer>(*this), LayerPlace::OverTraces));
+}
+
+CanvasLayer* VantorGraphGL::AddLayer(std::unique_ptr<CanvasLayer> layer, LayerPlace place) {
+    layers.push_back(PlacedLayer{place, std::move(layer)});
+    return layers.back().layer.get();
+}
+
+void VantorGraphGL::DrawLayers(LayerPlace place) {
+    for (PlacedLayer& placed : layers) {
+        if (placed.place == place)
+            placed.layer->Draw(*this);
+    }
 }
 
 VantorGraphGL::~VantorGraphGL() {
@@ -190,7 +198,7 @@ bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
     }
     return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
            triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
-           triggerDelay == o.triggerDelay && cursors == o.cursors && cursorSpan == o.cursorSpan;
+           triggerDelay == o.triggerDelay && layerRevisions == o.layerRevisions;
 }
 
 VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
@@ -214,12 +222,8 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
         Vantor_get_trigger_level(Vantor, &in.triggerLevel);
         in.triggerDelay = VantorFrame->dManager->triggerDelayPercent;
     }
-    // A stopped scope takes a new time base without new samples: the
-    // cursors still move on the screen.
-    if (!in.xy && cursors.on) {
-        in.cursors = ClampedCursors();
-        in.cursorSpan = ScreenSeconds();
-    }
+    for (PlacedLayer& placed : layers)
+        in.layerRevisions += placed.layer->Revision();
     return in;
 }
 
@@ -431,6 +435,7 @@ void VantorGraphGL::DrawYTPicture() {
     EnableLineSmoothing();
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glLineWidth(LineWidth(1));
+    DrawLayers(LayerPlace::UnderTraces);
 
     for (int c = 0; c < 4; ++c) {
         if (!drawn.channelOn[c])
@@ -443,8 +448,7 @@ void VantorGraphGL::DrawYTPicture() {
         DrawTrace(newTraceData[c], mVdiv, mVmid);
         DrawTrace(oldTraceData[c], mVdiv, mVmid);
     }
-    if (drawn.cursors.on)
-        DrawCursors();
+    DrawLayers(LayerPlace::OverTraces);
 }
 
 double VantorGraphGL::ScreenSeconds() {
@@ -466,56 +470,6 @@ TraceCursors VantorGraphGL::ClampedCursors() const {
 
 double VantorGraphGL::SecondsToX(double seconds, double span) const {
     return left + seconds / span * width;
-}
-
-void VantorGraphGL::DrawCursors() {
-    const TraceCursors& c = drawn.cursors;
-    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
-    const double span = ScreenSeconds();
-    const double half = LineWidth(kHandleHalf);
-    glDisable(GL_LINE_SMOOTH);
-    glLineWidth(LineWidth(1));
-    UseColour(kCursorColour);
-    for (int i = 0; i < 2; ++i) {
-        const double x = SecondsToX(c.seconds[i], span);
-        const double y = VoltsToY(c.volts[i], input->mVdiv, input->mVmid);
-        // The second of each pair is dashed, so the two can be told apart.
-        if (i == 1) {
-            glLineStipple(1, 0x00FF);
-            glEnable(GL_LINE_STIPPLE);
-        }
-        glBegin(GL_LINES);
-        glVertex2d(x, top);
-        glVertex2d(x, bottom);
-        glVertex2d(left, y);
-        glVertex2d(right, y);
-        glEnd();
-        glDisable(GL_LINE_STIPPLE);
-        // Handles: on the top edge for a time cursor, the right edge for a voltage one.
-        glRectd(x - half, top, x + half, top + 2 * half);
-        glRectd(right - 2 * half, y - half, right, y + half);
-    }
-}
-
-int VantorGraphGL::CursorNear(double x, double y) const {
-    const TraceCursors c = ClampedCursors();
-    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
-    const double span = ScreenSeconds();
-    int nearest = -1;
-    double best = LineWidth(kGrabDistance);
-    for (int i = 0; i < 2; ++i) {
-        const double dx = std::fabs(x - SecondsToX(c.seconds[i], span));
-        const double dy = std::fabs(y - VoltsToY(c.volts[i], input->mVdiv, input->mVmid));
-        if (dx <= best) {
-            best = dx;
-            nearest = i;
-        }
-        if (dy <= best) {
-            best = dy;
-            nearest = 2 + i;
-        }
-    }
-    return nearest;
 }
 
 void VantorGraphGL::MoveDraggedCursor(double x, double y) {
@@ -624,10 +578,10 @@ void VantorGraphGL::mouseMoved(wxMouseEvent& event) {
 
 void VantorGraphGL::mouseDown(wxMouseEvent& event) {
     // Cursors are drawn on the last frame's geometry; before it there are none.
-    if (!cursors.on || drawn.xy || !drawn.cursors.on || width <= 0 || rowHeight <= 0)
+    if (!cursors.on || drawn.xy || !cursorLayer->Drawn().on || width <= 0 || rowHeight <= 0)
         return;
     const double scale = GetContentScaleFactor();
-    draggedCursor = CursorNear(event.GetX() * scale, event.GetY() * scale);
+    draggedCursor = cursorLayer->CursorNear(event.GetX() * scale, event.GetY() * scale);
     // Held for the drag, so that a release outside the canvas still ends it.
     if (draggedCursor >= 0 && !HasCapture())
         CaptureMouse();
