@@ -20,6 +20,7 @@
 class AoPanel;
 class BottomGraphPanel;
 class DataManager;
+class DisplayModes;
 class HorizontalControl;
 class InputControl;
 class LevelShifter;
@@ -144,8 +145,11 @@ public:
     MeasurementsWindow* measurements = nullptr;
     /// Where the measurements window opens.
     WindowPlacement measurementsPlacement;
-    /// The last complete sweep, taken as it ends while something reads it.
+    /// The last complete sweep, taken as it ends while something reads it;
+    /// the averaged sweep while averaging is on.
     CompleteSweep lastSweep;
+    /// The trigger mode, persistence, averaging and roll of the Capture menu.
+    DisplayModes* displayModes;
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "VantorAPI.h"
+#include "completeSweep.h"
 #include "cursorLayer.h"
 #include "dataManager.h"
+#include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -27,9 +29,10 @@ bool TraceCursors::operator==(const TraceCursors& o) const {
            volts[0] == o.volts[0] && volts[1] == o.volts[1];
 }
 
-int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv) {
+int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv,
+                     bool withGap) {
     // A sweep spans 12 screen divisions; the gap is a fifth of one of them.
-    const int gap = sweepLength / (12 * samplesPerDiv) * (samplesPerDiv / 5);
+    const int gap = withGap ? sweepLength / (12 * samplesPerDiv) * (samplesPerDiv / 5) : 0;
     old.listlock();
     fresh.listlock();
     old.swap_locked(&fresh);
@@ -198,7 +201,8 @@ bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
     }
     return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
            triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
-           triggerDelay == o.triggerDelay && layerRevisions == o.layerRevisions;
+           triggerDelay == o.triggerDelay && layerRevisions == o.layerRevisions && rolling == o.rolling &&
+           shown == o.shown && shownRevision == o.shownRevision;
 }
 
 VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
@@ -224,7 +228,15 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
     }
     for (PlacedLayer& placed : layers)
         in.layerRevisions += placed.layer->Revision();
+    in.rolling = RollsNow();
+    in.shown = VantorFrame->displayModes->ShownSweep(&in.shownRevision);
     return in;
+}
+
+bool VantorGraphGL::RollsNow() const {
+    if (!rollAtSlowTimeBases || VantorFrame->hcPanel->xyButton->GetValue() || VantorFrame->tcPanel->IsOn())
+        return false;
+    return TimeSlider::uSecDiv[VantorFrame->hcPanel->tSlider->GetValue()] >= 100000;
 }
 
 void VantorGraphGL::resized(wxSizeEvent&) {
@@ -445,8 +457,13 @@ void VantorGraphGL::DrawYTPicture() {
         const double mVmid = VantorFrame->icPanels[c]->mVmid;
         DrawZeroLine(VoltsToY(0.0, mVdiv, mVmid));
         glLineWidth(LineWidth(1));
-        DrawTrace(newTraceData[c], mVdiv, mVmid);
-        DrawTrace(oldTraceData[c], mVdiv, mVmid);
+        if (drawn.shown) {
+            DrawVolts(drawn.shown->volts[c], mVdiv, mVmid);
+            continue;
+        }
+        // Rolling, the old list runs on to the left of the new one.
+        const double oldEnd = DrawTrace(newTraceData[c], mVdiv, mVmid);
+        DrawTrace(oldTraceData[c], mVdiv, mVmid, oldEnd);
     }
     DrawLayers(LayerPlace::OverTraces);
 }
@@ -508,14 +525,39 @@ void VantorGraphGL::DrawZeroLine(double y) {
     EnableLineSmoothing();
 }
 
-void VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid) {
+double VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid, double rollEnd) {
     stripVertices.clear();
     trace.listlock();
-    for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it) {
-        stripVertices.push_back(static_cast<GLfloat>(left + it->first * width));
-        stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
+    double before = rollEnd;
+    if (drawn.rolling && !trace.empty_locked()) {
+        // Whatever the sweep's length, the pairs' positions step by one sample.
+        const auto first = trace.begin_locked();
+        const auto last = trace.end_locked() - 1;
+        const double shift = rollEnd - last->first;
+        const double step = first != last ? (first + 1)->first - first->first : 0.0;
+        for (auto it = first; it != trace.end_locked(); ++it) {
+            stripVertices.push_back(static_cast<GLfloat>(left + (it->first + shift) * width));
+            stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
+        }
+        before = first->first + shift - step;
+    } else {
+        for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it) {
+            stripVertices.push_back(static_cast<GLfloat>(left + it->first * width));
+            stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
+        }
     }
     trace.listunlock();
+    DrawStripVertices();
+    return before;
+}
+
+void VantorGraphGL::DrawVolts(const std::vector<double>& volts, double mVdiv, double mVmid) {
+    stripVertices.clear();
+    const double last = volts.size() > 1 ? static_cast<double>(volts.size() - 1) : 1.0;
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        stripVertices.push_back(static_cast<GLfloat>(left + i / last * width));
+        stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts[i], mVdiv, mVmid)));
+    }
     DrawStripVertices();
 }
 
@@ -539,9 +581,28 @@ bool VantorGraphGL::DrawXYPicture() {
     const InputControl* xInput = VantorFrame->icPanels[xCh];
     const InputControl* yInput = VantorFrame->icPanels[yCh];
     glLineWidth(LineWidth(1));
+    if (drawn.shown) {
+        DrawXYVolts(drawn.shown->volts[xCh], drawn.shown->volts[yCh], *xInput, *yInput);
+        return true;
+    }
     DrawXYStrip(newTraceData[xCh], newTraceData[yCh], *xInput, *yInput);
     DrawXYStrip(oldTraceData[xCh], oldTraceData[yCh], *xInput, *yInput);
     return true;
+}
+
+void VantorGraphGL::AddXYVertex(double xVolts, double yVolts, const InputControl& xInput,
+                                const InputControl& yInput) {
+    const double px = xmid + (xVolts - xInput.mVmid / 1000) * (1000 / xInput.mVdiv) * colWidth;
+    stripVertices.push_back(static_cast<GLfloat>(px));
+    stripVertices.push_back(static_cast<GLfloat>(VoltsToY(yVolts, yInput.mVdiv, yInput.mVmid)));
+}
+
+void VantorGraphGL::DrawXYVolts(const std::vector<double>& xVolts, const std::vector<double>& yVolts,
+                                const InputControl& xInput, const InputControl& yInput) {
+    stripVertices.clear();
+    for (std::size_t i = 0; i < xVolts.size() && i < yVolts.size(); ++i)
+        AddXYVertex(xVolts[i], yVolts[i], xInput, yInput);
+    DrawStripVertices();
 }
 
 void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
@@ -553,12 +614,8 @@ void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, cons
         yTrace.listlock();
     auto xIt = xTrace.begin_locked();
     auto yIt = yTrace.begin_locked();
-    for (; xIt != xTrace.end_locked() && yIt != yTrace.end_locked(); ++xIt, ++yIt) {
-        const double px = xmid + (xIt->second - xInput.mVmid / 1000) * (1000 / xInput.mVdiv) * colWidth;
-        const double py = VoltsToY(yIt->second, yInput.mVdiv, yInput.mVmid);
-        stripVertices.push_back(static_cast<GLfloat>(px));
-        stripVertices.push_back(static_cast<GLfloat>(py));
-    }
+    for (; xIt != xTrace.end_locked() && yIt != yTrace.end_locked(); ++xIt, ++yIt)
+        AddXYVertex(xIt->second, yIt->second, xInput, yInput);
     xTrace.listunlock();
     if (!sameList)
         yTrace.listunlock();

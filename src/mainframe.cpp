@@ -9,6 +9,7 @@
 #include "aoControl.h"
 #include "appImages.h"
 #include "dataManager.h"
+#include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "levelShifter.h"
@@ -141,6 +142,8 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 
     hasConnected = false;
     dManager = new DataManager(graphPanel);
+    displayModes = new DisplayModes(this);
+    displayModes->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
@@ -161,6 +164,7 @@ MainFrame::~MainFrame() {
         dManager->Wait();
     }
     delete dManager;
+    delete displayModes;
     delete triggerTab;
     for (LevelShifterTab* tab : channelTabs)
         delete tab;
@@ -291,9 +295,11 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         return;
     // Taken before the next request: until then the lists hold just this
     // sweep. Nothing is copied while nothing reads it.
-    if (measurements) {
+    if (measurements || displayModes->WantsSweeps()) {
         lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
-        measurements->SweepDone();
+        displayModes->SweepDone(lastSweep);
+        if (measurements)
+            measurements->SweepDone();
     }
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);

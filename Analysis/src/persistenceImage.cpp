@@ -31,18 +31,25 @@ inline unsigned char AddSaturating(unsigned char to, float amount) {
 }  // namespace
 
 void PersistenceImage::Configure(int width, int height, double seconds) {
-    width_ = std::max(0, width);
-    height_ = std::max(0, height);
+    width = std::max(0, width);
+    height = std::max(0, height);
+    if (width == width_ && height == height_) {
+        Clear();
+    } else {
+        // Swapped rather than resized, so that a smaller image, or none, gives the memory back.
+        std::vector<float>(static_cast<std::size_t>(width) * height, 0.0f).swap(cells_);
+        std::vector<int>(width, height).swap(lo_);
+        std::vector<int>(width, -1).swap(hi_);
+        std::vector<float>(width).swap(spanLo_);
+        std::vector<float>(width).swap(spanHi_);
+        width_ = width;
+        height_ = height;
+        Clear();
+    }
     seconds_ = seconds;
     const bool fades = std::isfinite(seconds) && seconds > 0;
     tau_ = fades ? seconds / std::log(1.0 / kFadedOut) : kInfinite;
     visible_ = fades ? kFadedOut : 1.0;
-    cells_.assign(static_cast<std::size_t>(width_) * height_, 0.0f);
-    lo_.assign(width_, height_);
-    hi_.assign(width_, -1);
-    spanLo_.assign(width_, 0.0f);
-    spanHi_.assign(width_, 0.0f);
-    Clear();
 }
 
 void PersistenceImage::Clear() {
