@@ -15,9 +15,10 @@ class MainFrame;
 class PersistenceLayer;
 class TriggerStatusLayer;
 
-/// Menu command identifiers of the modes.
+/// Menu command identifiers of the modes, above the toolkit's own (which
+/// GTK gives stock accelerators and icons).
 enum {
-    Vantor_Trigger_Auto = 5101,
+    Vantor_Trigger_Auto = 6101,
     Vantor_Trigger_Normal,
     Vantor_Persistence_Off,
     Vantor_Persistence_Half_Second,

@@ -147,9 +147,9 @@ void PersistenceLayer::Draw(VantorGraphGL&) {
     }
     // Only what the last frame wrote needs clearing: traces cover little of the picture.
     if (!shaded.Empty()) {
-        for (int x = shaded.x0; x <= shaded.x1; ++x)
-            std::memset(&rgba[(static_cast<std::size_t>(x) * h + shaded.y0) * 4], 0,
-                        static_cast<std::size_t>(shaded.y1 - shaded.y0 + 1) * 4);
+        for (int y = shaded.y0; y <= shaded.y1; ++y)
+            std::memset(&rgba[(static_cast<std::size_t>(y) * w + shaded.x0) * 4], 0,
+                        static_cast<std::size_t>(shaded.x1 - shaded.x0 + 1) * 4);
     }
     const double now = Now();
     CellBox box{w, -1, h, -1};
@@ -178,22 +178,21 @@ void PersistenceLayer::DrawShaded(const CellBox& box) {
     if (texture == 0)
         glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    // The picture is stored column by column, so the texture holds it
-    // transposed: a column of the plot area is a row of the texture.
-    if (textureWidth != h || textureHeight != w) {
+    if (textureWidth != w || textureHeight != h) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, h, w, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        textureWidth = h;
-        textureHeight = w;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        textureWidth = w;
+        textureHeight = h;
     }
+    // Only the box the traces lit goes to the texture and the screen.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, h);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, box.y0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, box.x0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, box.y0, box.x0, box.y1 - box.y0 + 1, box.x1 - box.x0 + 1, GL_RGBA,
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, box.x0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, box.y0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1, GL_RGBA,
                     GL_UNSIGNED_BYTE, rgba.data());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
@@ -207,16 +206,16 @@ void PersistenceLayer::DrawShaded(const CellBox& box) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     const double x0 = canvas.left + box.x0, x1 = canvas.left + box.x1 + 1;
     const double y0 = canvas.top + box.y0, y1 = canvas.top + box.y1 + 1;
-    const double s0 = static_cast<double>(box.y0) / h, s1 = static_cast<double>(box.y1 + 1) / h;
-    const double t0 = static_cast<double>(box.x0) / w, t1 = static_cast<double>(box.x1 + 1) / w;
+    const double s0 = static_cast<double>(box.x0) / w, s1 = static_cast<double>(box.x1 + 1) / w;
+    const double t0 = static_cast<double>(box.y0) / h, t1 = static_cast<double>(box.y1 + 1) / h;
     glBegin(GL_QUADS);
     glTexCoord2d(s0, t0);
     glVertex2d(x0, y0);
-    glTexCoord2d(s0, t1);
+    glTexCoord2d(s1, t0);
     glVertex2d(x1, y0);
     glTexCoord2d(s1, t1);
     glVertex2d(x1, y1);
-    glTexCoord2d(s1, t0);
+    glTexCoord2d(s0, t1);
     glVertex2d(x0, y1);
     glEnd();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

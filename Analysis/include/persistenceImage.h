@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <vector>
 
 /// A box of cells, first to last inclusive; empty when first > last.
@@ -23,8 +24,8 @@ struct CellBox {
 ///
 /// The decay is kept as one scale for the whole image, renormalised about
 /// once per persistence time, so fading costs nothing per cell and frame.
-/// Cells are stored column by column, and each column remembers the rows it
-/// has lit, so shading visits only where traces have been.
+/// Each row remembers the columns it has lit, so shading visits only where
+/// traces have been.
 class PersistenceImage {
 public:
     static constexpr double kInfinite = std::numeric_limits<double>::infinity();
@@ -54,15 +55,22 @@ public:
     bool Lit(double now) const;
 
     /// Adds every lit cell's colour `rgb` times its brightness to `rgba`
-    /// (premultiplied: width × height pixels of 4 bytes, stored column by
-    /// column, each column top down), saturating, and raises its alpha to the
-    /// brightness. Returns the box of cells it may have written.
+    /// (premultiplied: width × height pixels of 4 bytes, rows top down),
+    /// saturating, and raises its alpha to the brightness. Returns the box of
+    /// cells it may have written.
     CellBox Shade(double now, const unsigned char rgb[3], unsigned char* rgba);
 
 private:
     /// Folds the decay since the epoch into the cells once it has grown to a
     /// persistence time, dropping cells that have faded out.
     void Renormalise(double now);
+    int ColumnOf(float x) const;
+    // Each finds the span of rows a trace covers in each column it reaches,
+    // into spanLo_ and spanHi_, and returns the first and last such column.
+    std::pair<int, int> WalkSpans(const float* xs, const float* ys, std::size_t n);
+    std::pair<int, int> GatherSpans(const float* xs, const float* ys, std::size_t n);
+    /// Adds `weight` to the cells of the spans of columns `first` to `last`.
+    void AddSpans(int first, int last, float weight);
     /// Weight of a trace added at `now`, on the image's current scale.
     double WeightAt(double now) const;
     /// The faintest visible stored value at `now`, and the log scale's terms.
@@ -77,14 +85,14 @@ private:
     int width_ = 0;
     int height_ = 0;
     double seconds_ = 0.0;
-    double tau_ = kInfinite;  ///< e-folding time of a trace's weight
-    double visible_ = 1.0;    ///< weight below which a trace has faded out
-    double epoch_ = 0.0;      ///< when a stored value was a trace's weight as it is
-    double total_ = 0.0;      ///< the weight of every sweep added, on the same scale
-    float maxCell_ = 0.0f;    ///< no stored value is larger
-    bool fresh_ = true;       ///< nothing added since the last clear: the epoch is not set
-    std::vector<float> cells_;
-    std::vector<int> lo_, hi_;            ///< per column, the rows that may be lit
+    double tau_ = kInfinite;              ///< e-folding time of a trace's weight
+    double visible_ = 1.0;                ///< weight below which a trace has faded out
+    double epoch_ = 0.0;                  ///< when a stored value was a trace's weight as it is
+    double total_ = 0.0;                  ///< the weight of every sweep added, on the same scale
+    float maxCell_ = 0.0f;                ///< no stored value is larger
+    bool fresh_ = true;                   ///< nothing added since the last clear: the epoch is not set
+    std::vector<float> cells_;            ///< row by row
+    std::vector<int> lo_, hi_;            ///< per row, the columns that may be lit
     std::vector<float> spanLo_, spanHi_;  ///< per column, one trace's rows
 };
 

@@ -117,7 +117,7 @@ TEST(PersistenceImage, ShadeLaysTheColourOverLitCellsOnly) {
     EXPECT_EQ(box.x1, kW - 1);
     EXPECT_EQ(box.y0, 10);
     EXPECT_EQ(box.y1, 10);
-    auto pixel = [&](int x, int y) { return &rgba[(x * kH + y) * 4]; };  // column by column
+    auto pixel = [&](int x, int y) { return &rgba[(y * kW + x) * 4]; };
     EXPECT_EQ(pixel(3, 10)[0], 200);
     EXPECT_EQ(pixel(3, 10)[1], 100);
     EXPECT_EQ(pixel(3, 10)[3], 255);
@@ -134,8 +134,8 @@ TEST(PersistenceImage, ShadeLaysTheColourOverLitCellsOnly) {
     std::vector<unsigned char> faded(kW * kH * 4, 0);
     image.Shade(1.5, red, faded.data());
     const float b = image.Brightness(3, 10, 1.5);
-    EXPECT_NEAR(faded[(3 * kH + 10) * 4 + 0], 200 * b, 2);
-    EXPECT_NEAR(faded[(3 * kH + 10) * 4 + 3], 255 * b, 2);
+    EXPECT_NEAR(faded[(10 * kW + 3) * 4 + 0], 200 * b, 2);
+    EXPECT_NEAR(faded[(10 * kW + 3) * 4 + 3], 255 * b, 2);
 }
 
 TEST(PersistenceImage, PointsOutsideTheImageAndNoNumbersAreLeftOut) {
