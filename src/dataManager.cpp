@@ -276,10 +276,14 @@ void DataManager::RotateTraces() {
 void DataManager::PrepareJudgement(double delayUs, double intervalUs) {
     int source = 0;
     double level = 0.0;
+    bool sourceOn = false;
     Vantor_get_trigger_source(Vantor, &source);
     Vantor_get_trigger_level(Vantor, &level);
-    if (source < 1 || source > 4 || !(intervalUs > 0))
-        return;  // nothing to judge by: shown as in Auto
+    if (source >= 1 && source <= 4)
+        Vantor_get_ChX_on(Vantor, source, &sourceOn);
+    // A source that is not swept leaves nothing to judge by: shown as in Auto.
+    if (!sourceOn || !(intervalUs > 0))
+        return;
     judged.level = level;
     judged.rising = sweepEdge != FALLING_EDGE;
     judged.position = delayUs / intervalUs;

@@ -330,3 +330,16 @@ TEST_F(Averaging, TheCsvExportHoldsTheAveragedSweep) {
     ASSERT_GT(raw.size(), 2000u);
     EXPECT_LT(Spread(saved) * 2, Spread(raw)) << "the average, not a sweep";
 }
+
+// The instrument can trigger on an input that is not swept. Nothing tells a
+// triggered sweep then, and Normal shows every sweep, as Auto does, rather
+// than discarding them all.
+TEST_F(TriggerMode, NormalShowsEverySweepWhenItsSourceIsNotSwept) {
+    Vantor_set_trigger_source(Vantor, 3);
+    ASSERT_FALSE(SimState()["channels"][2]["on"]);
+    ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Trigger_Normal));
+    Run();
+    const int before = SweepsCompleted();
+    ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() >= before + 2 && !Picture().empty(); }));
+    EXPECT_EQ(acquisition->discardedSweeps, 0u);
+}
