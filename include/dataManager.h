@@ -117,6 +117,7 @@ private:
     bool judging = false;
     TriggerCondition judged;
     int judgedSource = 0;             ///< index 0 to 3
+    std::size_t judgeFrom = 0;        ///< samples before the first that can settle the verdict
     std::vector<double> sourceVolts;  ///< the source's samples so far, a NaN for one not read
     std::array<std::vector<std::pair<double, double>>, 4> heldBack;
 

@@ -2,6 +2,7 @@
 
 #include <wx/window.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -289,6 +290,8 @@ void DataManager::PrepareJudgement(double delayUs, double intervalUs) {
     judged.position = delayUs / intervalUs;
     judged.tolerance = TriggerTolerance(samplesRequested / 12);
     judgedSource = source - 1;
+    // No crossing can count before the window around the position.
+    judgeFrom = static_cast<std::size_t>(std::max(1.0, std::floor(judged.position - judged.tolerance)));
     sourceVolts.clear();
     for (auto& held : heldBack)
         held.clear();
@@ -339,7 +342,7 @@ DataManager::Next DataManager::ReadSweep() {
         ++samplesReceived;
         if (stopped)
             return Next::End;
-        if (judging && (next = Judge(false)) != Next::Sweep)
+        if (judging && sourceVolts.size() > judgeFrom && (next = Judge(false)) != Next::Sweep)
             return next;
         status = Vantor_request_has_data(Vantor, data_request, &hasData);
     }

@@ -8,6 +8,10 @@ docs/vantor.png: the main window with A1's sine on input 1 and P1's pulses on
 input 3.
 docs/measurements.png: the same with the measurements window beside it and
 the cursors on.
+docs/persistence.png: input 1 alone, A1's sine at about 1 kHz triggered at
+500 μs/div with Infinite persistence while its frequency wanders by a few per
+cent: the later periods spread into a band. The menu item is chosen through
+the accessibility interface's action, as a screen reader chooses it.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -27,6 +31,10 @@ SENSITIVITY_MAX = 55  # the sensitivity sliders: 56 positions
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 HALF_VOLT_PER_DIV = 35
 TWO_HUNDRED_MS_PER_DIV = 3
+FIVE_HUNDRED_US_PER_DIV = 11
+# The analog outputs' frequency sliders: 100 positions a decade, 0.1 Hz to 25 kHz.
+FREQUENCY_RANGE = (-100, 440)
+ONE_KILOHERTZ = 300
 
 
 def set_up_signals(s):
@@ -42,6 +50,38 @@ def set_up_signals(s):
     s.wait_for(lambda: s.state()["channels"][0]["gain"] == 2.0, "input 1 at 500 mV/div")
     s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * TWO_HUNDRED_MS_PER_DIV
     s.wait_for(lambda: s.state()["interval_us"] == 250.0, "200 ms/div, two inputs")
+
+
+def choose_menu_item(s, submenu, item):
+    """Chooses `item` of the Capture menu's `submenu` through the accessibility interface."""
+    menu = s.widget("menu", submenu)
+    found = s._pyatspi().findDescendant(menu, lambda a: a.name == item)
+    found.queryAction().doAction(0)
+
+
+def a1_frequency_slider(s):
+    sliders = [
+        w for w in s.widgets("slider")
+        if (round(w.queryValue().minimumValue), round(w.queryValue().maximumValue)) == FREQUENCY_RANGE
+    ]
+    return sorted(sliders, key=lambda w: s.extents(w)[1])[0]
+
+
+def set_up_persistence(s):
+    """A1's sine alone, triggered, Infinite persistence, its frequency wandering."""
+    s.click(s.widget("toggle button", "Ch3 On"))
+    s.wait_for(lambda: not s.state()["channels"][2]["on"], "input 3 off")
+    frequency = a1_frequency_slider(s)
+    frequency.queryValue().currentValue = ONE_KILOHERTZ
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * FIVE_HUNDRED_US_PER_DIV
+    s.click(s.widget("toggle button", "Trigger Off"))
+    s.wait_for(lambda: s.state()["trigger"]["on"] and s.state()["interval_us"] == 2.5, "triggered at 500 μs/div")
+    choose_menu_item(s, "Persistence", "Infinite")
+    for step in [0, 1, -1, 2, -2, 1, -1] * 12:
+        frequency.queryValue().currentValue = ONE_KILOHERTZ + step
+        s.wait_for_sweeps(2)
+    frequency.queryValue().currentValue = ONE_KILOHERTZ
+    s.wait_for_sweeps(3)
 
 
 def shoot(s, windows, out):
@@ -76,6 +116,9 @@ def main():
             measurements = s.open_measurements(cursors=True)
             s.wait_for_sweeps(3)
             shoot(s, [s.window, measurements], os.path.join(args.docs, "measurements.png"))
+            s.click_cursors(False)
+            set_up_persistence(s)
+            shoot(s, [s.window], os.path.join(args.docs, "persistence.png"))
     return 0
 
 
