@@ -97,9 +97,9 @@ TEST_F(Persistence, AMovingPhaseShowsAsABandFadingWithAgeAndNothingOfItWhileOff)
     const double single = BandCovered();
     EXPECT_LT(single, 0.3) << "persistence off: the last trace alone";
 
+    // However few sweeps a slow machine takes in 2 s, they fill a band.
     ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Persistence_Two_Seconds));
-    ASSERT_TRUE(WaitSweeps(60));
-    EXPECT_GT(BandCovered(), 0.8) << "a band";
+    EXPECT_TRUE(PumpUntil([&] { return BandCovered() > 0.8; }, 30)) << "a band";
 
     // The sine gone, its traces fade by their age and are gone after 2 s.
     Sine(false);
@@ -117,15 +117,14 @@ TEST_F(Persistence, AMovingPhaseShowsAsABandFadingWithAgeAndNothingOfItWhileOff)
     EXPECT_EQ(Frame(canvas).At(x, probe), kBackground);
 
     Sine(true);
-    ASSERT_TRUE(WaitSweeps(30));
-    ASSERT_GT(BandCovered(), 0.5);
+    ASSERT_TRUE(PumpUntil([&] { return BandCovered() > 0.5; }, 30));
     ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Persistence_Off));
     EXPECT_LT(BandCovered(), 0.3) << "switched off, at once";
 }
 
 TEST_F(Persistence, InfiniteKeepsTracesUntilClearedOrThePictureChanges) {
     ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Persistence_Infinite));
-    ASSERT_TRUE(WaitSweeps(60));
+    ASSERT_TRUE(PumpUntil([&] { return BandCovered() > 0.8 && layer->BrightnessAt(1, x, probe) > 0; }, 30));
     Sine(false);
     ASSERT_TRUE(WaitSweeps(30));
     EXPECT_GT(layer->BrightnessAt(1, x, probe), 0) << "never fades";
@@ -136,8 +135,7 @@ TEST_F(Persistence, InfiniteKeepsTracesUntilClearedOrThePictureChanges) {
     EXPECT_LT(BandCovered(), 0.3);
 
     Sine(true);
-    ASSERT_TRUE(WaitSweeps(30));
-    ASSERT_GT(BandCovered(), 0.5);
+    ASSERT_TRUE(PumpUntil([&] { return layer->BrightnessAt(1, x, probe) > 0; }, 30));
     Sine(false);
     SetTimeBase(9);  // a setting that changes the picture
     EXPECT_TRUE(PumpUntil([&] { return layer->BrightnessAt(1, x, probe) == 0; }));
