@@ -185,7 +185,8 @@ TEST_F(TriggerMode, NormalKeepsTheLastTriggeredPictureWhileNoneComesAndSaysWaiti
     const auto held = Picture();
     const size_t requests = CallsNamed("Vantor_request_data").size();
     ASSERT_TRUE(WaitDiscards(3));
-    EXPECT_GE(CallsNamed("Vantor_request_data").size(), requests + 3);
+    EXPECT_TRUE(PumpUntil([&] { return CallsNamed("Vantor_request_data").size() >= requests + 3; }))
+        << "each discarded sweep is followed by a request";
     EXPECT_EQ(Picture(), held) << "no new picture";
     double highest = -1;
     for (const auto& pair : held)
@@ -201,6 +202,27 @@ TEST_F(TriggerMode, NormalKeepsTheLastTriggeredPictureWhileNoneComesAndSaysWaiti
         return acquisition->triggeredSweeps > triggered && status->Shown() == Status::Triggered &&
                Picture() != held;
     }));
+}
+
+// A flat input on either side of the level, whichever the edge: no sweep is
+// drawn, and the corner says "Waiting".
+TEST_F(TriggerMode, NormalWaitsWithAFlatInputAboveOrBelowTheLevel) {
+    struct Case {
+        double level;
+        bool falling;
+    };
+    ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Trigger_Normal));
+    Sine(false);
+    for (const Case& c : {Case{0.5, false}, Case{-0.5, false}, Case{-0.5, true}, Case{0.5, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.level << " V, " << (c.falling ? "falling" : "rising"));
+        ASSERT_TRUE(Click(c.falling ? frame->tcPanel->fallingEdgeButton : frame->tcPanel->risingEdgeButton));
+        frame->triggerTab->SetLevel(c.level);
+        Run();
+        ASSERT_TRUE(WaitDiscards(2));
+        EXPECT_TRUE(Picture().empty());
+        EXPECT_TRUE(PumpUntil([&] { return status->Shown() == Status::Waiting; }));
+    }
+    EXPECT_EQ(acquisition->triggeredSweeps, 0u);
 }
 
 TEST_F(TriggerMode, AutoKeepsSweepingAFlatInputAndDrawsNothingNew) {
