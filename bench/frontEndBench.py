@@ -332,6 +332,21 @@ class Bench:
             self.wait_state(lambda st, c=channel, w=want: st["channels"][c - 1]["on"] == w,
                             "input %d %s" % (channel, "on" if want else "off"))
 
+    def choose(self, submenu, item):
+        """Chooses `item` of the Capture menu's `submenu` through the
+        accessibility interface's action, as a screen reader does."""
+        menu = self.s.widget("menu", submenu)
+        menu.clearCache()
+        found = self.s._pyatspi().findDescendant(menu, lambda a: a.name == item)
+        if found is None:
+            raise JourneyFailed("no item %r in the %s menu" % (item, submenu))
+        found.queryAction().doAction(0)
+        self.s.wait_for(lambda: self._checked(found), "%s %s chosen" % (submenu, item))
+
+    def _checked(self, item):
+        item.clearCache()
+        return item.getState().contains(self.s._pyatspi().STATE_CHECKED)
+
     def set_time_base(self, index, inputs):
         """Moves the time base slider as assistive technology does, and waits
         until the instrument samples at the matching interval."""
@@ -425,6 +440,26 @@ def program_runs(args, rows, log):
 
             guarded([rows["cpu200us_spec"], rows["spec_delta"], rows["spec_gui_delta"]], spectrum)
 
+            def display_modes():
+                # Each mode against the modes off, back to back on one program.
+                bench.start_for_ui()
+                bench.set_inputs(4)
+                bench.set_time_base(12, 4)
+                for key, submenu, item in (("persist", "Persistence", "2 s"), ("avg64", "Average", "64")):
+                    without = bench.measure()
+                    bench.choose(submenu, item)
+                    with_mode = bench.measure()
+                    bench.choose(submenu, "Off")
+                    row = rows["cpu200us_" + key]
+                    row.add(with_mode["cpu_pct"], with_mode["others_pct"])
+                    row.add_extra("sweeps/s", with_mode["sweeps_per_s"])
+                    add_thread_extras(row, with_mode)
+                    rows[key + "_delta"].add(with_mode["cpu_pct"] - without["cpu_pct"], with_mode["others_pct"])
+                    rows[key + "_delta"].add_extra("CPU without %", without["cpu_pct"])
+
+            guarded([rows[k] for k in ("cpu200us_persist", "persist_delta", "cpu200us_avg64", "avg64_delta")],
+                    display_modes)
+
         if args.rss_minutes > 0:
             log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
 
@@ -449,6 +484,31 @@ def program_runs(args, rows, log):
                                  (first / 1024.0, last / 1024.0, peak / 1024.0, args.rss_minutes, sweeps))
 
             guarded(rows["rss"], rss)
+
+            def rss_persistence():
+                # A minute of Infinite persistence: its images are of a fixed
+                # size whatever the number of sweeps.
+                bench.start_for_ui()
+                bench.set_inputs(4)
+                bench.set_time_base(12, 4)
+                bench.choose("Persistence", "Infinite")
+                time.sleep(args.settle)
+                pid = s.app.pid
+                sweeps0 = s.state()["sweeps_completed"]
+                first = rss_kib(pid)
+                peak = first
+                end = time.monotonic() + 60.0
+                while time.monotonic() < end:
+                    time.sleep(min(5.0, max(0.0, end - time.monotonic())))
+                    bench.alive()
+                    peak = max(peak, rss_kib(pid))
+                last = rss_kib(pid)
+                sweeps = s.state()["sweeps_completed"] - sweeps0
+                rows["rss_persist"].add((last - first) / 1024.0)
+                rows["rss_persist"].note("%.1f → %.1f MiB (peak %.1f) over 1 min, %d sweeps" %
+                                         (first / 1024.0, last / 1024.0, peak / 1024.0, sweeps))
+
+            guarded(rows["rss_persist"], rss_persistence)
 
         peer_runs(s, args, rows, log)
 
@@ -593,6 +653,10 @@ def make_rows():
         Row("cpu200us_meas", "CPU, four inputs at 200 μs/div, measurements window open, cursors on", "%"),
         Row("meas_delta", "CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
         Row("meas_gui_delta", "GUI thread CPU added by the measurements window and cursors at 200 μs/div", "points", 2),
+        Row("cpu200us_persist", "CPU, four inputs at 200 μs/div, persistence 2 s", "%"),
+        Row("persist_delta", "CPU added by persistence (2 s) at 200 μs/div", "points", 5),
+        Row("cpu200us_avg64", "CPU, four inputs at 200 μs/div, averaging 64", "%"),
+        Row("avg64_delta", "CPU added by averaging 64 at 200 μs/div", "points", 3),
         Row("measure", "measuring a sweep of four inputs × 19 200 samples (GUI thread CPU)", "ms", 0.5, digits=3),
         Row("cpu200us_spec", "CPU, four inputs at 200 μs/div, spectrum window open", "%"),
         Row("spec_delta", "CPU added by the spectrum window at 200 μs/div", "points", 3),
@@ -603,6 +667,8 @@ def make_rows():
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
         Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),
         Row("rss", "RSS growth, continuous sweeps at 1 ms/div", "MiB", digits=1),
+        Row("rss_persist", "RSS growth over a minute of Infinite persistence, four inputs at 200 μs/div", "MiB",
+            digits=1),
         Row("peer", "CPU, PulseView (sigrok), demo driver, four analog channels, continuous", "%"),
     ]
     return {row.key: row for row in rows}

@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "canvasLayer.h"
 
 /// The (x, y) pairs of one channel: x the position in the sweep from 0 to 1,
 /// y the sample in volts. Written by the acquisition thread, read by the GUI
@@ -107,10 +110,12 @@ using pLDiterator = plotDataList::pLDiterator;
 
 /// At the start of a sweep of `sweepLength` samples (`samplesPerDiv` per time
 /// division): the last sweep moves from `fresh` to `old`, losing a fifth of a
-/// screen division at its front so that the new trace is seen to overwrite it,
-/// and `fresh` starts empty. Takes both locks, old before new. Returns the gap
-/// in pairs.
-int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv);
+/// screen division at its front so that the new trace is seen to overwrite it
+/// (none when `withGap` is false: a rolling trace runs on without one), and
+/// `fresh` starts empty. Takes both locks, old before new. Returns the gap in
+/// pairs.
+int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv,
+                     bool withGap = true);
 
 /// Two time cursors (seconds from the graph's left edge) and two voltage
 /// cursors (volts on one input), kept in those units so that they stay put
@@ -127,6 +132,8 @@ struct TraceCursors {
 /// whenever a drag moves a cursor.
 wxDECLARE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
 
+struct CompleteSweep;
+class CursorLayer;
 class InputControl;
 
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
@@ -179,6 +186,28 @@ public:
     TraceCursors ClampedCursors() const;
     /// Seconds across the whole graph at the current time base.
     static double ScreenSeconds();
+    /// Draws the cursors; the first of the layers over the traces.
+    CursorLayer* cursorLayer;
+
+    /// Roll at slow time bases (off by default): while it applies (RollsNow),
+    /// the newest sample is drawn at the right edge and the trace scrolls left.
+    bool rollAtSlowTimeBases = false;
+    /// Whether the traces roll now: roll is on, the display is Y versus time,
+    /// the trigger is off and the time base is 100 ms/div or slower.
+    bool RollsNow() const;
+
+    /// Adds a layer the canvas draws from its next frame on, after those
+    /// already in the same place; the canvas owns it.
+    CanvasLayer* AddLayer(std::unique_ptr<CanvasLayer> layer, LayerPlace place);
+
+    /// Line width in device pixels (OpenGL's) for a width of `w` at 96 dots per inch.
+    static GLfloat LineWidth(double w);
+    /// Makes `colour`, opaque, the colour of what is drawn next.
+    static void UseColour(const wxColour& colour);
+    /// Pixel row of `volts` on a channel with the given scale, in the last frame's geometry.
+    double VoltsToY(double volts, double mVdiv, double mVmid) const;
+    /// Pixel column of `seconds` from the graph's left edge, `span` seconds across.
+    double SecondsToX(double seconds, double span) const;
 
     wxGLContext* m_context;
     wxTimer* refreshTimer;
@@ -209,8 +238,11 @@ private:
         int triggerSource = 0;
         double triggerLevel = 0, triggerDelay = 0;
         unsigned newChanges[4] = {}, oldChanges[4] = {};
-        TraceCursors cursors;   ///< as drawn: clamped, and left default while off or in X-Y
-        double cursorSpan = 0;  ///< the graph's width in seconds while cursors are drawn
+        unsigned long layerRevisions = 0;  ///< the sum of the layers' revisions, each only ever growing
+        bool rolling = false;
+        /// The averaged sweep drawn in place of the trace lists, null for none.
+        const CompleteSweep* shown = nullptr;
+        unsigned long shownRevision = 0;
         bool operator==(const FrameInputs& other) const;
     };
     FrameInputs CurrentInputs();
@@ -239,22 +271,30 @@ private:
     void DrawYTPicture();
     void DrawTriggerLines();
     void DrawZeroLine(double y);
-    void DrawTrace(plotDataList& trace, double mVdiv, double mVmid);
+    /// Draws a list as one strip. Rolling, its last pair goes at `rollEnd`
+    /// (a fraction of the width) and the rest to its left; returns where the
+    /// pair before its first would go, or `rollEnd` for an empty list.
+    double DrawTrace(plotDataList& trace, double mVdiv, double mVmid, double rollEnd = 1.0);
+    /// Draws a sweep's volts as one strip, its first sample at the left edge and its last at the right.
+    void DrawVolts(const std::vector<double>& volts, double mVdiv, double mVmid);
     /// Draws `stripVertices` as one line strip.
     void DrawStripVertices();
     /// Returns false, drawing nothing, when no channel is chosen for an axis.
     bool DrawXYPicture();
     void DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
                      const InputControl& yInput);
-    /// Pixel row of `volts` on a channel with the given scale.
-    double VoltsToY(double volts, double mVdiv, double mVmid) const;
+    void DrawXYVolts(const std::vector<double>& xVolts, const std::vector<double>& yVolts,
+                     const InputControl& xInput, const InputControl& yInput);
+    /// Adds the vertex of an X-versus-Y pair to `stripVertices`.
+    void AddXYVertex(double xVolts, double yVolts, const InputControl& xInput, const InputControl& yInput);
 
-    /// Pixel column of `seconds` from the graph's left edge, `span` seconds across.
-    double SecondsToX(double seconds, double span) const;
-    void DrawCursors();
-    /// The cursor (0, 1 time; 2, 3 volts) within grabbing distance of the
-    /// device pixel (x, y), nearest first; -1 for none.
-    int CursorNear(double x, double y) const;
+    struct PlacedLayer {
+        LayerPlace place;
+        std::unique_ptr<CanvasLayer> layer;
+    };
+    std::vector<PlacedLayer> layers;
+    void DrawLayers(LayerPlace place);
+
     /// Puts the dragged cursor at the device pixel (x, y) and tells whoever listens.
     void MoveDraggedCursor(double x, double y);
     void EndCursorDrag();

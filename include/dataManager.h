@@ -8,12 +8,17 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "VantorAPI.h"
+#include "triggerCheck.h"
 
 class VantorGraphGL;
 
@@ -27,6 +32,10 @@ struct SweepTiming {
 /// travels up to the main window. Its extra long is the `interruptions` count
 /// the sweep was asked for at, so that a sweep interrupted since is told apart.
 wxDECLARE_EVENT(VANTOR_DATA_MANAGER_DONE, wxCommandEvent);
+/// Posted like VANTOR_DATA_MANAGER_DONE, with the same extra long, for a sweep
+/// read in Normal trigger mode that its trigger did not start: it was
+/// discarded without touching the traces, and the next one is to be asked for.
+wxDECLARE_EVENT(VANTOR_SWEEP_DISCARDED, wxCommandEvent);
 
 class DataManager : public wxThread {
 public:
@@ -66,6 +75,15 @@ public:
     /// that statistics over sweeps start again; GUI thread only.
     unsigned pictureChanges = 0;
 
+    /// Normal trigger mode, set by the GUI thread: while the trigger is on,
+    /// only a sweep its trigger started may replace the picture. Read as
+    /// each sweep starts.
+    std::atomic<bool> onlyTriggeredSweeps{false};
+    /// In Normal trigger mode, counts the sweeps found started by their
+    /// trigger and those found not (and discarded); written by the thread.
+    std::atomic<unsigned> triggeredSweeps{0};
+    std::atomic<unsigned> discardedSweeps{0};
+
 protected:
     ExitCode Entry() override;
 
@@ -84,6 +102,24 @@ private:
     int samplesReceived = 0;
     unsigned requestInterruptions = 0;  ///< `interruptions` at the last request made; guarded by `mtx`
     unsigned sweepInterruptions = 0;    ///< `interruptions` when the current sweep was asked for
+    // Taken from the window with each request, under `mtx`: the edge the
+    // trigger was sent (the library has no call to read it back), and whether
+    // the trace rolls, running on into the previous one with no gap.
+    TriggerEdge requestEdge = RISING_EDGE;
+    bool requestGapless = false;
+    TriggerEdge sweepEdge = RISING_EDGE;
+    bool sweepGapless = false;
+    int sweepPerDiv = 0;
+
+    /// While a sweep in Normal trigger mode awaits its verdict, its samples
+    /// are held back here rather than put in the traces, so that a sweep the
+    /// trigger did not start never replaces the picture.
+    bool judging = false;
+    TriggerCondition judged;
+    int judgedSource = 0;             ///< index 0 to 3
+    std::size_t judgeFrom = 0;        ///< samples before the first that can settle the verdict
+    std::vector<double> sourceVolts;  ///< the source's samples so far, a NaN for one not read
+    std::array<std::vector<std::pair<double, double>>, 4> heldBack;
 
     /// Guards `sweepTiming`, set as a sweep's lists are made ready for it.
     mutable std::mutex timingMutex;
@@ -99,6 +135,17 @@ private:
     Next ReadSweep();
     /// Reads one sample of every channel; Sweep while the sweep goes on.
     Next ReadSample(double x);
+    /// In Normal trigger mode with the trigger on, sets up the check of the
+    /// sweep about to be requested.
+    void PrepareJudgement(double delayUs, double intervalUs);
+    /// Takes the verdict on the samples read so far, once they allow one:
+    /// Sweep to read on (the sweep is shown), Continue when it was discarded.
+    Next Judge(bool sweepEnded);
+    /// Moves the last sweep aside for the one being read, as each sweep starts.
+    void RotateTraces();
+    /// The sweep is shown after all: the traces rotate and take what was held back.
+    void ReleaseHeldBack();
+    void PostSweepDiscarded();
     /// Ends a sweep the instrument answered `status` for before its end, as
     /// that status asks (traces cleared, window disconnected...); a sweep cut
     /// short is never posted as done.

@@ -20,6 +20,7 @@
 class AoPanel;
 class BottomGraphPanel;
 class DataManager;
+class DisplayModes;
 class HorizontalControl;
 class InputControl;
 class LevelShifter;
@@ -151,8 +152,11 @@ public:
     /// The spectrum window while it is open; it clears this as it goes.
     SpectrumWindow* spectrum = nullptr;
     WindowPlacement spectrumPlacement;
-    /// The last complete sweep, taken as it ends while something reads it.
+    /// The last complete sweep, taken as it ends while something reads it;
+    /// the averaged sweep while averaging is on.
     CompleteSweep lastSweep;
+    /// The trigger mode, persistence, averaging and roll of the Capture menu.
+    DisplayModes* displayModes;
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "VantorAPI.h"
+#include "completeSweep.h"
+#include "cursorLayer.h"
 #include "dataManager.h"
+#include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -26,9 +29,10 @@ bool TraceCursors::operator==(const TraceCursors& o) const {
            volts[0] == o.volts[0] && volts[1] == o.volts[1];
 }
 
-int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv) {
+int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv,
+                     bool withGap) {
     // A sweep spans 12 screen divisions; the gap is a fifth of one of them.
-    const int gap = sweepLength / (12 * samplesPerDiv) * (samplesPerDiv / 5);
+    const int gap = withGap ? sweepLength / (12 * samplesPerDiv) * (samplesPerDiv / 5) : 0;
     old.listlock();
     fresh.listlock();
     old.swap_locked(&fresh);
@@ -55,12 +59,6 @@ wxEND_EVENT_TABLE()
 
 namespace {
 constexpr int kRepaintMs = 16;
-/// A colour no channel, the graticule or the trigger lines use.
-const wxColour kCursorColour(214, 122, 255);
-/// How close (96-dpi pixels) a press must come to a cursor to take it.
-constexpr double kGrabDistance = 6.0;
-/// Half the side of a cursor's handle, in 96-dpi pixels.
-constexpr double kHandleHalf = 4.0;
 
 /// Whether the display's OpenGL renderer is a hardware one. Mesa says so
 /// without a context; a display that cannot tell is taken to be accelerated.
@@ -112,16 +110,15 @@ std::vector<int> SupportedAttributes(const int* attribList) {
     return plain;
 }
 
-void UseColour(const wxColour& colour) {
+}  // namespace
+
+void VantorGraphGL::UseColour(const wxColour& colour) {
     glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
 }
 
-/// Line width in device pixels (OpenGL's) for a width of `w` at 96 dots per inch.
-GLfloat LineWidth(double w) {
+GLfloat VantorGraphGL::LineWidth(double w) {
     return static_cast<GLfloat>(ScreenPpiX() * ScreenScaleFactor() * w / 96.0);
 }
-
-}  // namespace
 
 VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList)
     : wxGLCanvas(parent, wxID_ANY, SupportedAttributes(attribList).data(), wxDefaultPosition, wxDefaultSize,
@@ -132,6 +129,20 @@ VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribLi
     refreshTimer = new wxTimer(this, wxID_ANY);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &VantorGraphGL::OnCaptureLost, this);
+    cursorLayer =
+        static_cast<CursorLayer*>(AddLayer(std::make_unique<CursorLayer>(*this), LayerPlace::OverTraces));
+}
+
+CanvasLayer* VantorGraphGL::AddLayer(std::unique_ptr<CanvasLayer> layer, LayerPlace place) {
+    layers.push_back(PlacedLayer{place, std::move(layer)});
+    return layers.back().layer.get();
+}
+
+void VantorGraphGL::DrawLayers(LayerPlace place) {
+    for (PlacedLayer& placed : layers) {
+        if (placed.place == place)
+            placed.layer->Draw(*this);
+    }
 }
 
 VantorGraphGL::~VantorGraphGL() {
@@ -190,7 +201,8 @@ bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
     }
     return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
            triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
-           triggerDelay == o.triggerDelay && cursors == o.cursors && cursorSpan == o.cursorSpan;
+           triggerDelay == o.triggerDelay && layerRevisions == o.layerRevisions && rolling == o.rolling &&
+           shown == o.shown && shownRevision == o.shownRevision;
 }
 
 VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
@@ -214,13 +226,17 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
         Vantor_get_trigger_level(Vantor, &in.triggerLevel);
         in.triggerDelay = VantorFrame->dManager->triggerDelayPercent;
     }
-    // A stopped scope takes a new time base without new samples: the
-    // cursors still move on the screen.
-    if (!in.xy && cursors.on) {
-        in.cursors = ClampedCursors();
-        in.cursorSpan = ScreenSeconds();
-    }
+    for (PlacedLayer& placed : layers)
+        in.layerRevisions += placed.layer->Revision();
+    in.rolling = RollsNow();
+    in.shown = VantorFrame->displayModes->ShownSweep(&in.shownRevision);
     return in;
+}
+
+bool VantorGraphGL::RollsNow() const {
+    if (!rollAtSlowTimeBases || VantorFrame->hcPanel->xyButton->GetValue() || VantorFrame->tcPanel->IsOn())
+        return false;
+    return TimeSlider::uSecDiv[VantorFrame->hcPanel->tSlider->GetValue()] >= 100000;
 }
 
 void VantorGraphGL::resized(wxSizeEvent&) {
@@ -431,6 +447,7 @@ void VantorGraphGL::DrawYTPicture() {
     EnableLineSmoothing();
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glLineWidth(LineWidth(1));
+    DrawLayers(LayerPlace::UnderTraces);
 
     for (int c = 0; c < 4; ++c) {
         if (!drawn.channelOn[c])
@@ -440,11 +457,15 @@ void VantorGraphGL::DrawYTPicture() {
         const double mVmid = VantorFrame->icPanels[c]->mVmid;
         DrawZeroLine(VoltsToY(0.0, mVdiv, mVmid));
         glLineWidth(LineWidth(1));
-        DrawTrace(newTraceData[c], mVdiv, mVmid);
-        DrawTrace(oldTraceData[c], mVdiv, mVmid);
+        if (drawn.shown) {
+            DrawVolts(drawn.shown->volts[c], mVdiv, mVmid);
+            continue;
+        }
+        // Rolling, the old list runs on to the left of the new one.
+        const double oldEnd = DrawTrace(newTraceData[c], mVdiv, mVmid);
+        DrawTrace(oldTraceData[c], mVdiv, mVmid, oldEnd);
     }
-    if (drawn.cursors.on)
-        DrawCursors();
+    DrawLayers(LayerPlace::OverTraces);
 }
 
 double VantorGraphGL::ScreenSeconds() {
@@ -466,56 +487,6 @@ TraceCursors VantorGraphGL::ClampedCursors() const {
 
 double VantorGraphGL::SecondsToX(double seconds, double span) const {
     return left + seconds / span * width;
-}
-
-void VantorGraphGL::DrawCursors() {
-    const TraceCursors& c = drawn.cursors;
-    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
-    const double span = ScreenSeconds();
-    const double half = LineWidth(kHandleHalf);
-    glDisable(GL_LINE_SMOOTH);
-    glLineWidth(LineWidth(1));
-    UseColour(kCursorColour);
-    for (int i = 0; i < 2; ++i) {
-        const double x = SecondsToX(c.seconds[i], span);
-        const double y = VoltsToY(c.volts[i], input->mVdiv, input->mVmid);
-        // The second of each pair is dashed, so the two can be told apart.
-        if (i == 1) {
-            glLineStipple(1, 0x00FF);
-            glEnable(GL_LINE_STIPPLE);
-        }
-        glBegin(GL_LINES);
-        glVertex2d(x, top);
-        glVertex2d(x, bottom);
-        glVertex2d(left, y);
-        glVertex2d(right, y);
-        glEnd();
-        glDisable(GL_LINE_STIPPLE);
-        // Handles: on the top edge for a time cursor, the right edge for a voltage one.
-        glRectd(x - half, top, x + half, top + 2 * half);
-        glRectd(right - 2 * half, y - half, right, y + half);
-    }
-}
-
-int VantorGraphGL::CursorNear(double x, double y) const {
-    const TraceCursors c = ClampedCursors();
-    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
-    const double span = ScreenSeconds();
-    int nearest = -1;
-    double best = LineWidth(kGrabDistance);
-    for (int i = 0; i < 2; ++i) {
-        const double dx = std::fabs(x - SecondsToX(c.seconds[i], span));
-        const double dy = std::fabs(y - VoltsToY(c.volts[i], input->mVdiv, input->mVmid));
-        if (dx <= best) {
-            best = dx;
-            nearest = i;
-        }
-        if (dy <= best) {
-            best = dy;
-            nearest = 2 + i;
-        }
-    }
-    return nearest;
 }
 
 void VantorGraphGL::MoveDraggedCursor(double x, double y) {
@@ -554,14 +525,39 @@ void VantorGraphGL::DrawZeroLine(double y) {
     EnableLineSmoothing();
 }
 
-void VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid) {
+double VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid, double rollEnd) {
     stripVertices.clear();
     trace.listlock();
-    for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it) {
-        stripVertices.push_back(static_cast<GLfloat>(left + it->first * width));
-        stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
+    double before = rollEnd;
+    if (drawn.rolling && !trace.empty_locked()) {
+        // Whatever the sweep's length, the pairs' positions step by one sample.
+        const auto first = trace.begin_locked();
+        const auto last = trace.end_locked() - 1;
+        const double shift = rollEnd - last->first;
+        const double step = first != last ? (first + 1)->first - first->first : 0.0;
+        for (auto it = first; it != trace.end_locked(); ++it) {
+            stripVertices.push_back(static_cast<GLfloat>(left + (it->first + shift) * width));
+            stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
+        }
+        before = first->first + shift - step;
+    } else {
+        for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it) {
+            stripVertices.push_back(static_cast<GLfloat>(left + it->first * width));
+            stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
+        }
     }
     trace.listunlock();
+    DrawStripVertices();
+    return before;
+}
+
+void VantorGraphGL::DrawVolts(const std::vector<double>& volts, double mVdiv, double mVmid) {
+    stripVertices.clear();
+    const double last = volts.size() > 1 ? static_cast<double>(volts.size() - 1) : 1.0;
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        stripVertices.push_back(static_cast<GLfloat>(left + i / last * width));
+        stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts[i], mVdiv, mVmid)));
+    }
     DrawStripVertices();
 }
 
@@ -585,9 +581,28 @@ bool VantorGraphGL::DrawXYPicture() {
     const InputControl* xInput = VantorFrame->icPanels[xCh];
     const InputControl* yInput = VantorFrame->icPanels[yCh];
     glLineWidth(LineWidth(1));
+    if (drawn.shown) {
+        DrawXYVolts(drawn.shown->volts[xCh], drawn.shown->volts[yCh], *xInput, *yInput);
+        return true;
+    }
     DrawXYStrip(newTraceData[xCh], newTraceData[yCh], *xInput, *yInput);
     DrawXYStrip(oldTraceData[xCh], oldTraceData[yCh], *xInput, *yInput);
     return true;
+}
+
+void VantorGraphGL::AddXYVertex(double xVolts, double yVolts, const InputControl& xInput,
+                                const InputControl& yInput) {
+    const double px = xmid + (xVolts - xInput.mVmid / 1000) * (1000 / xInput.mVdiv) * colWidth;
+    stripVertices.push_back(static_cast<GLfloat>(px));
+    stripVertices.push_back(static_cast<GLfloat>(VoltsToY(yVolts, yInput.mVdiv, yInput.mVmid)));
+}
+
+void VantorGraphGL::DrawXYVolts(const std::vector<double>& xVolts, const std::vector<double>& yVolts,
+                                const InputControl& xInput, const InputControl& yInput) {
+    stripVertices.clear();
+    for (std::size_t i = 0; i < xVolts.size() && i < yVolts.size(); ++i)
+        AddXYVertex(xVolts[i], yVolts[i], xInput, yInput);
+    DrawStripVertices();
 }
 
 void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
@@ -599,12 +614,8 @@ void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, cons
         yTrace.listlock();
     auto xIt = xTrace.begin_locked();
     auto yIt = yTrace.begin_locked();
-    for (; xIt != xTrace.end_locked() && yIt != yTrace.end_locked(); ++xIt, ++yIt) {
-        const double px = xmid + (xIt->second - xInput.mVmid / 1000) * (1000 / xInput.mVdiv) * colWidth;
-        const double py = VoltsToY(yIt->second, yInput.mVdiv, yInput.mVmid);
-        stripVertices.push_back(static_cast<GLfloat>(px));
-        stripVertices.push_back(static_cast<GLfloat>(py));
-    }
+    for (; xIt != xTrace.end_locked() && yIt != yTrace.end_locked(); ++xIt, ++yIt)
+        AddXYVertex(xIt->second, yIt->second, xInput, yInput);
     xTrace.listunlock();
     if (!sameList)
         yTrace.listunlock();
@@ -624,10 +635,10 @@ void VantorGraphGL::mouseMoved(wxMouseEvent& event) {
 
 void VantorGraphGL::mouseDown(wxMouseEvent& event) {
     // Cursors are drawn on the last frame's geometry; before it there are none.
-    if (!cursors.on || drawn.xy || !drawn.cursors.on || width <= 0 || rowHeight <= 0)
+    if (!cursors.on || drawn.xy || !cursorLayer->Drawn().on || width <= 0 || rowHeight <= 0)
         return;
     const double scale = GetContentScaleFactor();
-    draggedCursor = CursorNear(event.GetX() * scale, event.GetY() * scale);
+    draggedCursor = cursorLayer->CursorNear(event.GetX() * scale, event.GetY() * scale);
     // Held for the drag, so that a release outside the canvas still ends it.
     if (draggedCursor >= 0 && !HasCapture())
         CaptureMouse();

@@ -2,13 +2,19 @@
 
 #include <wx/window.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "VantorGraph.h"
 #include "horizontalControl.h"
 #include "mainframe.h"
 #include "runControl.h"
 #include "screenScale.h"
+#include "triggerControl.h"
 
 wxDEFINE_EVENT(VANTOR_DATA_MANAGER_DONE, wxCommandEvent);
+wxDEFINE_EVENT(VANTOR_SWEEP_DISCARDED, wxCommandEvent);
 
 namespace {
 
@@ -72,6 +78,8 @@ void DataManager::MakeRequest() {
         madeRequest = wanted;
         if (wanted) {
             requestInterruptions = interruptions;
+            requestEdge = VantorFrame->tcPanel->GetSelectedEdge();
+            requestGapless = graph->RollsNow();
             requestCondition.notify_all();
         }
     }
@@ -204,6 +212,8 @@ DataManager::Next DataManager::WaitForRequest() {
     // The count when the request was made, not now: a Stop between the two
     // must stop this sweep, not let it run to the end.
     sweepInterruptions = requestInterruptions;
+    sweepEdge = requestEdge;
+    sweepGapless = requestGapless;
     return Next::Sweep;
 }
 
@@ -219,10 +229,13 @@ DataManager::Next DataManager::StartSweep() {
     Vantor_get_time_between_samples_in_us(Vantor, &interval);
     bool triggerOn = false;
     Vantor_get_trigger_on(Vantor, &triggerOn);
+    judging = false;
     if (triggerOn) {
         double delay = 0.0;
         Vantor_get_trigger_delay_us(Vantor, &delay);
         triggerDelayPercent = delay / interval / samplesRequested;
+        if (onlyTriggeredSweeps)
+            PrepareJudgement(delay, interval);
     } else {
         triggerDelayPercent = 0.0;
     }
@@ -249,9 +262,71 @@ DataManager::Next DataManager::StartSweep() {
         std::lock_guard<std::mutex> lock(timingMutex);
         sweepTiming = SweepTiming{interval, perDiv};
     }
-    for (int c = 0; c < 4; ++c)
-        RotateTraceLists(graph->oldTraceData[c], graph->newTraceData[c], samplesRequested, perDiv);
+    sweepPerDiv = perDiv;
+    if (!judging)
+        RotateTraces();
     return request ? Next::Sweep : Next::Continue;
+}
+
+void DataManager::RotateTraces() {
+    for (int c = 0; c < 4; ++c)
+        RotateTraceLists(graph->oldTraceData[c], graph->newTraceData[c], samplesRequested, sweepPerDiv,
+                         !sweepGapless);
+}
+
+void DataManager::PrepareJudgement(double delayUs, double intervalUs) {
+    int source = 0;
+    double level = 0.0;
+    bool sourceOn = false;
+    Vantor_get_trigger_source(Vantor, &source);
+    Vantor_get_trigger_level(Vantor, &level);
+    if (source >= 1 && source <= 4)
+        Vantor_get_ChX_on(Vantor, source, &sourceOn);
+    // A source that is not swept leaves nothing to judge by: shown as in Auto.
+    if (!sourceOn || !(intervalUs > 0))
+        return;
+    judged.level = level;
+    judged.rising = sweepEdge != FALLING_EDGE;
+    judged.position = delayUs / intervalUs;
+    judged.tolerance = TriggerTolerance(samplesRequested / 12);
+    judgedSource = source - 1;
+    // No crossing can count before the window around the position.
+    judgeFrom = static_cast<std::size_t>(std::max(1.0, std::floor(judged.position - judged.tolerance)));
+    sourceVolts.clear();
+    for (auto& held : heldBack)
+        held.clear();
+    judging = true;
+}
+
+DataManager::Next DataManager::Judge(bool sweepEnded) {
+    const TriggerVerdict verdict = JudgeTrigger(sourceVolts, judged);
+    if (verdict == TriggerVerdict::Untriggered) {
+        judging = false;
+        ++discardedSweeps;
+        Vantor_stop_request(Vantor, data_request);
+        ReleaseRequest();
+        PostSweepDiscarded();
+        return Next::Continue;
+    }
+    // Undecided once the sweep is over: the samples cannot tell, and the
+    // sweep is shown as in Auto.
+    if (verdict == TriggerVerdict::Triggered || sweepEnded) {
+        if (verdict == TriggerVerdict::Triggered)
+            ++triggeredSweeps;
+        ReleaseHeldBack();
+    }
+    return Next::Sweep;
+}
+
+void DataManager::ReleaseHeldBack() {
+    judging = false;
+    RotateTraces();
+    for (int c = 0; c < 4; ++c) {
+        for (const auto& [x, volts] : heldBack[c]) {
+            graph->newTraceData[c].emplace_back(x, volts);
+            graph->oldTraceData[c].pop_front();
+        }
+    }
 }
 
 DataManager::Next DataManager::ReadSweep() {
@@ -259,16 +334,25 @@ DataManager::Next DataManager::ReadSweep() {
     bool hasData = false;
     ErrorType status = Vantor_request_has_data(Vantor, data_request, &hasData);
     while (status == SUCCESS && hasData && !stopped) {
-        const Next next = ReadSample(double(samplesReceived) / (samplesRequested - 1));
+        if (judging)
+            sourceVolts.push_back(std::numeric_limits<double>::quiet_NaN());
+        Next next = ReadSample(double(samplesReceived) / (samplesRequested - 1));
         if (next != Next::Sweep)
             return next;
         ++samplesReceived;
         if (stopped)
             return Next::End;
+        if (judging && sourceVolts.size() > judgeFrom && (next = Judge(false)) != Next::Sweep)
+            return next;
         status = Vantor_request_has_data(Vantor, data_request, &hasData);
     }
     if (stopped)
         return Next::End;
+    if (judging && status == SUCCESS) {
+        const Next next = Judge(true);
+        if (next != Next::Sweep)
+            return next;
+    }
     // "No more data" is the end of the sweep only when the question itself
     // succeeded, and the sweep is done only once the instrument says it
     // finished: a loss met here would otherwise pass a part for a sweep.
@@ -287,6 +371,12 @@ DataManager::Next DataManager::ReadSample(double x) {
         const ErrorType status = Vantor_read_data(Vantor, data_request, c, &volts);
         switch (status) {
             case SUCCESS:
+                if (judging) {
+                    heldBack[c - 1].emplace_back(x, volts);
+                    if (c - 1 == judgedSource)
+                        sourceVolts.back() = volts;
+                    break;
+                }
                 graph->newTraceData[c - 1].emplace_back(x, volts);
                 // pop_front() leaves an empty list alone, so no separate
                 // empty() test (and lock) is needed first.
@@ -315,6 +405,7 @@ DataManager::Next DataManager::ReadSample(double x) {
 }
 
 DataManager::Next DataManager::AbandonSweep(ErrorType status) {
+    judging = false;  // what was held back goes with the sweep
     switch (status) {
         case COMM_ERROR:
             // The window's Shutdown releases the handle and wakes the thread,
@@ -382,6 +473,12 @@ void DataManager::PostSweepDone() {
     wxCommandEvent done(VANTOR_DATA_MANAGER_DONE, 0);
     done.SetExtraLong(sweepInterruptions);
     wxPostEvent(VantorFrame->rcPanel->singleButton, done);
+}
+
+void DataManager::PostSweepDiscarded() {
+    wxCommandEvent discarded(VANTOR_SWEEP_DISCARDED, 0);
+    discarded.SetExtraLong(sweepInterruptions);
+    wxPostEvent(VantorFrame->rcPanel->singleButton, discarded);
 }
 
 bool DataManager::PauseUnlessStopped(std::chrono::milliseconds duration) {

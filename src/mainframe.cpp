@@ -9,6 +9,7 @@
 #include "aoControl.h"
 #include "appImages.h"
 #include "dataManager.h"
+#include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "levelShifter.h"
@@ -143,6 +144,8 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 
     hasConnected = false;
     dManager = new DataManager(graphPanel);
+    displayModes = new DisplayModes(this);
+    displayModes->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
@@ -164,6 +167,7 @@ MainFrame::~MainFrame() {
         dManager->Wait();
     }
     delete dManager;
+    delete displayModes;
     delete triggerTab;
     for (LevelShifterTab* tab : channelTabs)
         delete tab;
@@ -295,8 +299,9 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         return;
     // Taken before the next request: until then the lists hold just this
     // sweep. Nothing is copied while nothing reads it.
-    if (measurements || spectrum) {
+    if (measurements || spectrum || displayModes->WantsSweeps()) {
         lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
+        displayModes->SweepDone(lastSweep);
         if (measurements)
             measurements->SweepDone();
         if (spectrum)

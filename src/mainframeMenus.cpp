@@ -20,7 +20,9 @@
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
+#include "completeSweep.h"
 #include "dataManager.h"
+#include "displayModes.h"
 #include "fileSave.h"
 #include "mainframe.h"
 #include "measurementsWindow.h"
@@ -98,10 +100,12 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK)
         return;
 
+    // While averaging, the file holds the averaged sweep the canvas shows.
+    const CompleteSweep* averaged = displayModes->ShownSweep();
     // The time column follows the interval the saved sweep was taken at; the
     // instrument's may have changed with the time base since. Before any
     // sweep there is only the instrument's.
-    double interval = dManager->LastSweepTiming().intervalUs;
+    double interval = averaged ? averaged->timing.intervalUs : dManager->LastSweepTiming().intervalUs;
     if (interval <= 0)
         Vantor_get_time_between_samples_in_us(Vantor, &interval);
     const bool milliseconds = interval < 100;
@@ -119,7 +123,10 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
     size_t rows = 0;
     for (int c : channels) {
         columns.emplace_back();
-        graphPanel->newTraceData[c].copy_volts(columns.back());
+        if (averaged)
+            columns.back() = averaged->volts[c];
+        else
+            graphPanel->newTraceData[c].copy_volts(columns.back());
         rows = std::max(rows, columns.back().size());
     }
     for (size_t i = 0; i < rows; ++i) {

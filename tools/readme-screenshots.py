@@ -10,6 +10,10 @@ docs/measurements.png: the same with the measurements window beside it and
 the cursors on.
 docs/spectrum.png: the main window with A1's 1 kHz sine on input 1 and P1's
 100 Hz pulses on input 3 at 5 ms/div, and the spectrum window beside it.
+docs/persistence.png: input 1 alone, A1's sine at about 1 kHz triggered at
+500 μs/div with Infinite persistence while its frequency wanders by a few per
+cent: the later periods spread into a band. The menu item is chosen through
+the accessibility interface's action, as a screen reader chooses it.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -30,9 +34,11 @@ TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 HALF_VOLT_PER_DIV = 35
 TWO_HUNDRED_MS_PER_DIV = 3
 FIVE_MS_PER_DIV = 8
+FIVE_HUNDRED_US_PER_DIV = 11
 # The output frequency sliders: 100 × log10(hertz), A1's from -100, P1's from 0.
 ANALOG_FREQUENCY_RANGE = (-100, 440)
 PULSE_FREQUENCY_RANGE = (0, 440)
+ONE_KILOHERTZ = 300
 
 
 def set_up_signals(s):
@@ -76,6 +82,30 @@ def set_up_spectrum_signals(s):
     s.wait_for(lambda: s.state()["interval_us"] == 50.0, "5 ms/div, two inputs")
 
 
+def choose_menu_item(s, submenu, item):
+    """Chooses `item` of the Capture menu's `submenu` through the accessibility interface."""
+    menu = s.widget("menu", submenu)
+    found = s._pyatspi().findDescendant(menu, lambda a: a.name == item)
+    found.queryAction().doAction(0)
+
+
+def set_up_persistence(s):
+    """A1's sine alone, triggered, Infinite persistence, its frequency wandering."""
+    s.click(s.widget("toggle button", "Ch3 On"))
+    s.wait_for(lambda: not s.state()["channels"][2]["on"], "input 3 off")
+    frequency = first_slider_of_range(s, ANALOG_FREQUENCY_RANGE)
+    frequency.queryValue().currentValue = ONE_KILOHERTZ
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * FIVE_HUNDRED_US_PER_DIV
+    s.click(s.widget("toggle button", "Trigger Off"))
+    s.wait_for(lambda: s.state()["trigger"]["on"] and s.state()["interval_us"] == 2.5, "triggered at 500 μs/div")
+    choose_menu_item(s, "Persistence", "Infinite")
+    for step in [0, 1, -1, 2, -2, 1, -1] * 12:
+        frequency.queryValue().currentValue = ONE_KILOHERTZ + step
+        s.wait_for_sweeps(2)
+    frequency.queryValue().currentValue = ONE_KILOHERTZ
+    s.wait_for_sweeps(3)
+
+
 def shoot(s, windows, out):
     """The part of the screen that holds `windows`, saved as `out`."""
     boxes = [s.window_geometry(w) for w in windows]
@@ -108,8 +138,11 @@ def main():
             measurements = s.open_measurements(cursors=True)
             s.wait_for_sweeps(3)
             shoot(s, [s.window, measurements], os.path.join(args.docs, "measurements.png"))
-            # Afresh, without the measurements window; the accessibility
-            # bus, and this process's connection to it, stay.
+            s.click_cursors(False)
+            set_up_persistence(s)
+            shoot(s, [s.window], os.path.join(args.docs, "persistence.png"))
+            # Afresh, without the measurements window or persistence; the
+            # accessibility bus, and this process's connection to it, stay.
             s.exit_app()
             s.start_app()
             s._xdotool("windowmove", "--sync", s.window, "0", "0")

@@ -14,6 +14,7 @@
 #include "appHarness.h"
 #include "canvasReadback.h"
 #include "dataManager.h"
+#include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -362,4 +363,71 @@ TEST_F(Canvas, HiddenCanvasDoesNotTickAndDrawsTheCurrentListsWhenShownAgain) {
     EXPECT_FALSE(canvas->refreshTimer->IsRunning());
     canvas->ActivateRenderLoop(true);
     EXPECT_TRUE(canvas->refreshTimer->IsRunning());
+}
+
+// Roll at 500 ms/div: a step on input 3 comes in at the right edge and moves
+// left, newest sample at the edge, as on a chart recorder.
+TEST_F(Canvas, RollBringsAStepInAtTheRightEdgeAndScrollsItLeft) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_P1_P2_duty_percentages(Vantor, 100, 100);  // P1 on: a steady 3.3 V on input 3
+    frame->icPanels[2]->TurnOn();
+    ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Roll));
+    SetTimeBase(2);
+    ASSERT_TRUE(Click(frame->rcPanel->continuousButton));
+    ASSERT_TRUE(PumpUntil([&] { return canvas->newTraceData[2].size() > 200; })) << "some 0 V first";
+    Vantor_set_PX_on(Vantor, 1, true);
+
+    const wxColour colour = frame->chColors[2];
+    // The leftmost column of the trace at 3.3 V, -1 while there is none.
+    auto stepAt = [&](const Frame& f) {
+        const int row = static_cast<int>(RowOfVolts(3, 3.3));
+        for (int x = 0; x < f.w; ++x) {
+            if (f.IsTint(x, row, colour) || f.IsTint(x, row - 1, colour) || f.IsTint(x, row + 1, colour))
+                return x;
+        }
+        return -1;
+    };
+    int entered = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (entered = stepAt(Frame(canvas))) >= 0; }));
+    EXPECT_GT(entered, canvas->left + 0.9 * canvas->width) << "in at the right edge";
+    int later = -1;
+    ASSERT_TRUE(PumpUntil([&] { return (later = stepAt(Frame(canvas))) < entered - canvas->width / 20; }));
+    const Frame f(canvas);
+    const int high = static_cast<int>(RowOfVolts(3, 3.3));
+    EXPECT_TRUE(f.IsTint(f.w - 3, high, colour) || f.IsTint(f.w - 3, high - 1, colour) ||
+                f.IsTint(f.w - 3, high + 1, colour))
+        << "the newest samples stay at the right edge";
+}
+
+// Roll changes the picture only where it applies, and leaves it pixel for
+// pixel as it was once off again.
+TEST_F(Canvas, RollOffOrNotApplyingLeavesThePictureAsItWasPixelForPixel) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_ChX_on(Vantor, 1, true);
+    // A sweep part drawn: the new list up to 60 %, the rest of the last one after it.
+    for (int i = 0; i < 2400; ++i) {
+        const double x = i / 2399.0;
+        plotDataList& list = x < 0.6 ? canvas->newTraceData[0] : canvas->oldTraceData[0];
+        list.emplace_back(x, 1.5 * std::sin(40 * x));
+    }
+    struct Case {
+        int timeBase;
+        bool trigger;
+        bool rolls;
+    };
+    for (const Case& c :
+         {Case{2, false, true}, Case{4, false, true}, Case{5, false, false}, Case{2, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << "time base " << c.timeBase << (c.trigger ? ", trigger on" : ""));
+        SetTimeBase(c.timeBase);
+        if (c.trigger)
+            frame->tcPanel->TurnOn();
+        const Frame off(canvas);
+        ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Roll));
+        ASSERT_EQ(canvas->RollsNow(), c.rolls);
+        EXPECT_EQ(Frame(canvas).pixels != off.pixels, c.rolls);
+        ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Roll));
+        EXPECT_EQ(Frame(canvas).pixels, off.pixels) << "roll off again";
+        if (c.trigger)
+            frame->tcPanel->TurnOff();
+    }
 }

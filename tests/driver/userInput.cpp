@@ -82,6 +82,21 @@ bool RightClick(wxWindow* window) {
     return true;
 }
 
+bool ChooseMenuItem(wxFrame* frame, int id) {
+    const wxMenuBar* bar = frame->GetMenuBar();
+    wxMenuItem* item = bar ? bar->FindItem(id) : nullptr;
+    if (!item || !item->IsEnabled())
+        return false;
+    if (item->IsRadio())
+        item->Check(true);
+    else if (item->IsCheckable())
+        item->Check(!item->IsChecked());
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetInt(item->IsCheckable() && item->IsChecked() ? 1 : 0);
+    frame->GetEventHandler()->ProcessEvent(command);
+    return true;
+}
+
 bool RunMenu(wxFrame* frame, int id) {
     const wxMenuBar* bar = frame->GetMenuBar();
     const wxMenuItem* item = bar ? bar->FindItem(id) : nullptr;

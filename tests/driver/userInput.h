@@ -35,5 +35,9 @@ bool RightClick(wxWindow* window);
 /// The menu item `id` of `frame`'s menu bar chosen: wxEVT_MENU, unless the
 /// item is disabled.
 bool RunMenu(wxFrame* frame, int id);
+/// The same for a radio or check item, as a click on it comes: a radio item
+/// becomes checked, a check item flips, then wxEVT_MENU with the item's new
+/// state. False, changing nothing, for an item that is disabled or missing.
+bool ChooseMenuItem(wxFrame* frame, int id);
 
 #endif  // VANTOR_USER_INPUT_H

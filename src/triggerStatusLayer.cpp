@@ -1,0 +1,129 @@
+#include "triggerStatusLayer.h"
+
+#include <GL/gl.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <algorithm>
+
+#include "VantorGraph.h"
+#include "dataManager.h"
+#include "horizontalControl.h"
+#include "mainframe.h"
+#include "triggerControl.h"
+
+namespace {
+/// From the top and right edges of the plot area, in 96-dpi pixels.
+constexpr double kMargin = 6.0;
+}  // namespace
+
+const char* TriggerStatusLayer::Text(Status status) {
+    switch (status) {
+        case Status::Triggered:
+            return "Trig'd";
+        case Status::Waiting:
+            return "Waiting";
+        default:
+            return "";
+    }
+}
+
+void TriggerStatusLayer::SetNormal(bool on) {
+    normal = on;
+}
+
+TriggerStatusLayer::Status TriggerStatusLayer::Current() {
+    const unsigned triggered = acquisition.triggeredSweeps;
+    const unsigned discarded = acquisition.discardedSweeps;
+    const Clock::time_point now = Clock::now();
+    // Followed whatever the mode, so that switching to Normal starts from now.
+    if (acquisition.pictureChanges != seenPictureChanges) {
+        seenPictureChanges = acquisition.pictureChanges;
+        triggeredSince = false;
+        discardedSince = false;
+        lastTriggered = now;
+    }
+    if (triggered != seenTriggered) {
+        seenTriggered = triggered;
+        triggeredSince = true;
+        discardedSince = false;
+        lastTriggered = now;
+    }
+    if (discarded != seenDiscarded) {
+        seenDiscarded = discarded;
+        discardedSince = true;
+    }
+    if (!normal || !VantorFrame->tcPanel->IsOn() || VantorFrame->hcPanel->xyButton->GetValue())
+        return Status::None;
+    // A slow sweep takes its time: waiting only once no triggered sweep has
+    // come for longer than one, and the instrument has given up on an edge.
+    const std::chrono::duration<double> since = now - lastTriggered;
+    if (discardedSince && since.count() > VantorGraphGL::ScreenSeconds())
+        return Status::Waiting;
+    return triggeredSince ? Status::Triggered : Status::None;
+}
+
+unsigned long TriggerStatusLayer::Revision() {
+    const Status now = Current();
+    if (now != shown) {
+        shown = now;
+        ++revision;
+    }
+    return revision;
+}
+
+void TriggerStatusLayer::RenderText(VantorGraphGL& canvas, const char* text) {
+    const double scale = canvas.GetContentScaleFactor();
+    wxBitmap measure(1, 1);
+    wxMemoryDC dc(measure);
+    dc.SetFont(canvas.GetFont().Scaled(static_cast<float>(0.9 * scale)));
+    const wxSize extent = dc.GetTextExtent(text);
+    wxBitmap bitmap(extent.x, extent.y, 24);
+    dc.SelectObject(bitmap);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText(text, 0, 0);
+    dc.SelectObject(wxNullBitmap);
+
+    // White text over black: its brightness is its coverage.
+    const wxImage image = bitmap.ConvertToImage();
+    pixelsWidth = image.GetWidth();
+    pixelsHeight = image.GetHeight();
+    pixels.resize(static_cast<std::size_t>(pixelsWidth) * pixelsHeight * 4);
+    const unsigned char* rgb = image.GetData();
+    for (int row = 0; row < pixelsHeight; ++row) {
+        // OpenGL draws the bottom row first.
+        const unsigned char* from = rgb + static_cast<std::size_t>(pixelsHeight - 1 - row) * pixelsWidth * 3;
+        unsigned char* to = &pixels[static_cast<std::size_t>(row) * pixelsWidth * 4];
+        for (int x = 0; x < pixelsWidth; ++x, from += 3, to += 4) {
+            const unsigned char coverage = std::max({from[0], from[1], from[2]});
+            to[0] = to[1] = to[2] = to[3] = coverage;
+        }
+    }
+    renderedScale = scale;
+}
+
+void TriggerStatusLayer::Draw(VantorGraphGL& canvas) {
+    if (shown == Status::None)
+        return;
+    if (rendered != shown || renderedScale != canvas.GetContentScaleFactor()) {
+        RenderText(canvas, Text(shown));
+        rendered = shown;
+    }
+    if (pixels.empty())
+        return;
+    const double margin = VantorGraphGL::LineWidth(kMargin);
+    const int x = static_cast<int>(canvas.right - margin) - pixelsWidth;
+    const int bottom = static_cast<int>(canvas.top + margin) + pixelsHeight;
+    const GLboolean blending = glIsEnabled(GL_BLEND);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glRasterPos2i(x, bottom);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDrawPixels(pixelsWidth, pixelsHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!blending)
+        glDisable(GL_BLEND);
+}
