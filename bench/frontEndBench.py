@@ -422,7 +422,7 @@ def program_runs(args, rows, log):
 
             def spectrum():
                 # The same for the spectrum window, as it opens: Hann, no
-                # averaging, a picture at most 30 times a second.
+                # averaging, a picture at most 20 times a second.
                 bench.start_for_ui()
                 bench.set_inputs(4)
                 bench.set_time_base(12, 4)

@@ -23,9 +23,9 @@
 
 namespace {
 
-/// At most 30 pictures a second: the sweep rate of a fast time base is far
+/// At most 20 pictures a second: the sweep rate of a fast time base is far
 /// beyond what an eye follows, and each frame costs the renderer.
-constexpr long kFrameMs = 34;
+constexpr long kFrameMs = 50;
 /// The tables twice a second at most, as the measurements window's: a
 /// screen reader would only be flooded, and the toolkit's redrawing them
 /// would cost more than the spectra.
