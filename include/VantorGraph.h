@@ -6,6 +6,7 @@
 #include <wx/glcanvas.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -72,6 +73,18 @@ public:
         Changed();
     }
     bool empty_locked() const { return head_ == pairs_.size(); }
+    /// Appends a block of pairs as one change.
+    void append_locked(const std::vector<std::pair<double, double>>& block) {
+        pairs_.insert(pairs_.end(), block.begin(), block.end());
+        Changed();
+    }
+    /// Removes up to `count` pairs from the front, as one change.
+    void drop_front_locked(std::size_t count) {
+        head_ += std::min(count, pairs_.size() - head_);
+        if (head_ == pairs_.size())
+            clear_locked();
+        Changed();
+    }
     /// The caller tests empty_locked() first.
     void pop_front_locked() {
         if (++head_ == pairs_.size())

@@ -1,6 +1,6 @@
 // The acquisition thread: owns the connection to the instrument, runs the
 // firmware update when one is due, and reads each requested sweep sample by
-// sample into the canvas's trace lists.
+// sample, handing the samples to the canvas's trace lists a block at a time.
 #ifndef VANTOR_DATA_MANAGER_H
 #define VANTOR_DATA_MANAGER_H
 
@@ -121,6 +121,14 @@ private:
     std::vector<double> sourceVolts;  ///< the source's samples so far, a NaN for one not read
     std::array<std::vector<std::pair<double, double>>, 4> heldBack;
 
+    /// The samples read since the last hand-off to the lists, per input. The
+    /// lists' locks are taken once a block rather than once a sample; a block
+    /// holds no more than one USB packet of the sweep, so the trace grows as
+    /// smoothly as the instrument delivers it.
+    std::array<std::vector<std::pair<double, double>>, 4> block;
+    int blockSamples = 1;  ///< sample times a full block holds, set as each sweep starts
+    int samplesInBlock = 0;
+
     /// Guards `sweepTiming`, set as a sweep's lists are made ready for it.
     mutable std::mutex timingMutex;
     SweepTiming sweepTiming;
@@ -143,6 +151,11 @@ private:
     Next Judge(bool sweepEnded);
     /// Moves the last sweep aside for the one being read, as each sweep starts.
     void RotateTraces();
+    /// Appends each input's block to its new list and takes as many pairs off
+    /// its old one, under both lists' locks; a block of a sweep interrupted
+    /// since it was asked for is dropped instead. Empties the blocks.
+    void HandOver(std::array<std::vector<std::pair<double, double>>, 4>& blocks);
+    void DropBlock();
     /// The sweep is shown after all: the traces rotate and take what was held back.
     void ReleaseHeldBack();
     void PostSweepDiscarded();

@@ -23,6 +23,20 @@ constexpr auto kReconnectPause = std::chrono::milliseconds(50);
 // burns the bus.
 constexpr auto kLoaderRetryPause = std::chrono::milliseconds(100);
 
+// A USB bulk packet carries 512 bytes of two-byte values, one per input in
+// the sweep, and leaves the instrument at the latest once its first sample
+// has waited out the 1 ms latency timer: a block of that many sample times
+// is never held back longer than the instrument itself holds samples.
+int SamplesPerPacket(int inputsOn, double intervalUs) {
+    constexpr int kPacketBytes = 512;
+    constexpr int kBytesPerValue = 2;
+    constexpr double kLatencyTimerUs = 1000.0;
+    int samples = kPacketBytes / (kBytesPerValue * std::max(1, inputsOn));
+    if (intervalUs > 0)
+        samples = std::min(samples, static_cast<int>(kLatencyTimerUs / intervalUs));
+    return std::max(1, samples);
+}
+
 const char* const kFailedToConnect = "Vantor failed to connect  ( o_O)";
 const char* const kLostConnection = "Vantor has lost connection, waiting to reconnect...  ( o_o)";
 const char* const kSearchingLoader = "updating firmware...\nsearching for firmware loader...";
@@ -227,6 +241,8 @@ DataManager::Next DataManager::StartSweep() {
     // thread may set another before this sweep's samples are saved.
     double interval = 0.0;
     Vantor_get_time_between_samples_in_us(Vantor, &interval);
+    blockSamples = SamplesPerPacket(channelsOn, interval);
+    DropBlock();
     bool triggerOn = false;
     Vantor_get_trigger_on(Vantor, &triggerOn);
     judging = false;
@@ -272,6 +288,35 @@ void DataManager::RotateTraces() {
     for (int c = 0; c < 4; ++c)
         RotateTraceLists(graph->oldTraceData[c], graph->newTraceData[c], samplesRequested, sweepPerDiv,
                          !sweepGapless);
+}
+
+void DataManager::HandOver(std::array<std::vector<std::pair<double, double>>, 4>& blocks) {
+    for (int c = 0; c < 4; ++c) {
+        std::vector<std::pair<double, double>>& pairs = blocks[c];
+        if (pairs.empty())
+            continue;
+        plotDataList& old = graph->oldTraceData[c];
+        plotDataList& fresh = graph->newTraceData[c];
+        old.listlock();
+        fresh.listlock();
+        // Asked under the locks: Interrupt counts before it clears the lists,
+        // so a block read before an interrupt is either in before the clear
+        // or never.
+        if (interruptions == sweepInterruptions) {
+            fresh.append_locked(pairs);
+            old.drop_front_locked(pairs.size());
+        }
+        fresh.listunlock();
+        old.listunlock();
+        pairs.clear();
+    }
+    samplesInBlock = 0;
+}
+
+void DataManager::DropBlock() {
+    for (auto& pairs : block)
+        pairs.clear();
+    samplesInBlock = 0;
 }
 
 void DataManager::PrepareJudgement(double delayUs, double intervalUs) {
@@ -321,12 +366,7 @@ DataManager::Next DataManager::Judge(bool sweepEnded) {
 void DataManager::ReleaseHeldBack() {
     judging = false;
     RotateTraces();
-    for (int c = 0; c < 4; ++c) {
-        for (const auto& [x, volts] : heldBack[c]) {
-            graph->newTraceData[c].emplace_back(x, volts);
-            graph->oldTraceData[c].pop_front();
-        }
-    }
+    HandOver(heldBack);
 }
 
 DataManager::Next DataManager::ReadSweep() {
@@ -340,6 +380,8 @@ DataManager::Next DataManager::ReadSweep() {
         if (next != Next::Sweep)
             return next;
         ++samplesReceived;
+        if (!judging && ++samplesInBlock == blockSamples)
+            HandOver(block);
         if (stopped)
             return Next::End;
         if (judging && sourceVolts.size() > judgeFrom && (next = Judge(false)) != Next::Sweep)
@@ -360,6 +402,8 @@ DataManager::Next DataManager::ReadSweep() {
         status = Vantor_wait_for_request_finish(Vantor, data_request);
     if (status != SUCCESS)
         return AbandonSweep(status);
+    // Usually a part of a block: sweeps are not made of whole packets.
+    HandOver(block);
     ReleaseRequest();
     PostSweepDone();
     return Next::Continue;
@@ -377,10 +421,7 @@ DataManager::Next DataManager::ReadSample(double x) {
                         sourceVolts.back() = volts;
                     break;
                 }
-                graph->newTraceData[c - 1].emplace_back(x, volts);
-                // pop_front() leaves an empty list alone, so no separate
-                // empty() test (and lock) is needed first.
-                graph->oldTraceData[c - 1].pop_front();
+                block[c - 1].emplace_back(x, volts);
                 break;
             case NO_DATA_AVAILABLE: {
                 bool hasData = false;
@@ -405,7 +446,8 @@ DataManager::Next DataManager::ReadSample(double x) {
 }
 
 DataManager::Next DataManager::AbandonSweep(ErrorType status) {
-    judging = false;  // what was held back goes with the sweep
+    judging = false;  // what was held back goes with the sweep, and so does the block
+    DropBlock();
     switch (status) {
         case COMM_ERROR:
             // The window's Shutdown releases the handle and wakes the thread,

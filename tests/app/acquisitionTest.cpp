@@ -14,6 +14,7 @@
 #include "dataManager.h"
 #include "dialogs.h"
 #include "files.h"
+#include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
 #include "measurements.h"
@@ -400,6 +401,11 @@ const Moment kMoments[] = {
     {"AtAReadMidSweep", "Vantor_read_data", 4 * kSweepSamples / 2 + 1},
     {"BetweenSamplesMidSweep", "Vantor_request_has_data", kSweepSamples / 2 + 1},
     {"AfterTheLastSample", "Vantor_wait_for_request_finish", 1},
+    // Samples read but not yet handed to the lists: the blocks of this sweep
+    // are 200 samples (1 ms of it), so no block ends here. The first comes
+    // right after input 1's sample.
+    {"AtAReadMidBlock", "Vantor_read_data", 4 * 1277 + 2},
+    {"BetweenSamplesMidBlock", "Vantor_request_has_data", 1277 + 1},
 };
 
 }  // namespace
@@ -409,3 +415,111 @@ INSTANTIATE_TEST_SUITE_P(Losses, LostSweep,
                                             ::testing::Values(Mode::Single, Mode::Continuous),
                                             ::testing::ValuesIn(kMoments)),
                          [](const auto& info) { return Describe(info.param); });
+
+namespace {
+
+/// Whether the list holds samples 0, 1, 2... of a sweep of `samples`, each
+/// once and in order, as far as it goes.
+::testing::AssertionResult HoldsTheSweepFromItsStart(plotDataList& trace, int samples) {
+    trace.listlock();
+    int index = 0;
+    int wrong = -1;
+    double x = 0;
+    for (auto it = trace.begin_locked(); it != trace.end_locked() && wrong < 0; ++it, ++index) {
+        if (it->first != double(index) / (samples - 1)) {
+            wrong = index;
+            x = it->first;
+        }
+    }
+    trace.listunlock();
+    if (wrong < 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pair " << wrong << " of " << index << " is sample " << x * (samples - 1);
+}
+
+struct WholeSweepCase {
+    const char* name;
+    int inputs;
+    int timeBase;
+};
+
+void PrintTo(const WholeSweepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+}  // namespace
+
+class WholeSweep : public AppTest, public ::testing::WithParamInterface<WholeSweepCase> {};
+
+// Sweeps whose length is not a whole number of the blocks the samples reach
+// the lists in: the last, partial block is in before the sweep is posted as
+// done, and every input holds the sweep exactly once.
+TEST_P(WholeSweep, IsInTheListsWhenItIsPostedDone) {
+    const WholeSweepCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_TRUE(WaitConnected());
+    StopWithInputsOn(FirstInputs(c.inputs));
+    SetTimeBase(c.timeBase);
+    ASSERT_TRUE(PumpUntil([&] { return frame->dManager->data_request.load() == nullptr; }));
+    const int samples = (c.inputs >= 3 ? 12 : c.inputs == 2 ? 24 : 48) * TimeSlider::sampDiv[c.timeBase];
+    DoneEvents done(frame);
+
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && !done.seen.empty(); }))
+        << RecentCalls();
+    ASSERT_EQ(done.seen.size(), 1u);
+    EXPECT_EQ(done.seen[0].samples, samples) << "what the window measured and exported";
+    for (int c2 = 0; c2 < c.inputs; ++c2) {
+        plotDataList& trace = frame->graphPanel->newTraceData[c2];
+        EXPECT_EQ(trace.size(), samples) << "input " << c2 + 1;
+        EXPECT_TRUE(HoldsTheSweepFromItsStart(trace, samples)) << "input " << c2 + 1;
+        EXPECT_TRUE(frame->graphPanel->oldTraceData[c2].empty()) << "input " << c2 + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Acquisition, WholeSweep,
+                         ::testing::Values(WholeSweepCase{"FourInputsAt200us", 4, 12},
+                                           WholeSweepCase{"ThreeInputsAt200us", 3, 12},
+                                           WholeSweepCase{"TwoInputsAt50us", 2, 14},
+                                           WholeSweepCase{"OneInputAt10us", 1, 16}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A setting changed in the middle of a slow sweep stops it and clears the
+// traces: nothing read of it before the change, handed over or not, comes
+// back with the next sweep, which is taken whole.
+TEST_F(Acquisition, InterruptMidSweepLeavesNothingOfThatSweep) {
+    ASSERT_NO_FATAL_FAILURE(Launch("speed=0.05"));
+    ASSERT_TRUE(WaitConnected());
+    StopWithInputsOn({1});
+    SetTimeBase(kOneMsPerDiv);
+    plotDataList& fresh = frame->graphPanel->newTraceData[0];
+    DataManager* data = frame->dManager;
+    // The samples input 1's list held at each done event of a sweep asked
+    // for after the interrupt (one queued before it is stale, and ignored).
+    std::vector<int> takenSweeps;
+    auto onDone = [&](wxCommandEvent& event) {
+        if (static_cast<unsigned>(event.GetExtraLong()) == data->interruptions)
+            takenSweeps.push_back(fresh.size());
+        event.Skip();
+    };
+    frame->rcPanel->singleButton->Bind(VANTOR_DATA_MANAGER_DONE, onDone);
+    for (const int readSoFar : {150, 1277, 2250}) {
+        SCOPED_TRACE(testing::Message() << readSoFar << " samples read");
+        frame->rcPanel->SetSelection(2);
+        ASSERT_TRUE(PumpUntil([&] {
+            return data->data_request.load() == nullptr && !data->madeRequest &&
+                   !wxTheApp->HasPendingEvents();
+        }));
+        frame->rcPanel->SetSelection(0);
+        ASSERT_TRUE(PumpUntil([&] { return fresh.size() >= readSoFar; })) << RecentCalls();
+        takenSweeps.clear();
+
+        data->Interrupt();
+        ASSERT_TRUE(PumpUntil([&] { return !takenSweeps.empty(); }, 20)) << RecentCalls();
+        for (const int samples : takenSweeps)
+            EXPECT_EQ(samples, kSweepSamples);
+        EXPECT_TRUE(HoldsTheSweepFromItsStart(fresh, kSweepSamples));
+    }
+    frame->rcPanel->singleButton->Unbind(VANTOR_DATA_MANAGER_DONE, onDone);
+}

@@ -1,7 +1,9 @@
 // The locked trace list shared by the acquisition thread and the GUI thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <random>
@@ -216,4 +218,33 @@ TEST(TraceBuffer, EveryChangeOfContentsIsCounted) {
         change();
         EXPECT_NE(list.changes(), before) << name;
     }
+}
+
+// The acquisition thread hands samples over a block at a time: appending a
+// block and dropping as many from the front, short or past the end, keeps the
+// pairs in order as a queue would, and each shows as a change to the canvas.
+TEST(TraceBuffer, BlockAppendsAndFrontDropsMatchAQueue) {
+    plotDataList list;
+    std::deque<std::pair<double, double>> model;
+    std::mt19937 random(11);
+    Pairs block;
+    for (int step = 0; step < 5000; ++step) {
+        const std::size_t count = 1 + random() % 70;
+        const unsigned before = list.changes();
+        list.listlock();
+        if (random() % 2) {
+            block.clear();
+            for (std::size_t k = 0; k < count; ++k)
+                block.emplace_back(step + k / 100.0, -double(step));
+            list.append_locked(block);
+            model.insert(model.end(), block.begin(), block.end());
+        } else {
+            list.drop_front_locked(count);
+            model.erase(model.begin(), model.begin() + std::min(count, model.size()));
+        }
+        list.listunlock();
+        ASSERT_NE(list.changes(), before) << "step " << step;
+        ASSERT_EQ(list.size(), static_cast<int>(model.size())) << "step " << step;
+    }
+    EXPECT_EQ(Contents(list), Pairs(model.begin(), model.end()));
 }
