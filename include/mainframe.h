@@ -20,6 +20,7 @@
 class AoPanel;
 class BottomGraphPanel;
 class DataManager;
+class DecodersWindow;
 class DisplayModes;
 class HorizontalControl;
 class InputControl;
@@ -49,6 +50,8 @@ enum {
     Vantor_About = 5014,
     Vantor_Update = 5050,
     Vantor_FW_Update = 5051,
+    Vantor_Decoders = 6201,
+    Vantor_Save_Sigrok = 6202,
 };
 
 /// The dark strip that takes the place of the whole graph area while a message
@@ -107,6 +110,9 @@ public:
     void SaveScreenshot(wxCommandEvent& event);
     /// Opens the measurements window beside this one, or raises it.
     void ShowMeasurements(wxCommandEvent& event);
+    /// Opens the decoders window beside this one, or raises it; where the
+    /// decoding library cannot start, says what to install and disables the item.
+    void ShowDecoders(wxCommandEvent& event);
     void CheckForUpdates(wxCommandEvent& event);
     /// Makes the acquisition thread rewrite the instrument's firmware.
     void UpdateFirmware(wxCommandEvent& event);
@@ -145,6 +151,10 @@ public:
     MeasurementsWindow* measurements = nullptr;
     /// Where the measurements window opens.
     WindowPlacement measurementsPlacement;
+    /// The decoders window while it is open; it clears this as it goes.
+    DecodersWindow* decoders = nullptr;
+    /// Where the decoders window opens.
+    WindowPlacement decodersPlacement;
     /// The last complete sweep, taken as it ends while something reads it;
     /// the averaged sweep while averaging is on.
     CompleteSweep lastSweep;
@@ -164,6 +174,8 @@ private:
     /// otherwise the build's; empty when this build has none.
     static std::string AppcastUrl();
     void BuildMenus();
+    /// The protocol decoding items, after every other item of the Capture menu.
+    void AppendDecodingMenus();
     void BuildGraphArea(wxWindow* background);
     void BuildBottomRow(wxWindow* background);
     void BuildRightColumn(wxWindow* background, wxBoxSizer* rightMainBox);

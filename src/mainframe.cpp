@@ -9,6 +9,7 @@
 #include "aoControl.h"
 #include "appImages.h"
 #include "dataManager.h"
+#include "decodersWindow.h"
 #include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
@@ -28,6 +29,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_Save_Screenshot, MainFrame::SaveScreenshot)
     EVT_MENU(Vantor_Save_CSV, MainFrame::SaveCSV)
     EVT_MENU(Vantor_Measurements, MainFrame::ShowMeasurements)
+    EVT_MENU(Vantor_Decoders, MainFrame::ShowDecoders)
     EVT_MENU(Vantor_Update, MainFrame::CheckForUpdates)
     EVT_MENU(Vantor_FW_Update, MainFrame::UpdateFirmware)
 wxEND_EVENT_TABLE()
@@ -144,6 +146,7 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
     dManager = new DataManager(graphPanel);
     displayModes = new DisplayModes(this);
     displayModes->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
+    AppendDecodingMenus();
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
@@ -157,6 +160,7 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 MainFrame::~MainFrame() {
     // Before the canvas it draws cursors on goes with the other children.
     delete measurements;
+    delete decoders;
     // A window destroyed without its close sequence still must not leave the
     // thread running on the canvas it is about to lose.
     if (!dManager->stopped) {
@@ -287,6 +291,12 @@ void MainFrame::Shutdown() {
     SizeEverything();
 }
 
+void MainFrame::AppendDecodingMenus() {
+    wxMenu* capture = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture"));
+    capture->AppendSeparator();
+    capture->Append(Vantor_Decoders, "Decoders...\tCtrl+D", "Decode protocols on the inputs");
+}
+
 void MainFrame::OnDataDone(wxCommandEvent& event) {
     // A sweep interrupted since its done event was queued has been replaced
     // by a new request already; taking its end for the new sweep's would cut
@@ -295,11 +305,13 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         return;
     // Taken before the next request: until then the lists hold just this
     // sweep. Nothing is copied while nothing reads it.
-    if (measurements || displayModes->WantsSweeps()) {
+    if (measurements || decoders || displayModes->WantsSweeps()) {
         lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
         displayModes->SweepDone(lastSweep);
         if (measurements)
             measurements->SweepDone();
+        if (decoders)
+            decoders->SweepDone();
     }
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);

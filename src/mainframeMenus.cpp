@@ -22,6 +22,7 @@
 #include "VantorGraph.h"
 #include "completeSweep.h"
 #include "dataManager.h"
+#include "decodersWindow.h"
 #include "displayModes.h"
 #include "fileSave.h"
 #include "mainframe.h"
@@ -201,6 +202,21 @@ void MainFrame::ShowMeasurements(wxCommandEvent&) {
         measurements->Show();
     }
     measurements->Raise();
+}
+
+void MainFrame::ShowDecoders(wxCommandEvent&) {
+    if (!decoders) {
+        std::string error;
+        if (!StartDecoderLibrary(&error)) {
+            GetMenuBar()->Enable(Vantor_Decoders, false);
+            GetMenuBar()->SetHelpString(Vantor_Decoders, wxString::FromUTF8(error));
+            wxMessageBox(wxString::FromUTF8(error), "Vantor", wxOK | wxICON_ERROR, this);
+            return;
+        }
+        decoders = new DecodersWindow(this);
+        decoders->Show();
+    }
+    decoders->Raise();
 }
 
 void MainFrame::CheckForUpdates(wxCommandEvent&) {

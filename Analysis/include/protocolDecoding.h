@@ -103,6 +103,9 @@ struct DecodeResult {
     /// Per decoder: why it could not decode (libsigrokdecode's message, a
     /// channel not mapped...); empty when it decoded or was off.
     std::vector<std::string> errors;
+    /// Per decoder: its error came from the decoder itself as it decoded (a
+    /// Python exception), rather than from how it was set up.
+    std::vector<bool> raised;
     /// The logic levels decoded, one bit per input (bit 0 for input 1).
     std::vector<uint8_t> logic;
 };

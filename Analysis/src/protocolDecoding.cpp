@@ -375,6 +375,7 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
     DecodeResult result;
     result.serial = job.serial;
     result.errors.resize(job.decoders.size());
+    result.raised.resize(job.decoders.size());
     std::string error;
     if (!StartDecoderLibrary(&error)) {
         std::fill(result.errors.begin(), result.errors.end(), error);
@@ -431,12 +432,11 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
     }
     session.reset();
     AttributeErrors(TakeLoggedErrors(), collector.decoderOf, result.errors);
-    if (failed) {
+    for (const auto& [instance, index] : collector.decoderOf) {
         // A failure the log said nothing about still stops the decoders.
-        for (const auto& [instance, index] : collector.decoderOf) {
-            if (result.errors[index].empty())
-                result.errors[index] = "The decoder " + job.decoders[index].id + " failed.";
-        }
+        if (failed && result.errors[index].empty())
+            result.errors[index] = "The decoder " + job.decoders[index].id + " failed.";
+        result.raised[index] = !result.errors[index].empty();
     }
     result.annotations = std::move(collector.annotations);
     std::stable_sort(result.annotations.begin(), result.annotations.end(),

@@ -1,0 +1,124 @@
+// The decoders window on the real program and the simulated instrument: a
+// decoder added and set up through the window decodes the sweeps the
+// instrument takes, its table and exports say what was decoded, and a
+// decoder that fails is stopped with its message while the program goes on.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "VantorAPI.h"
+#include "appHarness.h"
+#include "decodersWindow.h"
+#include "guiDriver.h"
+#include "mainframe.h"
+#include "pump.h"
+#include "runControl.h"
+
+namespace {
+
+constexpr int kOneMsPerDiv = 10;
+
+class Decoders : public AppTest {
+protected:
+    /// Connected and stopped, only `input` on, the window open.
+    void Open(const std::string& sim, int input) {
+        ASSERT_NO_FATAL_FAILURE(Launch(sim));
+        ASSERT_TRUE(WaitConnected());
+        ASSERT_TRUE(WaitPulsesSent());
+        StopWithInputsOn({input});
+        ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+        window = frame->decoders;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsShown());
+        EXPECT_EQ(window->GetTitle(), "Decoders");
+    }
+
+    /// One complete single sweep; the window has shown its decode once it returns.
+    void TakeSweep(int timeBase) {
+        SetTimeBase(timeBase);
+        const unsigned long shown = window->ResultsShown();
+        const int before = SweepsCompleted();
+        frame->rcPanel->SetSelection(1);
+        ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20))
+            << RecentCalls();
+        ASSERT_TRUE(PumpUntil([&] { return window->ResultsShown() > shown; }, 30));
+    }
+
+    /// The data the first decoder found, in order.
+    std::vector<std::string> Data() const {
+        const DecoderInfo* info = FindDecoder(window->Setups()[0].id);
+        std::vector<std::string> data;
+        for (const Annotation& a : window->LastResult().annotations) {
+            if (a.decoder == 0 && info->classNames[a.annotationClass] == "rx-data")
+                data.push_back(a.texts[0]);
+        }
+        return data;
+    }
+
+    DecodersWindow* window = nullptr;
+};
+
+}  // namespace
+
+// P1 (wired to input 3) as a 960 Hz square wave is, read as 9600-baud UART,
+// a start bit and four low bits, then four high bits and the stop bit: 0xF0,
+// again and again.
+TEST_F(Decoders, DecodesTheInstrumentsSweep) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "hex");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    const std::vector<std::string> data = Data();
+    ASSERT_GE(data.size(), 8u) << window->Message();
+    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](const std::string& d) { return d == "F0"; }));
+    EXPECT_EQ(window->Message(), "");
+    EXPECT_TRUE(PumpUntil([&] { return window->table->GetItemCount() > 0; }));
+    const std::string csv = window->TableCsv();
+    EXPECT_EQ(csv.rfind("Start (s),End (s),Decoder,Row,Text\r\n", 0), 0u);
+    EXPECT_NE(csv.find(",\"1: UART\",\"RX\",\"F0\"\r\n"), std::string::npos) << csv.substr(0, 400);
+    EXPECT_NE(window->TableText().find("\tF0\n"), std::string::npos);
+
+    // With its one decoder off, the window decodes nothing.
+    window->SetDecoderOn(0, false);
+    EXPECT_FALSE(window->AnyOn());
+    EXPECT_TRUE(window->LastResult().annotations.empty());
+}
+
+TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "0");  // the decoder divides by it
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    EXPECT_FALSE(window->Setups()[0].on);
+    EXPECT_NE(window->Message().Find("1: UART: "), wxNOT_FOUND) << window->Message();
+    EXPECT_NE(window->Message().Find("Error"), wxNOT_FOUND) << window->Message();
+    // The program goes on.
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(0);
+    EXPECT_TRUE(PumpUntil([&] { return SweepsCompleted() > before + 2; }, 20));
+}
+
+// A decoder for another decoder's output stacks on it; removing the lower
+// one takes the stacked one with it.
+TEST_F(Decoders, StacksAndRemoves) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    EXPECT_FALSE(window->AddDecoder("eeprom24xx"));
+    EXPECT_NE(window->Message().Find("add that one first"), wxNOT_FOUND);
+    ASSERT_TRUE(window->AddDecoder("i2c"));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->decoderList->SetSelection(0);
+    ASSERT_TRUE(window->AddDecoder("eeprom24xx"));
+    ASSERT_EQ(window->Setups().size(), 3u);
+    EXPECT_EQ(window->Setups()[2].stackedOn, 0);
+    window->decoderList->SetSelection(0);
+    window->RemoveSelected();
+    ASSERT_EQ(window->Setups().size(), 1u);
+    EXPECT_EQ(window->Setups()[0].id, "uart");
+}
