@@ -64,6 +64,8 @@ public:
     double LastIntervalS() const { return lastIntervalS; }
     /// Per decoder, which of its rows are shown.
     const std::vector<std::vector<bool>>& RowsShown() const { return rowsShown; }
+    /// Grows whenever what the canvas draws of the decoders changes.
+    unsigned long CanvasRevision() const { return canvasRevision; }
     /// The samples of the sweep last decoded.
     std::size_t LastSamples() const { return last.logic.size(); }
 
@@ -99,6 +101,7 @@ private:
     double lastIntervalS = 0.0;
     double pendingIntervalS = 0.0;
     unsigned long resultsShown = 0;
+    unsigned long canvasRevision = 0;
     uint64_t serial = 0;
     wxTimer tableTimer;
     std::unique_ptr<DecodeWorker> worker;
@@ -106,6 +109,10 @@ private:
     void Detach();
     wxPanel* BuildControls();
     wxSizer* BuildThresholds(wxWindow* parent);
+    // What the settings' controls change; the public setters also show it.
+    void ChangeChannel(int decoder, const std::string& channel, int input);
+    void ChangeOption(int decoder, const std::string& option, const std::string& value);
+    void ChangeRowShown(int decoder, int row, bool shown);
     void ShowDecoders();
     void ShowSettings();
     void ShowMessage();

@@ -21,6 +21,7 @@ class AoPanel;
 class BottomGraphPanel;
 class DataManager;
 class DecodersWindow;
+class DecoderAnnotationLayer;
 class DisplayModes;
 class HorizontalControl;
 class InputControl;
@@ -155,6 +156,8 @@ public:
     DecodersWindow* decoders = nullptr;
     /// Where the decoders window opens.
     WindowPlacement decodersPlacement;
+    /// The decoders' annotation rows on the canvas (the canvas owns it).
+    DecoderAnnotationLayer* decoderAnnotations = nullptr;
     /// The last complete sweep, taken as it ends while something reads it;
     /// the averaged sweep while averaging is on.
     CompleteSweep lastSweep;

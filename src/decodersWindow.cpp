@@ -142,7 +142,7 @@ void DecodersWindow::Detach() {
     tableTimer.Stop();
     owner->decodersPlacement.Remember(this);
     owner->decoders = nullptr;
-    owner->graphPanel->Refresh(false);
+    ++canvasRevision;
     owner = nullptr;
 }
 
@@ -281,7 +281,7 @@ void DecodersWindow::ShowSettings() {
                 const auto mapped = setup.channels.find(ch.id);
                 choice->SetSelection(mapped == setup.channels.end() ? 0 : mapped->second + 1);
                 choice->Bind(wxEVT_CHOICE, [this, index, id = ch.id](wxCommandEvent& e) {
-                    MapChannel(index, id, e.GetSelection() - 1);
+                    ChangeChannel(index, id, e.GetSelection() - 1);
                 });
                 grid->Add(choice);
             }
@@ -297,7 +297,7 @@ void DecodersWindow::ShowSettings() {
                     choice->Append(wxString::FromUTF8(v));
                 choice->SetStringSelection(wxString::FromUTF8(value));
                 choice->Bind(wxEVT_CHOICE, [this, index, id = option.id](wxCommandEvent& e) {
-                    SetOption(index, id, e.GetString().utf8_string());
+                    ChangeOption(index, id, e.GetString().utf8_string());
                 });
                 grid->Add(choice);
             } else {
@@ -313,7 +313,7 @@ void DecodersWindow::ShowSettings() {
                     const std::string before =
                         it != setups[index].options.end() ? it->second : opt->defaultValue;
                     if (now != before)
-                        SetOption(index, id, now);
+                        ChangeOption(index, id, now);
                 };
                 text->Bind(wxEVT_TEXT_ENTER, [commit](wxCommandEvent&) { commit(); });
                 text->Bind(wxEVT_KILL_FOCUS, [commit](wxFocusEvent& e) {
@@ -328,7 +328,7 @@ void DecodersWindow::ShowSettings() {
             auto* box = new wxCheckBox(settings, wxID_ANY, wxString::FromUTF8(info->rows[r].desc));
             box->SetValue(rowsShown[index][r]);
             box->Bind(wxEVT_CHECKBOX, [this, index, r](wxCommandEvent& e) {
-                SetRowShown(index, static_cast<int>(r), e.IsChecked());
+                ChangeRowShown(index, static_cast<int>(r), e.IsChecked());
             });
             grid->Add(box);
         }
@@ -445,7 +445,7 @@ void DecodersWindow::Redecode() {
         ShowTable();
         ShowMessage();
         if (owner)
-            owner->graphPanel->Refresh(false);
+            ++canvasRevision;
         return;
     }
     SweepDone();
@@ -468,6 +468,7 @@ void DecodersWindow::TakeResult(DecodeResult result) {
     if (stopped)
         ShowDecoders();
     ShowMessage();
+    ++canvasRevision;
     owner->graphPanel->Refresh(false);
     // The table at once the first time, then twice a second at most.
     if (!tableTimer.IsRunning()) {
@@ -584,6 +585,21 @@ void DecodersWindow::SetDecoderOn(int decoder, bool on) {
 }
 
 void DecodersWindow::MapChannel(int decoder, const std::string& channel, int input) {
+    ChangeChannel(decoder, channel, input);
+    ShowSettings();
+}
+
+void DecodersWindow::SetOption(int decoder, const std::string& option, const std::string& value) {
+    ChangeOption(decoder, option, value);
+    ShowSettings();
+}
+
+void DecodersWindow::SetRowShown(int decoder, int row, bool shown) {
+    ChangeRowShown(decoder, row, shown);
+    ShowSettings();
+}
+
+void DecodersWindow::ChangeChannel(int decoder, const std::string& channel, int input) {
     if (input < 0)
         setups[decoder].channels.erase(channel);
     else
@@ -591,16 +607,16 @@ void DecodersWindow::MapChannel(int decoder, const std::string& channel, int inp
     Redecode();
 }
 
-void DecodersWindow::SetOption(int decoder, const std::string& option, const std::string& value) {
+void DecodersWindow::ChangeOption(int decoder, const std::string& option, const std::string& value) {
     setups[decoder].options[option] = value;
     Redecode();
 }
 
-void DecodersWindow::SetRowShown(int decoder, int row, bool shown) {
+void DecodersWindow::ChangeRowShown(int decoder, int row, bool shown) {
     rowsShown[decoder][row] = shown;
     ShowTable();
     if (owner)
-        owner->graphPanel->Refresh(false);
+        ++canvasRevision;
 }
 
 void DecodersWindow::SetThresholds(int input, ThresholdPreset preset, Thresholds custom) {
@@ -623,7 +639,7 @@ void DecodersWindow::SetThresholds(int input, ThresholdPreset preset, Thresholds
     }
     ShowThresholds();
     if (owner)
-        owner->graphPanel->Refresh(false);
+        ++canvasRevision;
     Redecode();
 }
 

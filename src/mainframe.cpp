@@ -9,6 +9,7 @@
 #include "aoControl.h"
 #include "appImages.h"
 #include "dataManager.h"
+#include "decoderAnnotationLayer.h"
 #include "decodersWindow.h"
 #include "displayModes.h"
 #include "horizontalControl.h"
@@ -20,6 +21,7 @@
 #include "powerMonitor.h"
 #include "runControl.h"
 #include "screenScale.h"
+#include "thresholdLayer.h"
 #include "triggerControl.h"
 #include "updateCheck.h"
 
@@ -147,6 +149,10 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
     displayModes = new DisplayModes(this);
     displayModes->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
     AppendDecodingMenus();
+    // Both draw nothing until the decoders window opens with decoders on.
+    decoderAnnotations = static_cast<DecoderAnnotationLayer*>(
+        graphPanel->AddLayer(std::make_unique<DecoderAnnotationLayer>(), LayerPlace::UnderTraces));
+    graphPanel->AddLayer(std::make_unique<ThresholdLayer>(), LayerPlace::UnderTraces);
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);

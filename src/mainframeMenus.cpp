@@ -213,6 +213,10 @@ void MainFrame::ShowDecoders(wxCommandEvent&) {
             wxMessageBox(wxString::FromUTF8(error), "Vantor", wxOK | wxICON_ERROR, this);
             return;
         }
+        // Stopped, the sweep on show is what there is to decode; running, the
+        // next complete sweep comes soon. An averaged sweep is kept.
+        if (rcPanel->isStopped() && !displayModes->ShownSweep())
+            lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
         decoders = new DecodersWindow(this);
         decoders->Show();
     }

@@ -8,6 +8,8 @@
 
 #include "VantorAPI.h"
 #include "appHarness.h"
+#include "canvasReadback.h"
+#include "decoderAnnotationLayer.h"
 #include "decodersWindow.h"
 #include "guiDriver.h"
 #include "mainframe.h"
@@ -121,4 +123,43 @@ TEST_F(Decoders, StacksAndRemoves) {
     window->RemoveSelected();
     ASSERT_EQ(window->Setups().size(), 1u);
     EXPECT_EQ(window->Setups()[0].id, "uart");
+}
+
+// The annotation rows at the foot of the picture, in the classes' colours,
+// while a decoder is on; with none on, the canvas as it was without the
+// window, pixel for pixel.
+TEST_F(Decoders, AnnotationRowsOnTheCanvas) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    ASSERT_TRUE(WaitPulsesSent());
+    StopWithInputsOn({3});
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    SetTimeBase(kOneMsPerDiv);
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20));
+    const Frame without(frame->graphPanel);
+
+    ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+    window = frame->decoders;
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    ASSERT_TRUE(PumpUntil([&] { return !window->LastResult().annotations.empty(); }, 30));
+    const Frame with(frame->graphPanel);
+    EXPECT_GT(frame->decoderAnnotations->RowsDrawn(), 0);
+    const int dataClass = 0;  // "rx-data"
+    ASSERT_EQ(FindDecoder("uart")->classNames[dataClass], "rx-data");
+    const wxColour data = DecoderAnnotationLayer::ClassColour(dataClass);
+    int found = 0;
+    for (int y = with.h / 2; y < with.h; ++y) {
+        for (int x = 0; x < with.w; ++x)
+            found += with.At(x, y) == data;
+    }
+    EXPECT_GT(found, 100);
+
+    window->SetDecoderOn(0, false);
+    const Frame off(frame->graphPanel);
+    EXPECT_TRUE(off.pixels == without.pixels);
 }
