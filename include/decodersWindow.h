@@ -60,6 +60,8 @@ public:
     /// The result of the last decode shown, and the number of sweeps shown.
     const DecodeResult& LastResult() const { return last; }
     unsigned long ResultsShown() const { return resultsShown; }
+    /// A sweep has been handed to the decode thread and its result is not shown yet.
+    bool Decoding() const { return AnyOn() && last.serial != serial; }
     /// The sample interval of the sweep last decoded.
     double LastIntervalS() const { return lastIntervalS; }
     /// Per decoder, which of its rows are shown.

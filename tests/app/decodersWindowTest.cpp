@@ -38,12 +38,11 @@ protected:
     /// One complete single sweep; the window has shown its decode once it returns.
     void TakeSweep(int timeBase) {
         SetTimeBase(timeBase);
-        const unsigned long shown = window->ResultsShown();
         const int before = SweepsCompleted();
         frame->rcPanel->SetSelection(1);
         ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20))
             << RecentCalls();
-        ASSERT_TRUE(PumpUntil([&] { return window->ResultsShown() > shown; }, 30));
+        ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
     }
 
     /// The data the first decoder found, in order.
@@ -146,7 +145,8 @@ TEST_F(Decoders, AnnotationRowsOnTheCanvas) {
     ASSERT_TRUE(window->AddDecoder("uart"));
     window->MapChannel(0, "rx", 2);
     window->SetOption(0, "baudrate", "9600");
-    ASSERT_TRUE(PumpUntil([&] { return !window->LastResult().annotations.empty(); }, 30));
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    ASSERT_FALSE(window->LastResult().annotations.empty());
     const Frame with(frame->graphPanel);
     EXPECT_GT(frame->decoderAnnotations->RowsDrawn(), 0);
     const int dataClass = 0;  // "rx-data"
