@@ -291,24 +291,21 @@ std::size_t SweepLength(const DecodeJob& job) {
     return length;
 }
 
-/// Puts the library's messages with the decoders whose instance they name,
-/// and with every decoder that was decoding when none is named.
-void AttributeErrors(const std::vector<std::string>& messages,
-                     const std::map<const srd_decoder_inst*, int>& running,
+/// Puts the library's messages with the decoder whose instance they name; a
+/// message naming none (a traceback's lines) goes with the one named before
+/// it. Returns whether any message named a decoder.
+bool AttributeErrors(const std::vector<std::string>& messages, const std::map<int, std::string>& instanceIds,
                      std::vector<std::string>& errors) {
+    int current = -1;
     for (const std::string& message : messages) {
-        bool named = false;
-        for (const auto& [instance, index] : running) {
-            if (message.find(std::string(instance->inst_id) + ":") != std::string::npos) {
-                errors[index] += (errors[index].empty() ? "" : "\n") + message;
-                named = true;
-            }
+        for (const auto& [index, id] : instanceIds) {
+            if (message.find("instance " + id + ":") != std::string::npos)
+                current = index;
         }
-        if (!named) {
-            for (const auto& [instance, index] : running)
-                errors[index] += (errors[index].empty() ? "" : "\n") + message;
-        }
+        if (current >= 0)
+            errors[current] += (errors[current].empty() ? "" : "\n") + message;
     }
+    return current >= 0;
 }
 
 }  // namespace
@@ -371,6 +368,85 @@ std::vector<uint8_t> LogicOfInputs(const DecodeJob& job) {
     return logic;
 }
 
+namespace {
+
+/// The decoder at the bottom of `index`'s stack.
+int RootOf(const std::vector<DecoderSetup>& decoders, int index) {
+    while (decoders[index].stackedOn >= 0 && decoders[index].stackedOn < index)
+        index = decoders[index].stackedOn;
+    return index;
+}
+
+/// Decodes the stack whose bottom is `root` in a session of its own, so that
+/// what a decoder raises stays with its stack. False once superseded.
+bool DecodeStack(int root, const DecodeJob& job, Collector& collector, DecodeResult& result,
+                 const std::atomic<bool>* cancel) {
+    srd_session* raw = nullptr;
+    if (srd_session_new(&raw) != SRD_OK) {
+        result.errors[root] = "libsigrokdecode could not open a session.";
+        return true;
+    }
+    std::unique_ptr<srd_session, SessionDeleter> session(raw);
+    std::vector<srd_decoder_inst*> instances(job.decoders.size(), nullptr);
+    std::map<int, std::string> instanceIds;  // the instances go with the session
+    for (int i = root; i < static_cast<int>(job.decoders.size()); ++i) {
+        const DecoderSetup& setup = job.decoders[i];
+        if (!setup.on || RootOf(job.decoders, i) != root)
+            continue;
+        const int base = setup.stackedOn;
+        if (i != root && (base < 0 || base >= i || !instances[base]))
+            continue;  // its base is off or cannot decode
+        instances[i] = NewInstance(session.get(), setup, job, &result.errors[i]);
+        if (!instances[i])
+            continue;
+        if (i != root && srd_inst_stack(session.get(), instances[base], instances[i]) != SRD_OK) {
+            result.errors[i] =
+                "The decoder " + setup.id + " cannot decode the output of " + job.decoders[base].id + ".";
+            instances[i] = nullptr;
+            continue;
+        }
+        instanceIds[i] = instances[i]->inst_id;
+        std::lock_guard<std::mutex> lock(collector.mutex);
+        collector.decoderOf[instances[i]] = i;
+    }
+    if (!instances[root])
+        return true;
+
+    TakeLoggedErrors();
+    const auto rate = static_cast<uint64_t>(std::llround(1.0 / job.intervalS));
+    srd_session_metadata_set(session.get(), SRD_CONF_SAMPLERATE, g_variant_new_uint64(rate));
+    srd_pd_output_callback_add(session.get(), SRD_OUTPUT_ANN, OnAnnotation, &collector);
+    bool failed = srd_session_start(session.get()) != SRD_OK;
+    bool superseded = false;
+    for (std::size_t start = 0; !failed && start < result.logic.size(); start += kChunkSamples) {
+        if (cancel && cancel->load()) {
+            superseded = true;
+            break;
+        }
+        const std::size_t end = std::min(result.logic.size(), start + kChunkSamples);
+        failed = srd_session_send(session.get(), start, end, result.logic.data() + start, end - start, 1) !=
+                 SRD_OK;
+    }
+    session.reset();
+    {
+        std::lock_guard<std::mutex> lock(collector.mutex);
+        collector.decoderOf.clear();
+    }
+    const std::vector<std::string> messages = TakeLoggedErrors();
+    if (!AttributeErrors(messages, instanceIds, result.errors)) {
+        // Named nothing the log names (or nothing at all): the stack's bottom.
+        for (const std::string& message : messages)
+            result.errors[root] += (result.errors[root].empty() ? "" : "\n") + message;
+        if (failed && result.errors[root].empty())
+            result.errors[root] = "The decoder " + job.decoders[root].id + " failed.";
+    }
+    for (const auto& [index, id] : instanceIds)
+        result.raised[index] = !result.errors[index].empty();
+    return !superseded;
+}
+
+}  // namespace
+
 DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) {
     DecodeResult result;
     result.serial = job.serial;
@@ -386,57 +462,15 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
         return result;
 
     std::lock_guard<std::mutex> decoding(decodeMutex);
-    TakeLoggedErrors();
-    srd_session* raw = nullptr;
-    if (srd_session_new(&raw) != SRD_OK) {
-        std::fill(result.errors.begin(), result.errors.end(), "libsigrokdecode could not open a session.");
-        return result;
-    }
-    std::unique_ptr<srd_session, SessionDeleter> session(raw);
     Collector collector;
     collector.setups = &job.decoders;
-    std::vector<srd_decoder_inst*> instances(job.decoders.size(), nullptr);
-    for (std::size_t i = 0; i < job.decoders.size(); ++i) {
-        const DecoderSetup& setup = job.decoders[i];
-        if (!setup.on)
+    for (int root = 0; root < static_cast<int>(job.decoders.size()); ++root) {
+        if (job.decoders[root].stackedOn >= 0 || !job.decoders[root].on)
             continue;
-        const int base = setup.stackedOn;
-        if (base >= 0 && (base >= static_cast<int>(i) || !instances[base]))
-            continue;  // its base is off or cannot decode
-        instances[i] = NewInstance(session.get(), setup, job, &result.errors[i]);
-        if (!instances[i])
-            continue;
-        if (base >= 0 && srd_inst_stack(session.get(), instances[base], instances[i]) != SRD_OK) {
-            result.errors[i] =
-                "The decoder " + setup.id + " cannot decode the output of " + job.decoders[base].id + ".";
-            instances[i] = nullptr;
-            continue;
-        }
-        collector.decoderOf[instances[i]] = static_cast<int>(i);
-    }
-    if (collector.decoderOf.empty())
-        return result;
-
-    const auto rate = static_cast<uint64_t>(std::llround(1.0 / job.intervalS));
-    srd_session_metadata_set(session.get(), SRD_CONF_SAMPLERATE, g_variant_new_uint64(rate));
-    srd_pd_output_callback_add(session.get(), SRD_OUTPUT_ANN, OnAnnotation, &collector);
-    bool failed = srd_session_start(session.get()) != SRD_OK;
-    for (std::size_t start = 0; !failed && start < result.logic.size(); start += kChunkSamples) {
-        if (cancel && cancel->load()) {
+        if (!DecodeStack(root, job, collector, result, cancel)) {
             result.superseded = true;
             break;
         }
-        const std::size_t end = std::min(result.logic.size(), start + kChunkSamples);
-        failed = srd_session_send(session.get(), start, end, result.logic.data() + start, end - start, 1) !=
-                 SRD_OK;
-    }
-    session.reset();
-    AttributeErrors(TakeLoggedErrors(), collector.decoderOf, result.errors);
-    for (const auto& [instance, index] : collector.decoderOf) {
-        // A failure the log said nothing about still stops the decoders.
-        if (failed && result.errors[index].empty())
-            result.errors[index] = "The decoder " + job.decoders[index].id + " failed.";
-        result.raised[index] = !result.errors[index].empty();
     }
     result.annotations = std::move(collector.annotations);
     std::stable_sort(result.annotations.begin(), result.annotations.end(),

@@ -238,7 +238,8 @@ TEST_F(ProtocolDecoding, ErrorsStayWithTheirDecoder) {
     const DecodeResult result = DecodeSweep(job);
     ASSERT_EQ(result.errors.size(), 5u);
     EXPECT_NE(result.errors[1].find("Error"), std::string::npos) << result.errors[1];
-    EXPECT_EQ(result.raised, (std::vector<bool>{false, true, false, false, false}));
+    EXPECT_EQ(result.raised, (std::vector<bool>{false, true, false, false, false})) << result.errors[0];
+    EXPECT_EQ(DataText(result), "Hi");  // the failing decoder's neighbour decodes
     EXPECT_NE(result.errors[2].find("not installed"), std::string::npos);
     EXPECT_NE(result.errors[3].find("No channel"), std::string::npos);
     EXPECT_NE(result.errors[4].find("sideways"), std::string::npos);

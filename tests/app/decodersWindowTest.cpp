@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VantorAPI.h"
+#include "VantorSim.h"
 #include "appHarness.h"
 #include "canvasReadback.h"
 #include "decoderAnnotationLayer.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int kOneMsPerDiv = 10;
+constexpr int kFiveMsPerDiv = 8;
+constexpr int kFiveHundredUsPerDiv = 11;
 
 class Decoders : public AppTest {
 protected:
@@ -87,6 +90,28 @@ TEST_F(Decoders, DecodesTheInstrumentsSweep) {
     window->SetDecoderOn(0, false);
     EXPECT_FALSE(window->AnyOn());
     EXPECT_TRUE(window->LastResult().annotations.empty());
+}
+
+// The instrument's UART pattern on input 3, decoded at the sweep's own rate.
+TEST_F(Decoders, DecodesWhatTheInstrumentSent) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "format", "ascii");
+    struct Case {
+        int baud;
+        int timeBase;
+    };
+    for (const Case& c : {Case{9600, kFiveMsPerDiv}, Case{115200, kFiveHundredUsPerDiv}}) {
+        SCOPED_TRACE(c.baud);
+        ASSERT_EQ(vantor_sim::command("pattern 3 uart " + std::to_string(c.baud) + " Hello, Vantor!"), "ok");
+        window->SetOption(0, "baudrate", std::to_string(c.baud));
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        std::string text;
+        for (const std::string& d : Data())
+            text += d;
+        EXPECT_NE(text.find("Hello, Vantor!"), std::string::npos) << text;
+    }
 }
 
 TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {
