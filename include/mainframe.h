@@ -111,6 +111,12 @@ public:
     void SaveScreenshot(wxCommandEvent& event);
     /// Opens the measurements window beside this one, or raises it.
     void ShowMeasurements(wxCommandEvent& event);
+    /// Stops the acquisition and saves the current sweep as a sigrok session.
+    void SaveSigrokSession(wxCommandEvent& event);
+    /// The current sweep of every channel that is on, as a sigrok session
+    /// file, with the decoders' logic levels while decoders are on. Empty,
+    /// with the reason, when there is nothing to save.
+    std::string SigrokSessionOfSweep(std::string* error);
     /// Opens the decoders window beside this one, or raises it; where the
     /// decoding library cannot start, says what to install and disables the item.
     void ShowDecoders(wxCommandEvent& event);

@@ -32,6 +32,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_Save_CSV, MainFrame::SaveCSV)
     EVT_MENU(Vantor_Measurements, MainFrame::ShowMeasurements)
     EVT_MENU(Vantor_Decoders, MainFrame::ShowDecoders)
+    EVT_MENU(Vantor_Save_Sigrok, MainFrame::SaveSigrokSession)
     EVT_MENU(Vantor_Update, MainFrame::CheckForUpdates)
     EVT_MENU(Vantor_FW_Update, MainFrame::UpdateFirmware)
 wxEND_EVENT_TABLE()
@@ -301,6 +302,8 @@ void MainFrame::AppendDecodingMenus() {
     wxMenu* capture = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture"));
     capture->AppendSeparator();
     capture->Append(Vantor_Decoders, "Decoders...\tCtrl+D", "Decode protocols on the inputs");
+    capture->Append(Vantor_Save_Sigrok, "Save sigrok Session...",
+                    "Save the sweep as a sigrok session for PulseView and sigrok-cli");
 }
 
 void MainFrame::OnDataDone(wxCommandEvent& event) {

@@ -2,7 +2,13 @@
 // decoder added and set up through the window decodes the sweeps the
 // instrument takes, its table and exports say what was decoded, and a
 // decoder that fails is stopped with its message while the program goes on.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +28,29 @@ namespace {
 constexpr int kOneMsPerDiv = 10;
 constexpr int kFiveMsPerDiv = 8;
 constexpr int kFiveHundredUsPerDiv = 11;
+
+/// What a command prints, standard error with it.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+struct TempPath {
+    TempPath() {
+        char name[] = "/tmp/vantor-sr-XXXXXX";
+        close(mkstemp(name));
+        path = name;
+    }
+    ~TempPath() { unlink(path.c_str()); }
+    std::string path;
+};
 
 class Decoders : public AppTest {
 protected:
@@ -187,4 +216,52 @@ TEST_F(Decoders, AnnotationRowsOnTheCanvas) {
     window->SetDecoderOn(0, false);
     const Frame off(frame->graphPanel);
     EXPECT_TRUE(off.pixels == without.pixels);
+}
+
+// The sweep saved as a sigrok session: sigrok-cli decoding its logic channel
+// with the same decoder and options finds the window's annotations at the
+// same samples, and reads the analog values the sweep holds.
+TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 Hello, Vantor!"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    std::string error;
+    const std::string bytes = frame->SigrokSessionOfSweep(&error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    const TempPath file;
+    std::ofstream(file.path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    std::vector<std::string> ours;
+    for (const Annotation& a : window->LastResult().annotations) {
+        if (FindDecoder("uart")->classNames[a.annotationClass] == "rx-data")
+            ours.push_back(std::to_string(a.startSample) + "-" + std::to_string(a.endSample) + " " +
+                           a.texts[0]);
+    }
+    ASSERT_GE(ours.size(), 14u);
+    std::vector<std::string> theirs;
+    std::istringstream decoded(Output("sigrok-cli -i " + file.path +
+                                      " -P uart:rx=L3:baudrate=9600:format=ascii -A uart=rx-data"
+                                      " --protocol-decoder-samplenum"));
+    for (std::string line; std::getline(decoded, line);) {
+        const auto colon = line.find(": ");
+        theirs.push_back(line.substr(0, line.find(' ')) + " " +
+                         (colon == std::string::npos ? line : line.substr(colon + 2)));
+    }
+    EXPECT_EQ(ours, theirs);
+
+    std::istringstream csv(Output("sigrok-cli -i " + file.path + " -C Ch3 -O csv"));
+    std::vector<double> volts;
+    for (std::string line; std::getline(csv, line);) {
+        if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            volts.push_back(std::stod(line));
+    }
+    const std::vector<double>& swept = frame->lastSweep.volts[2];
+    ASSERT_EQ(volts.size(), swept.size());
+    for (std::size_t i = 0; i < swept.size(); ++i)
+        ASSERT_NEAR(volts[i], swept[i], 5e-5) << i;  // the CSV export's last digit, halved
 }
