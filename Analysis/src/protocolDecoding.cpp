@@ -472,7 +472,12 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
             break;
         }
     }
-    result.annotations = std::move(collector.annotations);
+    {
+        // The library's threads added them; its own waits are invisible to
+        // race checkers, the lock is not.
+        std::lock_guard<std::mutex> lock(collector.mutex);
+        result.annotations = std::move(collector.annotations);
+    }
     std::stable_sort(result.annotations.begin(), result.annotations.end(),
                      [](const Annotation& a, const Annotation& b) { return a.startSample < b.startSample; });
     return result;
