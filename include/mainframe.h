@@ -20,6 +20,8 @@
 class AoPanel;
 class BottomGraphPanel;
 class DataManager;
+class DecodersWindow;
+class DecoderAnnotationLayer;
 class DisplayModes;
 class HorizontalControl;
 class InputControl;
@@ -51,6 +53,8 @@ enum {
     Vantor_About = 5014,
     Vantor_Update = 5050,
     Vantor_FW_Update = 5051,
+    Vantor_Decoders = 6201,
+    Vantor_Save_Sigrok = 6202,
 };
 
 /// The dark strip that takes the place of the whole graph area while a message
@@ -111,6 +115,15 @@ public:
     void ShowMeasurements(wxCommandEvent& event);
     /// Opens the spectrum window beside this one, or raises it.
     void ShowSpectrum(wxCommandEvent& event);
+    /// Stops the acquisition and saves the current sweep as a sigrok session.
+    void SaveSigrokSession(wxCommandEvent& event);
+    /// The current sweep of every channel that is on, as a sigrok session
+    /// file, with the decoders' logic levels while decoders are on. Empty,
+    /// with the reason, when there is nothing to save.
+    std::string SigrokSessionOfSweep(std::string* error);
+    /// Opens the decoders window beside this one, or raises it; where the
+    /// decoding library cannot start, says what to install and disables the item.
+    void ShowDecoders(wxCommandEvent& event);
     void CheckForUpdates(wxCommandEvent& event);
     /// Makes the acquisition thread rewrite the instrument's firmware.
     void UpdateFirmware(wxCommandEvent& event);
@@ -152,6 +165,12 @@ public:
     /// The spectrum window while it is open; it clears this as it goes.
     SpectrumWindow* spectrum = nullptr;
     WindowPlacement spectrumPlacement;
+    /// The decoders window while it is open; it clears this as it goes.
+    DecodersWindow* decoders = nullptr;
+    /// Where the decoders window opens.
+    WindowPlacement decodersPlacement;
+    /// The decoders' annotation rows on the canvas (the canvas owns it).
+    DecoderAnnotationLayer* decoderAnnotations = nullptr;
     /// The last complete sweep, taken as it ends while something reads it;
     /// the averaged sweep while averaging is on.
     CompleteSweep lastSweep;
@@ -171,6 +190,8 @@ private:
     /// otherwise the build's; empty when this build has none.
     static std::string AppcastUrl();
     void BuildMenus();
+    /// The protocol decoding items, after every other item of the Capture menu.
+    void AppendDecodingMenus();
     void BuildGraphArea(wxWindow* background);
     void BuildBottomRow(wxWindow* background);
     void BuildRightColumn(wxWindow* background, wxBoxSizer* rightMainBox);

@@ -9,6 +9,8 @@
 #include "aoControl.h"
 #include "appImages.h"
 #include "dataManager.h"
+#include "decoderAnnotationLayer.h"
+#include "decodersWindow.h"
 #include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
@@ -20,6 +22,7 @@
 #include "runControl.h"
 #include "screenScale.h"
 #include "spectrumWindow.h"
+#include "thresholdLayer.h"
 #include "triggerControl.h"
 #include "updateCheck.h"
 
@@ -30,6 +33,8 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_Save_CSV, MainFrame::SaveCSV)
     EVT_MENU(Vantor_Measurements, MainFrame::ShowMeasurements)
     EVT_MENU(Vantor_Spectrum, MainFrame::ShowSpectrum)
+    EVT_MENU(Vantor_Decoders, MainFrame::ShowDecoders)
+    EVT_MENU(Vantor_Save_Sigrok, MainFrame::SaveSigrokSession)
     EVT_MENU(Vantor_Update, MainFrame::CheckForUpdates)
     EVT_MENU(Vantor_FW_Update, MainFrame::UpdateFirmware)
 wxEND_EVENT_TABLE()
@@ -146,6 +151,11 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
     dManager = new DataManager(graphPanel);
     displayModes = new DisplayModes(this);
     displayModes->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
+    AppendDecodingMenus();
+    // Both draw nothing until the decoders window opens with decoders on.
+    decoderAnnotations = static_cast<DecoderAnnotationLayer*>(
+        graphPanel->AddLayer(std::make_unique<DecoderAnnotationLayer>(), LayerPlace::UnderTraces));
+    graphPanel->AddLayer(std::make_unique<ThresholdLayer>(), LayerPlace::UnderTraces);
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
@@ -160,6 +170,7 @@ MainFrame::~MainFrame() {
     // Before the canvas it draws cursors on goes with the other children.
     delete measurements;
     delete spectrum;
+    delete decoders;
     // A window destroyed without its close sequence still must not leave the
     // thread running on the canvas it is about to lose.
     if (!dManager->stopped) {
@@ -291,6 +302,14 @@ void MainFrame::Shutdown() {
     SizeEverything();
 }
 
+void MainFrame::AppendDecodingMenus() {
+    wxMenu* capture = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture"));
+    capture->AppendSeparator();
+    capture->Append(Vantor_Decoders, "Decoders...\tCtrl+D", "Decode protocols on the inputs");
+    capture->Append(Vantor_Save_Sigrok, "Save sigrok Session...",
+                    "Save the sweep as a sigrok session for PulseView and sigrok-cli");
+}
+
 void MainFrame::OnDataDone(wxCommandEvent& event) {
     // A sweep interrupted since its done event was queued has been replaced
     // by a new request already; taking its end for the new sweep's would cut
@@ -299,13 +318,15 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         return;
     // Taken before the next request: until then the lists hold just this
     // sweep. Nothing is copied while nothing reads it.
-    if (measurements || spectrum || displayModes->WantsSweeps()) {
+    if (measurements || spectrum || decoders || displayModes->WantsSweeps()) {
         lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
         displayModes->SweepDone(lastSweep);
         if (measurements)
             measurements->SweepDone();
         if (spectrum)
             spectrum->SweepDone();
+        if (decoders)
+            decoders->SweepDone();
     }
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);

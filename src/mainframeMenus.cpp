@@ -22,12 +22,14 @@
 #include "VantorGraph.h"
 #include "completeSweep.h"
 #include "dataManager.h"
+#include "decodersWindow.h"
 #include "displayModes.h"
 #include "fileSave.h"
 #include "mainframe.h"
 #include "measurementsWindow.h"
 #include "runControl.h"
 #include "spectrumWindow.h"
+#include "sigrokSession.h"
 #include "updateCheck.h"
 
 namespace {
@@ -138,6 +140,48 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
     SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
 }
 
+std::string MainFrame::SigrokSessionOfSweep(std::string* error) {
+    const CompleteSweep* averaged = displayModes->ShownSweep();
+    double interval = averaged ? averaged->timing.intervalUs : dManager->LastSweepTiming().intervalUs;
+    if (interval <= 0)
+        Vantor_get_time_between_samples_in_us(Vantor, &interval);
+    SessionContent content;
+    content.intervalS = interval * 1e-6;
+    for (int c = 0; c < 4; ++c) {
+        bool on = false;
+        Vantor_get_ChX_on(Vantor, c + 1, &on);
+        if (!on)
+            continue;
+        content.analog.push_back({"Ch" + std::to_string(c + 1), {}});
+        if (averaged)
+            content.analog.back().volts = averaged->volts[c];
+        else
+            graphPanel->newTraceData[c].copy_volts(content.analog.back().volts);
+    }
+    // The levels the decoders read, when they read this sweep.
+    if (decoders && decoders->AnyOn() && !decoders->LastResult().logic.empty()) {
+        content.logic = decoders->LastResult().logic;
+        content.logicNames = {"L1", "L2", "L3", "L4"};
+    }
+    return SigrokSessionBytes(content, error);
+}
+
+void MainFrame::SaveSigrokSession(wxCommandEvent&) {
+    rcPanel->SetSelection(2);
+    std::string error;
+    const std::string bytes = SigrokSessionOfSweep(&error);
+    if (bytes.empty()) {
+        wxMessageBox(wxString::FromUTF8("Could not make the session: " + error + "."), "Vantor",
+                     wxOK | wxICON_ERROR, this);
+        return;
+    }
+    wxFileDialog dialog(this, "Save sigrok session", "", "vantor.sr", "sigrok sessions (*.sr)|*.sr",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    SaveOrReport(this, dialog.GetPath(), bytes.data(), bytes.size());
+}
+
 void MainFrame::SaveScreenshot(wxCommandEvent&) {
     rcPanel->SetSelection(2);
     // GTK takes the menu down and repaints what it covered only while events
@@ -210,6 +254,25 @@ void MainFrame::ShowSpectrum(wxCommandEvent&) {
         spectrum->Show();
     }
     spectrum->Raise();
+}
+
+void MainFrame::ShowDecoders(wxCommandEvent&) {
+    if (!decoders) {
+        std::string error;
+        if (!StartDecoderLibrary(&error)) {
+            GetMenuBar()->Enable(Vantor_Decoders, false);
+            GetMenuBar()->SetHelpString(Vantor_Decoders, wxString::FromUTF8(error));
+            wxMessageBox(wxString::FromUTF8(error), "Vantor", wxOK | wxICON_ERROR, this);
+            return;
+        }
+        // Stopped, the sweep on show is what there is to decode; running, the
+        // next complete sweep comes soon. An averaged sweep is kept.
+        if (rcPanel->isStopped() && !displayModes->ShownSweep())
+            lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
+        decoders = new DecodersWindow(this);
+        decoders->Show();
+    }
+    decoders->Raise();
 }
 
 void MainFrame::CheckForUpdates(wxCommandEvent&) {

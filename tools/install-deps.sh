@@ -16,6 +16,7 @@ packages=(
   xdotool python3-pyatspi python3-numpy at-spi2-core dbus-daemon
   dpkg-dev appstream man-db groff-base lintian
   locales-all
+  libsigrokdecode-dev libsigrokdecode4 sigrok-cli libzip-dev
 )
 
 missing=()

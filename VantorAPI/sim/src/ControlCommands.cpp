@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "PatternSource.h"
 #include "SimOptions.h"
 #include "StateReport.h"
 
@@ -85,6 +86,16 @@ std::string runControlCommand(Instrument& instrument, std::string_view line) {
     }
     if (parts[0] == "fw") {
         return runFirmwareCommand(instrument, parts);
+    }
+    if (parts[0] == "pattern") {
+        std::string why;
+        const std::string_view rest = parts.size() > 1 ? line.substr(parts[1].data() - line.data()) : "";
+        const std::optional<PatternWiring> wiring = parsePattern(rest, why);
+        if (!wiring) {
+            return "error: " + why;
+        }
+        instrument.setPatterns(*wiring);
+        return kOk;
     }
     if (parts[0] == "replug") {
         return runReplugCommand(instrument, parts);

@@ -42,9 +42,21 @@ void pushBounded(std::deque<Item>& items, Item item, std::size_t bound) {
     }
 }
 
+void wire(SignalPath& path, const PatternWiring& wiring) {
+    for (const auto& [input, line] : wiring.inputs) {
+        path.patterns[input] = line ? std::make_shared<const PatternLine>(*line) : nullptr;
+    }
+}
+
 Configuration powerOnConfiguration(const SimOptions& options) {
     Configuration config;
     config.path.noiseRms = options.noiseRms;
+    for (const std::string& command : options.patterns) {
+        std::string why;
+        if (const std::optional<PatternWiring> wiring = parsePattern(command, why)) {
+            wire(config.path, *wiring);
+        }
+    }
     return config;
 }
 
@@ -107,7 +119,10 @@ ErrorType Instrument::open(int device, ScopeHandle* handle) {
     if (firmwareMajor(firmware_) != firmwareMajor(kApiVersion)) {
         return FW_API_INCOMPATIBLE;
     }
+    // The inputs' wiring is the bench's, not a setting: opening keeps it.
+    const auto wiring = config_.path.patterns;
     config_ = powerOnConfiguration(options_);
+    config_.path.patterns = wiring;
     openHandle_ = makeToken(nextHandleSerial_++, generation());
     *handle = handleFromToken(openHandle_);
     return SUCCESS;
@@ -422,6 +437,13 @@ bool Instrument::setPower(PowerState state) {
 void Instrument::setFirmware(double version) {
     std::lock_guard<std::mutex> lock(mutex_);
     firmware_ = version;
+}
+
+void Instrument::setPatterns(const PatternWiring& wiring) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    captureAllDue();
+    wire(config_.path, wiring);
+    signalChange();
 }
 
 Instrument::Snapshot Instrument::snapshot() {

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "Configuration.h"
+#include "PatternSource.h"
 #include "SampleHandOff.h"
 #include "SimOptions.h"
 #include "Sweep.h"
@@ -103,6 +104,9 @@ public:
     /// False, changing nothing, when no instrument is attached to take the change.
     bool setPower(PowerState state);
     void setFirmware(double version);
+    /// Wires inputs to pattern generators, or back to their outputs; samples already due keep
+    /// what they saw.
+    void setPatterns(const PatternWiring& wiring);
     Snapshot snapshot();
 
 private:

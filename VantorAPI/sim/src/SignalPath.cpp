@@ -4,7 +4,9 @@ namespace vantor_sim::detail {
 
 void SignalPath::capture(int input, double t0, double dt, std::uint64_t first, int count,
                          const GaussianStream& noise, double* out) const {
-    if (input < kOutputCount) {
+    if (patterns[input]) {
+        patterns[input]->render(t0, dt, first, count, out);
+    } else if (input < kOutputCount) {
         analog[input].render(t0, dt, first, count, out);
     } else {
         pulse[input - kOutputCount].render(t0, dt, first, count, out);

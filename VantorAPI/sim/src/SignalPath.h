@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "FrontEnd.h"
 #include "GaussianStream.h"
 #include "InstrumentLimits.h"
 #include "Outputs.h"
+#include "PatternSource.h"
 
 namespace vantor_sim::detail {
 
@@ -20,6 +22,8 @@ public:
     std::array<PulseOutput, kOutputCount> pulse;
     std::array<InputSettings, kInputCount> inputs;
     double noiseRms = 0.0;
+    /// An input wired to a pattern generator sees it in place of its output.
+    std::array<std::shared_ptr<const PatternLine>, kInputCount> patterns;
 
     /// out[i] = what input `input` (0-based) converts at t0 + (first + i) * dt, its noise being
     /// deviates first .. first + count - 1 of `noise`.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "PatternSource.h"
+
 namespace vantor_sim::detail {
 namespace {
 
@@ -130,9 +132,33 @@ std::optional<double> parseFirmwareVersion(std::string_view text) {
     return version;
 }
 
+bool applyPatterns(SimOptions& options, std::string_view text, std::string& why) {
+    for (std::string_view rest = text;;) {
+        const std::size_t semicolon = rest.find(';');
+        const std::string_view command = trimmed(rest.substr(0, semicolon));
+        if (!command.empty()) {
+            if (!parsePattern(command, why)) {
+                return false;
+            }
+            options.patterns.emplace_back(command);
+        }
+        if (semicolon == std::string_view::npos) {
+            return true;
+        }
+        rest = rest.substr(semicolon + 1);
+    }
+}
+
 std::optional<SimOptions> parseSimOptions(std::string_view text, std::string& why) {
     SimOptions options;
     for (std::string_view rest = text;;) {
+        const std::string_view head = trimmed(rest);
+        if (head.substr(0, 8) == "pattern=") {
+            if (!applyPatterns(options, head.substr(8), why)) {
+                return std::nullopt;
+            }
+            return options;
+        }
         const std::size_t comma = rest.find(',');
         const std::string_view item = trimmed(rest.substr(0, comma));
         if (!item.empty() && !applyItem(options, item, why)) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "InstrumentLimits.h"
 
@@ -21,10 +22,14 @@ struct SimOptions {
     bool unpaced = false;
     std::uint64_t seed = 1;
     double noiseRms = 0.002;
+    /// `pattern` commands (the words after `pattern`), applied in order at power-on.
+    std::vector<std::string> patterns;
 };
 
 /// Parses the VANTOR_SIM syntax: comma-separated items, each a flag (absent, asleep, unpaced)
 /// or name=value (fw, loader-after, replug-after, speed, seed, noise). Empty items are allowed.
+/// An item pattern=... takes the rest of the text, commas included: `pattern` commands separated
+/// by semicolons.
 /// On error returns nothing and says why.
 std::optional<SimOptions> parseSimOptions(std::string_view text, std::string& why);
 

@@ -1,0 +1,147 @@
+// Protocol decoding of sweeps through libsigrokdecode: what the installed
+// decoders offer, one decode of a sweep, and the thread that decodes the
+// latest sweep while the acquisition goes on.
+#ifndef VANTOR_PROTOCOL_DECODING_H
+#define VANTOR_PROTOCOL_DECODING_H
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "schmittTrigger.h"
+
+struct DecoderChannelInfo {
+    std::string id;
+    std::string name;
+    std::string desc;
+    bool optional = false;
+};
+
+struct DecoderOptionInfo {
+    enum class Kind { Integer, Real, Text };
+    std::string id;
+    std::string desc;
+    Kind kind = Kind::Text;
+    std::string defaultValue;         ///< as text, the way the option takes it back
+    std::vector<std::string> values;  ///< the values allowed; empty for any
+};
+
+struct AnnotationRowInfo {
+    std::string id;
+    std::string desc;
+    std::vector<int> classes;
+};
+
+/// One installed decoder, as libsigrokdecode describes it.
+struct DecoderInfo {
+    std::string id;
+    std::string name;
+    std::string longName;
+    std::string desc;
+    std::vector<std::string> inputs;   ///< "logic", or another decoder's output
+    std::vector<std::string> outputs;  ///< what decoders stacked on it take
+    std::vector<DecoderChannelInfo> channels;
+    std::vector<DecoderOptionInfo> options;
+    std::vector<std::string> classNames;  ///< annotation classes, by index
+    std::vector<AnnotationRowInfo> rows;  ///< one per class when the decoder names none
+};
+
+/// Starts libsigrokdecode for the process (once; later calls answer the
+/// first call's result) and loads every installed decoder. False, with what
+/// went wrong in `error`, when it cannot start or has no decoders.
+bool StartDecoderLibrary(std::string* error);
+/// Every installed decoder, sorted by id; empty before a successful start.
+const std::vector<DecoderInfo>& InstalledDecoders();
+/// The installed decoder of that id, or null.
+const DecoderInfo* FindDecoder(const std::string& id);
+/// Decoders whose input is one of `info`'s outputs.
+std::vector<const DecoderInfo*> DecodersStackableOn(const DecoderInfo& info);
+
+/// One decoder as the user set it up.
+struct DecoderSetup {
+    std::string id;
+    /// Channel id to input index 0-3; a channel left out is not connected.
+    std::map<std::string, int> channels;
+    /// Option id to value text; an option left out keeps its default.
+    std::map<std::string, std::string> options;
+    bool on = true;
+    /// The decoder (index in the list) whose output this one decodes, or -1
+    /// for one reading the inputs.
+    int stackedOn = -1;
+};
+
+struct Annotation {
+    uint64_t startSample = 0;
+    uint64_t endSample = 0;  ///< exclusive
+    int decoder = 0;         ///< index in the setups decoded
+    int annotationClass = 0;
+    int row = 0;                     ///< index in the decoder's rows
+    std::vector<std::string> texts;  ///< longest first, as the decoder gave them
+};
+
+/// One sweep to decode.
+struct DecodeJob {
+    std::vector<DecoderSetup> decoders;
+    std::array<std::vector<double>, 4> volts;  ///< empty for an input not swept
+    std::array<Thresholds, 4> thresholds{};
+    double intervalS = 0.0;
+    uint64_t serial = 0;  ///< handed back in the result
+};
+
+struct DecodeResult {
+    uint64_t serial = 0;
+    bool superseded = false;  ///< stopped before the end; the annotations are partial
+    std::vector<Annotation> annotations;
+    /// Per decoder: why it could not decode (libsigrokdecode's message, a
+    /// channel not mapped...); empty when it decoded or was off.
+    std::vector<std::string> errors;
+    /// Per decoder: its error came from the decoder itself as it decoded (a
+    /// Python exception), rather than from how it was set up.
+    std::vector<bool> raised;
+    /// The logic levels decoded, one bit per input (bit 0 for input 1).
+    std::vector<uint8_t> logic;
+};
+
+/// Decodes the job on the calling thread; returns early, marked superseded,
+/// once `cancel` is set.
+DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel = nullptr);
+
+/// The logic levels of the inputs the decoders use, one bit per input.
+std::vector<uint8_t> LogicOfInputs(const DecodeJob& job);
+/// The inputs (bit mask) that the decoders that are on read.
+unsigned InputsUsed(const std::vector<DecoderSetup>& decoders);
+
+/// A thread that decodes the latest job given to it. A new job supersedes
+/// the one being decoded, which stops at its next chunk and is not reported.
+class DecodeWorker {
+public:
+    using Done = std::function<void(DecodeResult)>;
+    /// `done` runs on the worker thread with each result not superseded.
+    explicit DecodeWorker(Done done);
+    ~DecodeWorker();
+    DecodeWorker(const DecodeWorker&) = delete;
+    DecodeWorker& operator=(const DecodeWorker&) = delete;
+
+    void Submit(DecodeJob job);
+
+private:
+    Done done;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<DecodeJob> pending;
+    bool stopping = false;
+    std::atomic<bool> supersede{false};
+    std::thread thread;
+
+    void Run();
+};
+
+#endif  // VANTOR_PROTOCOL_DECODING_H

@@ -1,0 +1,27 @@
+// A sweep as a sigrok session file (.sr): the zip that libsigrok, sigrok-cli
+// and PulseView read, with each input's volts and, when decoders made them,
+// the logic levels.
+#ifndef VANTOR_SIGROK_SESSION_H
+#define VANTOR_SIGROK_SESSION_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SessionChannel {
+    std::string name;
+    std::vector<double> volts;
+};
+
+struct SessionContent {
+    double intervalS = 0.0;
+    std::vector<SessionChannel> analog;
+    /// One byte per sample, bit k for the logic channel named `logicNames[k]`; empty for none.
+    std::vector<uint8_t> logic;
+    std::vector<std::string> logicNames;
+};
+
+/// The file's bytes; empty, with the reason in `error`, when it cannot be made.
+std::string SigrokSessionBytes(const SessionContent& content, std::string* error);
+
+#endif  // VANTOR_SIGROK_SESSION_H

@@ -1,0 +1,43 @@
+// The decoders' annotation rows at the foot of the Y-T picture, under the
+// traces: one band per row, each annotation a box aligned with its samples
+// in its class's colour, with the longest of its texts that fits.
+#ifndef VANTOR_DECODER_ANNOTATION_LAYER_H
+#define VANTOR_DECODER_ANNOTATION_LAYER_H
+
+#include <wx/colour.h>
+
+#include <vector>
+
+#include "canvasLayer.h"
+
+class DecodersWindow;
+
+class DecoderAnnotationLayer : public CanvasLayer {
+public:
+    /// The colour of an annotation class: hues spread by the golden angle, so
+    /// neighbouring classes differ.
+    static wxColour ClassColour(int annotationClass);
+    /// The band height of a row, in 96-dpi pixels.
+    static constexpr double kRowHeight = 18.0;
+
+    unsigned long Revision() override;
+    void Draw(VantorGraphGL& canvas) override;
+    /// The rows drawn in the last frame.
+    int RowsDrawn() const { return rowsDrawn; }
+
+private:
+    /// Renders the bands into `pixels` (RGBA, bottom row first) for a plot
+    /// `width` device pixels wide.
+    void Render(const DecodersWindow& window, VantorGraphGL& canvas, int width);
+
+    unsigned long revision = 0;
+    unsigned long seen = 0;  ///< the window's canvas revision last seen
+    bool seenOpen = false;
+    unsigned long renderedRevision = ~0ul;
+    int renderedWidth = 0;
+    int rowsDrawn = 0;
+    std::vector<unsigned char> pixels;
+    int pixelsHeight = 0;
+};
+
+#endif  // VANTOR_DECODER_ANNOTATION_LAYER_H

@@ -1,0 +1,142 @@
+// The protocol decoders window: decoders added from those installed, their
+// channels, options and annotation rows, the inputs' thresholds, and the
+// annotations of the last sweep decoded.
+#ifndef VANTOR_DECODERS_WINDOW_H
+#define VANTOR_DECODERS_WINDOW_H
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocolDecoding.h"
+
+class MainFrame;
+
+/// How an input's two thresholds are set.
+enum class ThresholdPreset { Middle, Family18, Family33, Family50, Custom };
+
+/// Modeless, beside the main window. It decodes only while it is open:
+/// closing it destroys it and takes the decoders off the canvas.
+class DecodersWindow : public wxFrame {
+public:
+    explicit DecodersWindow(MainFrame* owner);
+    ~DecodersWindow() override;
+
+    /// GUI thread, a sweep complete: hands it to the decode thread.
+    void SweepDone();
+    /// Decodes the main window's last complete sweep again (a setting changed).
+    void Redecode();
+
+    /// Adds an installed decoder, stacked on decoder `stackedOn` (or -1), and
+    /// selects it. False, with the reason shown, when it cannot go there.
+    bool AddDecoder(const std::string& id, int stackedOn = -1);
+    /// Removes the selected decoder and those stacked on it.
+    void RemoveSelected();
+    void SetDecoderOn(int decoder, bool on);
+    /// Maps a decoder's channel to input 0-3, or -1 for none.
+    void MapChannel(int decoder, const std::string& channel, int input);
+    void SetOption(int decoder, const std::string& option, const std::string& value);
+    void SetRowShown(int decoder, int row, bool shown);
+    void SetThresholds(int input, ThresholdPreset preset, Thresholds custom = {});
+    /// The thresholds of `input` as the last decode used them.
+    Thresholds ThresholdsOf(int input) const { return thresholds[input]; }
+
+    /// Whether any decoder is on: the canvas draws nothing of them otherwise.
+    bool AnyOn() const;
+    const std::vector<DecoderSetup>& Setups() const { return setups; }
+    /// The result of the last decode shown, and the number of sweeps shown.
+    const DecodeResult& LastResult() const { return last; }
+    unsigned long ResultsShown() const { return resultsShown; }
+    /// A sweep has been handed to the decode thread and its result is not shown yet.
+    bool Decoding() const { return AnyOn() && last.serial != serial; }
+    /// The sample interval of the sweep last decoded.
+    double LastIntervalS() const { return lastIntervalS; }
+    /// Per decoder, which of its rows are shown.
+    const std::vector<std::vector<bool>>& RowsShown() const { return rowsShown; }
+    /// Grows whenever what the canvas draws of the decoders changes.
+    unsigned long CanvasRevision() const { return canvasRevision; }
+    /// The samples of the sweep last decoded.
+    std::size_t LastSamples() const { return last.logic.size(); }
+
+    /// The annotation table as CSV (start and end in seconds, decoder, row,
+    /// text), quoted where a cell needs it.
+    std::string TableCsv() const;
+    /// The table as shown, cells separated by tabs, titles first.
+    std::string TableText() const;
+    /// What the window says about the decoders (errors among it).
+    wxString Message() const { return message->GetLabel(); }
+
+    wxListBox* decoderList;
+    wxButton* addButton;
+    wxButton* removeButton;
+    wxCheckBox* onBox;
+    wxScrolledWindow* settings;
+    std::array<wxChoice*, 4> presetChoice;
+    std::array<wxTextCtrl*, 4> lowText;
+    std::array<wxTextCtrl*, 4> highText;
+    wxStaticText* message;
+    wxDataViewListCtrl* table;
+    wxButton* copyButton;
+    wxButton* saveButton;
+
+private:
+    MainFrame* owner;
+    std::vector<DecoderSetup> setups;
+    std::vector<std::vector<bool>> rowsShown;
+    std::vector<std::string> decoderMessages;
+    std::array<ThresholdPreset, 4> presets;
+    std::array<Thresholds, 4> thresholds{};
+    DecodeResult last;
+    double lastIntervalS = 0.0;
+    double pendingIntervalS = 0.0;
+    unsigned long resultsShown = 0;
+    unsigned long canvasRevision = 0;
+    uint64_t serial = 0;
+    wxTimer tableTimer;
+    std::unique_ptr<DecodeWorker> worker;
+
+    void Detach();
+    wxPanel* BuildControls();
+    wxSizer* BuildThresholds(wxWindow* parent);
+    // What the settings' controls change; the public setters also show it.
+    void ChangeChannel(int decoder, const std::string& channel, int input);
+    void ChangeOption(int decoder, const std::string& option, const std::string& value);
+    void ChangeRowShown(int decoder, int row, bool shown);
+    void ShowDecoders();
+    void ShowSettings();
+    void ShowMessage();
+    void ShowThresholds();
+    void ShowTable();
+    /// GUI thread: a decode finished.
+    void TakeResult(DecodeResult result);
+    int Selected() const;
+
+    void OnAdd(wxCommandEvent& event);
+    void OnRemove(wxCommandEvent& event);
+    void OnSelect(wxCommandEvent& event);
+    void OnOnBox(wxCommandEvent& event);
+    void OnPreset(int input);
+    void OnThresholdText(int input);
+    void OnCopy(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnTableTimer(wxTimerEvent& event);
+    void OnClose(wxCloseEvent& event);
+};
+
+/// The seconds of a sample of a sweep: as the table and the CSV give them.
+std::string SampleSeconds(uint64_t sample, double intervalS);
+
+#endif  // VANTOR_DECODERS_WINDOW_H

@@ -1,0 +1,267 @@
+// The decoders window on the real program and the simulated instrument: a
+// decoder added and set up through the window decodes the sweeps the
+// instrument takes, its table and exports say what was decoded, and a
+// decoder that fails is stopped with its message while the program goes on.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VantorAPI.h"
+#include "VantorSim.h"
+#include "appHarness.h"
+#include "canvasReadback.h"
+#include "decoderAnnotationLayer.h"
+#include "decodersWindow.h"
+#include "guiDriver.h"
+#include "mainframe.h"
+#include "pump.h"
+#include "runControl.h"
+
+namespace {
+
+constexpr int kOneMsPerDiv = 10;
+constexpr int kFiveMsPerDiv = 8;
+constexpr int kFiveHundredUsPerDiv = 11;
+
+/// What a command prints, standard error with it.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+struct TempPath {
+    TempPath() {
+        char name[] = "/tmp/vantor-sr-XXXXXX";
+        close(mkstemp(name));
+        path = name;
+    }
+    ~TempPath() { unlink(path.c_str()); }
+    std::string path;
+};
+
+class Decoders : public AppTest {
+protected:
+    /// Connected and stopped, only `input` on, the window open.
+    void Open(const std::string& sim, int input) {
+        ASSERT_NO_FATAL_FAILURE(Launch(sim));
+        ASSERT_TRUE(WaitConnected());
+        ASSERT_TRUE(WaitPulsesSent());
+        StopWithInputsOn({input});
+        ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+        window = frame->decoders;
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsShown());
+        EXPECT_EQ(window->GetTitle(), "Decoders");
+    }
+
+    /// One complete single sweep; the window has shown its decode once it returns.
+    void TakeSweep(int timeBase) {
+        SetTimeBase(timeBase);
+        const int before = SweepsCompleted();
+        frame->rcPanel->SetSelection(1);
+        ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20))
+            << RecentCalls();
+        ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    }
+
+    /// The data the first decoder found, in order.
+    std::vector<std::string> Data() const {
+        const DecoderInfo* info = FindDecoder(window->Setups()[0].id);
+        std::vector<std::string> data;
+        for (const Annotation& a : window->LastResult().annotations) {
+            if (a.decoder == 0 && info->classNames[a.annotationClass] == "rx-data")
+                data.push_back(a.texts[0]);
+        }
+        return data;
+    }
+
+    DecodersWindow* window = nullptr;
+};
+
+}  // namespace
+
+// P1 (wired to input 3) as a 960 Hz square wave is, read as 9600-baud UART,
+// a start bit and four low bits, then four high bits and the stop bit: 0xF0,
+// again and again.
+TEST_F(Decoders, DecodesTheInstrumentsSweep) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "hex");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    const std::vector<std::string> data = Data();
+    ASSERT_GE(data.size(), 8u) << window->Message();
+    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](const std::string& d) { return d == "F0"; }));
+    EXPECT_EQ(window->Message(), "");
+    EXPECT_TRUE(PumpUntil([&] { return window->table->GetItemCount() > 0; }));
+    const std::string csv = window->TableCsv();
+    EXPECT_EQ(csv.rfind("Start (s),End (s),Decoder,Row,Text\r\n", 0), 0u);
+    EXPECT_NE(csv.find(",\"1: UART\",\"RX\",\"F0\"\r\n"), std::string::npos) << csv.substr(0, 400);
+    EXPECT_NE(window->TableText().find("\tF0\n"), std::string::npos);
+
+    // With its one decoder off, the window decodes nothing.
+    window->SetDecoderOn(0, false);
+    EXPECT_FALSE(window->AnyOn());
+    EXPECT_TRUE(window->LastResult().annotations.empty());
+}
+
+// The instrument's UART pattern on input 3, decoded at the sweep's own rate.
+TEST_F(Decoders, DecodesWhatTheInstrumentSent) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "format", "ascii");
+    struct Case {
+        int baud;
+        int timeBase;
+    };
+    for (const Case& c : {Case{9600, kFiveMsPerDiv}, Case{115200, kFiveHundredUsPerDiv}}) {
+        SCOPED_TRACE(c.baud);
+        ASSERT_EQ(vantor_sim::command("pattern 3 uart " + std::to_string(c.baud) + " Hello, Vantor!"), "ok");
+        window->SetOption(0, "baudrate", std::to_string(c.baud));
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        std::string text;
+        for (const std::string& d : Data())
+            text += d;
+        EXPECT_NE(text.find("Hello, Vantor!"), std::string::npos) << text;
+    }
+}
+
+TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "0");  // the decoder divides by it
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    EXPECT_FALSE(window->Setups()[0].on);
+    EXPECT_NE(window->Message().Find("1: UART: "), wxNOT_FOUND) << window->Message();
+    EXPECT_NE(window->Message().Find("Error"), wxNOT_FOUND) << window->Message();
+    // The program goes on.
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(0);
+    EXPECT_TRUE(PumpUntil([&] { return SweepsCompleted() > before + 2; }, 20));
+}
+
+// A decoder for another decoder's output stacks on it; removing the lower
+// one takes the stacked one with it.
+TEST_F(Decoders, StacksAndRemoves) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    EXPECT_FALSE(window->AddDecoder("eeprom24xx"));
+    EXPECT_NE(window->Message().Find("add that one first"), wxNOT_FOUND);
+    ASSERT_TRUE(window->AddDecoder("i2c"));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->decoderList->SetSelection(0);
+    ASSERT_TRUE(window->AddDecoder("eeprom24xx"));
+    ASSERT_EQ(window->Setups().size(), 3u);
+    EXPECT_EQ(window->Setups()[2].stackedOn, 0);
+    window->decoderList->SetSelection(0);
+    window->RemoveSelected();
+    ASSERT_EQ(window->Setups().size(), 1u);
+    EXPECT_EQ(window->Setups()[0].id, "uart");
+}
+
+// The annotation rows at the foot of the picture, in the classes' colours,
+// while a decoder is on; with none on, the canvas as it was without the
+// window, pixel for pixel.
+TEST_F(Decoders, AnnotationRowsOnTheCanvas) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    ASSERT_TRUE(WaitPulsesSent());
+    StopWithInputsOn({3});
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    SetTimeBase(kOneMsPerDiv);
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20));
+    const Frame without(frame->graphPanel);
+
+    ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+    window = frame->decoders;
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    ASSERT_FALSE(window->LastResult().annotations.empty());
+    const Frame with(frame->graphPanel);
+    EXPECT_GT(frame->decoderAnnotations->RowsDrawn(), 0);
+    const int dataClass = 0;  // "rx-data"
+    ASSERT_EQ(FindDecoder("uart")->classNames[dataClass], "rx-data");
+    const wxColour data = DecoderAnnotationLayer::ClassColour(dataClass);
+    int found = 0;
+    for (int y = with.h / 2; y < with.h; ++y) {
+        for (int x = 0; x < with.w; ++x)
+            found += with.At(x, y) == data;
+    }
+    EXPECT_GT(found, 100);
+
+    window->SetDecoderOn(0, false);
+    const Frame off(frame->graphPanel);
+    EXPECT_TRUE(off.pixels == without.pixels);
+}
+
+// The sweep saved as a sigrok session: sigrok-cli decoding its logic channel
+// with the same decoder and options finds the window's annotations at the
+// same samples, and reads the analog values the sweep holds.
+TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 Hello, Vantor!"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    std::string error;
+    const std::string bytes = frame->SigrokSessionOfSweep(&error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    const TempPath file;
+    std::ofstream(file.path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    std::vector<std::string> ours;
+    for (const Annotation& a : window->LastResult().annotations) {
+        if (FindDecoder("uart")->classNames[a.annotationClass] == "rx-data")
+            ours.push_back(std::to_string(a.startSample) + "-" + std::to_string(a.endSample) + " " +
+                           a.texts[0]);
+    }
+    ASSERT_GE(ours.size(), 14u);
+    std::vector<std::string> theirs;
+    std::istringstream decoded(Output("sigrok-cli -i " + file.path +
+                                      " -P uart:rx=L3:baudrate=9600:format=ascii -A uart=rx-data"
+                                      " --protocol-decoder-samplenum"));
+    for (std::string line; std::getline(decoded, line);) {
+        const auto colon = line.find(": ");
+        theirs.push_back(line.substr(0, line.find(' ')) + " " +
+                         (colon == std::string::npos ? line : line.substr(colon + 2)));
+    }
+    EXPECT_EQ(ours, theirs);
+
+    std::istringstream csv(Output("sigrok-cli -i " + file.path + " -C Ch3 -O csv"));
+    std::vector<double> volts;
+    for (std::string line; std::getline(csv, line);) {
+        if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            volts.push_back(std::stod(line));
+    }
+    const std::vector<double>& swept = frame->lastSweep.volts[2];
+    ASSERT_EQ(volts.size(), swept.size());
+    for (std::size_t i = 0; i < swept.size(); ++i)
+        ASSERT_NEAR(volts[i], swept[i], 5e-5) << i;  // the CSV export's last digit, halved
+}
