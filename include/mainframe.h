@@ -29,7 +29,9 @@ class MainFrame;
 class MeasurementsWindow;
 class PoPanel;
 class PowerMonitor;
+class References;
 class RunControl;
+class Setups;
 class TopGraphPanel;
 class TriggerControl;
 class VantorGraphGL;
@@ -150,6 +152,10 @@ public:
     CompleteSweep lastSweep;
     /// The trigger mode, persistence, averaging and roll of the Capture menu.
     DisplayModes* displayModes;
+    /// "Save Setup..." and "Load Setup...".
+    Setups* setups;
+    /// Ref A and Ref B: the Capture menu's reference traces.
+    References* references;
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 

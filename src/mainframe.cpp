@@ -17,8 +17,10 @@
 #include "measurementsWindow.h"
 #include "poControl.h"
 #include "powerMonitor.h"
+#include "references.h"
 #include "runControl.h"
 #include "screenScale.h"
+#include "setups.h"
 #include "triggerControl.h"
 #include "updateCheck.h"
 
@@ -144,6 +146,9 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
     dManager = new DataManager(graphPanel);
     displayModes = new DisplayModes(this);
     displayModes->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
+    setups = new Setups(this);
+    references = new References(this);
+    references->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
@@ -164,6 +169,8 @@ MainFrame::~MainFrame() {
         dManager->Wait();
     }
     delete dManager;
+    delete references;
+    delete setups;
     delete displayModes;
     delete triggerTab;
     for (LevelShifterTab* tab : channelTabs)
@@ -174,6 +181,8 @@ void MainFrame::BuildMenus() {
     auto* fileMenu = new wxMenu;
     fileMenu->Append(Vantor_Update, "Check For &Updates...\tCtrl-U", "Check for updates");
     fileMenu->Append(Vantor_FW_Update, "Update firmware...", "Force a firmware update");
+    fileMenu->Append(Vantor_Save_Setup, "Save Setup...", "Save every setting of the window to a file");
+    fileMenu->Append(Vantor_Load_Setup, "Load Setup...", "Put back the settings saved in a file");
     fileMenu->Append(Vantor_Quit, "E&xit\tAlt-X", "Quit this program");
 
     auto* captureMenu = new wxMenu;
