@@ -20,7 +20,8 @@ struct ReferenceInput {
     double mVmid = 0;
     /// Runs of (position across the graph 0 to 1, volts), each drawn as one line.
     std::vector<std::vector<std::pair<double, double>>> strips;
-    /// Every sample in order, as the sweep holds them.
+    /// The samples that are measured: one sweep from its start, evenly
+    /// `intervalSeconds` apart.
     std::vector<double> volts;
     double intervalSeconds = 0;
 };

@@ -42,6 +42,8 @@ private:
     void OnSave(wxCommandEvent& event);
     void OnLoad(wxCommandEvent& event);
     void OnClear(wxCommandEvent& event);
+    /// Lets the measurements window, if open, measure the references anew.
+    void TellMeasurements();
 
     MainFrame* frame;
 };

@@ -10,10 +10,12 @@
 #include "VantorAPI.h"
 #include "VantorGraph.h"
 #include "completeSweep.h"
+#include "dataManager.h"
 #include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "referenceCsv.h"
 #include "referenceLayer.h"
@@ -89,21 +91,24 @@ bool References::SaveAs(int index) {
         input.mVmid = control->mVmid;
         if (averaged) {
             input.strips.push_back(Spread(averaged->volts[c]));
+            input.volts = averaged->volts[c];
+            input.intervalSeconds = averaged->timing.intervalUs * 1e-6;
         } else {
-            // The sweep in progress and, beyond it, what is left of the one before.
+            // The sweep in progress and, beyond it, what is left of the one
+            // before: drawn both, measured the first alone, one sweep.
             input.strips.push_back(Pairs(canvas->newTraceData[c]));
             input.strips.push_back(Pairs(canvas->oldTraceData[c]));
+            canvas->newTraceData[c].copy_volts(input.volts);
+            input.intervalSeconds = frame->dManager->LastSweepTiming().intervalUs * 1e-6;
         }
-        for (const auto& strip : input.strips)
-            for (const auto& pair : strip)
-                input.volts.push_back(pair.second);
-        if (!input.volts.empty())
+        if (!input.strips[0].empty() || (input.strips.size() > 1 && !input.strips[1].empty()))
             reference.inputs.push_back(std::move(input));
     }
     if (reference.inputs.empty())
         return false;
     layer->Set(index, std::move(reference));
     canvas->Refresh();
+    TellMeasurements();
     return true;
 }
 
@@ -147,6 +152,7 @@ std::string References::Load(int index, const wxString& path) {
     reference.secondsPerDivision = samples * sweep.intervalSeconds / 12;
     layer->Set(index, std::move(reference));
     frame->graphPanel->Refresh();
+    TellMeasurements();
     return std::string();
 }
 
@@ -173,4 +179,10 @@ void References::OnLoad(wxCommandEvent& event) {
 void References::OnClear(wxCommandEvent&) {
     layer->Clear();
     frame->graphPanel->Refresh();
+    TellMeasurements();
+}
+
+void References::TellMeasurements() {
+    if (frame->measurements)
+        frame->measurements->FollowControls();
 }

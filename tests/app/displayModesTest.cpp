@@ -94,10 +94,12 @@ TEST_F(DisplayModesMenu, ItemsFollowTheAnalysisWindowsAndStartAtTheirDefaults) {
     const std::vector<std::string> capture = Labels(CaptureMenu(frame));
     ASSERT_GE(capture.size(), 8u);
     EXPECT_EQ(capture[0], "Save CSV...");
-    const std::vector<std::string> tail(capture.end() - 5, capture.end());
+    // The reference traces' items close the menu.
+    const std::vector<std::string> tail(capture.end() - 9, capture.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"-", "Trigger Mode", "Persistence", "Average",
-                                              "Roll at Slow Time Bases"}));
-    EXPECT_EQ(capture[capture.size() - 6], "Measurements...") << "after the analysis windows";
+                                              "Roll at Slow Time Bases", "-", "Save as Reference",
+                                              "Load Reference...", "Clear References"}));
+    EXPECT_EQ(capture[capture.size() - 10], "Measurements...") << "after the analysis windows";
 
     const wxMenuItem* trigger = frame->GetMenuBar()->FindItem(Vantor_Trigger_Auto);
     ASSERT_NE(trigger, nullptr);

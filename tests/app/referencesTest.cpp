@@ -14,6 +14,7 @@
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "referenceLayer.h"
 #include "references.h"
@@ -151,4 +152,26 @@ TEST_F(ReferenceTraces, TheProgramsOwnCsvLoadsBackWithItsSamples) {
     const ReferenceInput& ch2 = Layer().Get(1).inputs[0];
     EXPECT_EQ(ch2.input, 2);
     EXPECT_EQ(ch2.volts, (std::vector<double>{-1, -0.75, -0.5, -0.25, 0}));
+}
+
+TEST_F(ReferenceTraces, TheMeasurementsWindowMeasuresAReferenceLikeAnInput) {
+    ASSERT_NO_FATAL_FAILURE(LaunchStopped());
+    // A square wave of 0 and 2 V, 100 samples a period, 20 μs apart: 500 Hz.
+    std::string csv = "Time (ms), Ch 3 (volts)\r\n";
+    for (int i = 0; i < 600; ++i)
+        csv += std::to_string(i * 0.02) + (i % 100 < 50 ? ", 2.0000\r\n" : ", 0.0000\r\n");
+    WriteFile(folder.path / "square.csv", csv);
+    RunMenu(frame, Vantor_Measurements);
+    ASSERT_NE(frame->measurements, nullptr);
+    ASSERT_EQ(Run(Vantor_Load_Reference_B, folder.path / "square.csv").size(), 1u);
+    const std::string table = frame->measurements->TableCsv();
+    EXPECT_NE(table.find("\r\nRef B Ch3,Frequency,Hz,500,"), std::string::npos) << table;
+    EXPECT_NE(table.find("\r\nRef B Ch3,Duty cycle,"), std::string::npos) << table;
+    EXPECT_NE(frame->measurements->TableText('\t').find("Ref B Ch3\tMaximum\t2.000 V"), std::string::npos)
+        << frame->measurements->TableText('\t');
+    // Ch1's rows come first, as the inputs that are on always do.
+    EXPECT_LT(table.find("Ch1,"), table.find("Ref B Ch3,"));
+
+    Run(Vantor_Clear_References);
+    EXPECT_EQ(frame->measurements->TableCsv().find("Ref B"), std::string::npos);
 }
