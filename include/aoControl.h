@@ -31,6 +31,11 @@ public:
     void OnZoomChange(wxCommandEvent& event);
     void OnMouseRelease(wxCommandEvent& event);
     void OnRightClick(wxMouseEvent& event);
+    /// What a typed entry of `value` does.
+    void EnterValue(double value);
+
+private:
+    void Send();
 };
 
 class FreqLabel : public ValueLabel {
@@ -45,6 +50,11 @@ public:
 
     void OnMouseRelease(wxCommandEvent& event);
     void OnRightClick(wxMouseEvent& event);
+    /// What a typed entry of `value` does.
+    void EnterValue(double value);
+
+private:
+    void Send();
 };
 
 /// One analog output: on/off, frequency, amplitude, wave shape and polarity.

@@ -31,8 +31,10 @@ class MainFrame;
 class MeasurementsWindow;
 class PoPanel;
 class PowerMonitor;
+class References;
 class RunControl;
 class SpectrumWindow;
+class Setups;
 class TopGraphPanel;
 class TriggerControl;
 class VantorGraphGL;
@@ -176,6 +178,10 @@ public:
     CompleteSweep lastSweep;
     /// The trigger mode, persistence, averaging and roll of the Capture menu.
     DisplayModes* displayModes;
+    /// "Save Setup..." and "Load Setup...".
+    Setups* setups;
+    /// Ref A and Ref B: the Capture menu's reference traces.
+    References* references;
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 

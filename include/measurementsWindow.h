@@ -64,6 +64,13 @@ public:
     std::string TableCsv() const;
 
     std::array<InputMeasurements, 4> inputs;
+    /// A reference's input, measured once as it was kept: "Ref A Ch1".
+    struct ReferenceMeasurements {
+        std::string name;
+        int input = 0;  ///< 0 to 3, for its colour
+        InputMeasurements measured;
+    };
+    std::vector<ReferenceMeasurements> references;
     wxDataViewListCtrl* table;
     wxDataViewListCtrl* cursorTable;
     wxButton* resetButton;
@@ -78,6 +85,18 @@ private:
     unsigned seenPictureChanges;  ///< the data manager's count the statistics began at
     SweepTiming seenTiming;       ///< the timing of the sweeps the statistics began with
     wxTimer displayTimer;
+    std::vector<std::string> rowNames;    ///< the input cell of each row, as built
+    unsigned long seenReferences = ~0ul;  ///< the reference layer's revision `references` were measured at
+    /// Measures the references again when they have changed.
+    void MeasureReferences();
+    /// What each group of rows shows, in the table's order: its name, the
+    /// input whose colour it wears and its measurements.
+    struct RowGroup {
+        std::string name;
+        int input;
+        const InputMeasurements* measured;
+    };
+    std::vector<RowGroup> RowGroups() const;
     wxLongLong lastDisplay = 0;
     bool cursorsPlaced = false;
 

@@ -32,6 +32,8 @@ public:
     void OnChange(wxCommandEvent& event);
     void OnMouseRelease(wxCommandEvent& event);
     void OnRightClick(wxMouseEvent& event);
+    /// What a typed entry of `value` does.
+    void EnterValue(double value);
 };
 
 class PulseFreqLabel : public ValueLabel {
@@ -46,6 +48,8 @@ public:
 
     void OnMouseRelease(wxCommandEvent& event);
     void OnRightClick(wxMouseEvent& event);
+    /// What a typed entry of `value` does.
+    void EnterValue(double value);
 };
 
 /// One pulse output: on/off, frequency and duty.

@@ -49,8 +49,18 @@ void AmpSlider::OnMouseRelease(wxCommandEvent& event) {
 void AmpSlider::OnRightClick(wxMouseEvent& event) {
     TypeInValue(*this, wxString::Format("Enter A%d Amplitude", parent->chID + 1),
                 wxString::Format("%.4g", GetValue()));
-    Vantor_set_AX_amplitude(Vantor, parent->chID + 1, GetValue());
+    Send();
     event.Skip(true);
+}
+
+void AmpSlider::EnterValue(double value) {
+    SetValue(value);
+    UpdateLabel();
+    Send();
+}
+
+void AmpSlider::Send() {
+    Vantor_set_AX_amplitude(Vantor, parent->chID + 1, GetValue());
 }
 
 FreqLabel::FreqLabel(wxWindow* drawWindow, wxSlider* parentSlider)
@@ -81,8 +91,18 @@ void FreqSlider::OnMouseRelease(wxCommandEvent& event) {
 void FreqSlider::OnRightClick(wxMouseEvent& event) {
     TypeInValue(*this, wxString::Format("Enter A%d Frequency", parent->chID + 1),
                 wxString::Format("%.4g", GetValue()));
-    Vantor_set_AX_frequency_in_hz(Vantor, parent->chID + 1, GetValue());
+    Send();
     event.Skip(true);
+}
+
+void FreqSlider::EnterValue(double value) {
+    SetValue(value);
+    UpdateLabel();
+    Send();
+}
+
+void FreqSlider::Send() {
+    Vantor_set_AX_frequency_in_hz(Vantor, parent->chID + 1, GetValue());
 }
 
 AoControl::AoControl(wxStaticBox* drawWindow, const wxString& title, int chID)

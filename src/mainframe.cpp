@@ -19,10 +19,12 @@
 #include "measurementsWindow.h"
 #include "poControl.h"
 #include "powerMonitor.h"
+#include "references.h"
 #include "runControl.h"
 #include "screenScale.h"
 #include "spectrumWindow.h"
 #include "thresholdLayer.h"
+#include "setups.h"
 #include "triggerControl.h"
 #include "updateCheck.h"
 
@@ -156,6 +158,9 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
     decoderAnnotations = static_cast<DecoderAnnotationLayer*>(
         graphPanel->AddLayer(std::make_unique<DecoderAnnotationLayer>(), LayerPlace::UnderTraces));
     graphPanel->AddLayer(std::make_unique<ThresholdLayer>(), LayerPlace::UnderTraces);
+    setups = new Setups(this);
+    references = new References(this);
+    references->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
@@ -178,6 +183,8 @@ MainFrame::~MainFrame() {
         dManager->Wait();
     }
     delete dManager;
+    delete references;
+    delete setups;
     delete displayModes;
     delete triggerTab;
     for (LevelShifterTab* tab : channelTabs)
@@ -188,6 +195,8 @@ void MainFrame::BuildMenus() {
     auto* fileMenu = new wxMenu;
     fileMenu->Append(Vantor_Update, "Check For &Updates...\tCtrl-U", "Check for updates");
     fileMenu->Append(Vantor_FW_Update, "Update firmware...", "Force a firmware update");
+    fileMenu->Append(Vantor_Save_Setup, "Save Setup...", "Save every setting of the window to a file");
+    fileMenu->Append(Vantor_Load_Setup, "Load Setup...", "Put back the settings saved in a file");
     fileMenu->Append(Vantor_Quit, "E&xit\tAlt-X", "Quit this program");
 
     auto* captureMenu = new wxMenu;

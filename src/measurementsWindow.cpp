@@ -19,6 +19,8 @@
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
+#include "referenceLayer.h"
+#include "references.h"
 #include "screenScale.h"
 #include "windowPlacement.h"
 
@@ -265,19 +267,69 @@ void MeasurementsWindow::ResetStatistics() {
     }
 }
 
+std::vector<MeasurementsWindow::RowGroup> MeasurementsWindow::RowGroups() const {
+    std::vector<RowGroup> groups;
+    for (int c = 0; c < 4; ++c) {
+        if (inputs[c].on)
+            groups.push_back({InputName(c, false), c, &inputs[c]});
+    }
+    for (const ReferenceMeasurements& reference : references)
+        groups.push_back({reference.name, reference.input, &reference.measured});
+    return groups;
+}
+
+void MeasurementsWindow::MeasureReferences() {
+    ReferenceLayer* layer = owner->references->layer;
+    if (layer->Revision() == seenReferences)
+        return;
+    seenReferences = layer->Revision();
+    references.clear();
+    for (int r = 0; r < ReferenceLayer::kCount; ++r) {
+        for (const ReferenceInput& input : layer->Get(r).inputs) {
+            ReferenceMeasurements reference;
+            reference.name =
+                std::string("Ref ") + static_cast<char>('A' + r) + " Ch" + std::to_string(input.input);
+            reference.input = input.input - 1;
+            const int detent =
+                static_cast<int>(std::find(ZoomSlider::zoom, ZoomSlider::zoom + ZoomSlider::numSteps,
+                                           static_cast<int>(input.mVdiv)) -
+                                 ZoomSlider::zoom);
+            const double gain = ZoomSlider::gain[std::min(detent, ZoomSlider::numSteps - 1)];
+            const Measurement m =
+                Measure(input.volts, SweepFacts{input.intervalSeconds, ResolutionAtGain(gain),
+                                                ConverterEdges(gain, input.mVmid / 1000)});
+            InputMeasurements& measured = reference.measured;
+            measured.on = true;
+            measured.measured = true;
+            measured.clipped = m.clipped;
+            measured.readings = m.readings;
+            // A reference does not change: its one reading is its statistics.
+            for (std::size_t q = 0; q < kQuantities; ++q) {
+                if (measured.readings[q].valid)
+                    measured.statistics[q].Add(measured.readings[q].value);
+            }
+            references.push_back(std::move(reference));
+        }
+    }
+}
+
 void MeasurementsWindow::RebuildRows() {
     std::vector<int> wanted;
-    for (int c = 0; c < 4; ++c) {
-        for (std::size_t q = 0; q < kQuantities && inputs[c].on; ++q)
-            wanted.push_back(c);
+    std::vector<std::string> names;
+    for (const RowGroup& group : RowGroups()) {
+        for (std::size_t q = 0; q < kQuantities; ++q) {
+            wanted.push_back(group.input);
+            names.push_back(group.name);
+        }
     }
-    if (wanted == rows->rowInput)
+    if (wanted == rows->rowInput && names == rowNames)
         return;
     table->DeleteAllItems();
     rows->rowInput = wanted;
+    rowNames = names;
     for (std::size_t r = 0; r < wanted.size(); ++r) {
         wxVector<wxVariant> cells;
-        cells.push_back(wxVariant(wxString(InputName(wanted[r], false))));
+        cells.push_back(wxVariant(wxString::FromUTF8(names[r])));
         cells.push_back(wxVariant(wxString(QuantityName(static_cast<Quantity>(r % kQuantities)))));
         for (unsigned c = 2; c < kColumnCount; ++c)
             cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
@@ -291,16 +343,18 @@ void MeasurementsWindow::SetRow(unsigned row, const std::array<std::string, kCol
 
 void MeasurementsWindow::ShowReadings() {
     lastDisplay = wxGetLocalTimeMillis();
+    MeasureReferences();
     RebuildRows();
+    const std::vector<RowGroup> groups = RowGroups();
     for (unsigned row = 0; row < rows->rowInput.size(); ++row) {
-        const int inputIndex = rows->rowInput[row];
-        const InputMeasurements& input = inputs[inputIndex];
+        const RowGroup& group = groups[row / kQuantities];
+        const InputMeasurements& input = *group.measured;
         const auto q = static_cast<Quantity>(row % kQuantities);
         const char* unit = QuantityUnit(q);
         const Reading& reading = input.readings[row % kQuantities];
         const RunningStatistics& s = input.statistics[row % kQuantities];
         const bool any = s.count() > 0;
-        SetRow(row, {InputName(inputIndex, input.clipped), QuantityName(q),
+        SetRow(row, {group.name + (input.clipped ? " (clipped)" : ""), QuantityName(q),
                      reading.valid ? FormatSI(reading.value, unit) : kNone,
                      reading.valid ? "\xc2\xb1 " + FormatSI(reading.uncertainty, unit) : kNone,
                      any ? FormatSI(s.min(), unit) : kNone, any ? FormatSI(s.max(), unit) : kNone,
@@ -356,13 +410,13 @@ std::string MeasurementsWindow::TableText(char separator) const {
 
 std::string MeasurementsWindow::TableCsv() const {
     std::string text = "Input,Reading,Unit,Value,Uncertainty (k=2),Min,Max,Mean,Std dev,Count,Clipped\r\n";
-    for (int c = 0; c < 4; ++c) {
-        const InputMeasurements& input = inputs[c];
-        for (std::size_t q = 0; q < kQuantities && input.on; ++q) {
+    for (const RowGroup& group : RowGroups()) {
+        const InputMeasurements& input = *group.measured;
+        for (std::size_t q = 0; q < kQuantities; ++q) {
             const Reading& r = input.readings[q];
             const RunningStatistics& s = input.statistics[q];
             const bool any = s.count() > 0;
-            text += InputName(c, false) + "," + QuantityName(static_cast<Quantity>(q)) + "," +
+            text += group.name + "," + QuantityName(static_cast<Quantity>(q)) + "," +
                     QuantityUnit(static_cast<Quantity>(q)) + "," + (r.valid ? Number(r.value) : "") + "," +
                     (r.valid ? Number(r.uncertainty) : "") + "," + (any ? Number(s.min()) : "") + "," +
                     (any ? Number(s.max()) : "") + "," + (any ? Number(s.mean()) : "") + "," +

@@ -62,6 +62,12 @@ void DutySlider::OnRightClick(wxMouseEvent& event) {
     event.Skip(true);
 }
 
+void DutySlider::EnterValue(double value) {
+    SetValue(value);
+    UpdateLabel();
+    Panel()->dutyNeedsUpdate = true;
+}
+
 PulseFreqLabel::PulseFreqLabel(wxWindow* drawWindow, wxSlider* parentSlider)
     : ValueLabel(drawWindow, parentSlider, "", wxSize(60, 15)) {}
 
@@ -93,6 +99,12 @@ void PulseFreqSlider::OnRightClick(wxMouseEvent& event) {
                 wxString::Format("%.4g", GetValue()));
     Panel()->freqNeedsUpdate = true;
     event.Skip(true);
+}
+
+void PulseFreqSlider::EnterValue(double value) {
+    SetValue(value);
+    UpdateLabel();
+    Panel()->freqNeedsUpdate = true;
 }
 
 PoControl::PoControl(wxStaticBox* drawWindow, const wxString& title, int chID)

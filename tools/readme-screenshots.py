@@ -14,6 +14,9 @@ docs/persistence.png: input 1 alone, A1's sine at about 1 kHz triggered at
 500 μs/div with Infinite persistence while its frequency wanders by a few per
 cent: the later periods spread into a band. The menu item is chosen through
 the accessibility interface's action, as a screen reader chooses it.
+docs/reference.png: the same sine kept as Ref A, then A1's frequency raised
+by a tenth and the time base made faster: the live trace runs ahead of the
+reference, which stays where it was taken.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -106,6 +109,17 @@ def set_up_persistence(s):
     s.wait_for_sweeps(3)
 
 
+def set_up_reference(s):
+    """Persistence off, the sine kept as Ref A, then a faster sine on a faster time base."""
+    choose_menu_item(s, "Persistence", "Off")
+    s.wait_for_sweeps(3)
+    choose_menu_item(s, "Save as Reference", "Ref A")
+    first_slider_of_range(s, ANALOG_FREQUENCY_RANGE).queryValue().currentValue = ONE_KILOHERTZ + 4
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * (FIVE_HUNDRED_US_PER_DIV + 1)
+    s.wait_for(lambda: s.state()["interval_us"] == 1.0, "200 μs/div")
+    s.wait_for_sweeps(3)
+
+
 def shoot(s, windows, out):
     """The part of the screen that holds `windows`, saved as `out`."""
     boxes = [s.window_geometry(w) for w in windows]
@@ -141,6 +155,8 @@ def main():
             s.click_cursors(False)
             set_up_persistence(s)
             shoot(s, [s.window], os.path.join(args.docs, "persistence.png"))
+            set_up_reference(s)
+            shoot(s, [s.window], os.path.join(args.docs, "reference.png"))
             # Afresh, without the measurements window or persistence; the
             # accessibility bus, and this process's connection to it, stay.
             s.exit_app()

@@ -92,16 +92,17 @@ class DisplayModesMenu : public AppTest {};
 TEST_F(DisplayModesMenu, ItemsFollowTheAnalysisWindowsAndStartAtTheirDefaults) {
     ASSERT_NO_FATAL_FAILURE(Launch("absent"));
     const std::vector<std::string> capture = Labels(CaptureMenu(frame));
-    ASSERT_GE(capture.size(), 12u);
+    ASSERT_GE(capture.size(), 16u);
     EXPECT_EQ(capture[0], "Save CSV...");
-    // The protocol decoding items come last, after the display modes.
-    const std::vector<std::string> decoding(capture.end() - 3, capture.end());
-    EXPECT_EQ(decoding, (std::vector<std::string>{"-", "Decoders...", "Save sigrok Session..."}));
-    const std::vector<std::string> displayItems(capture.end() - 8, capture.end() - 3);
-    EXPECT_EQ(displayItems, (std::vector<std::string>{"-", "Trigger Mode", "Persistence", "Average",
-                                                      "Roll at Slow Time Bases"}));
-    EXPECT_EQ(capture[capture.size() - 10], "Measurements...") << "after the analysis windows";
-    EXPECT_EQ(capture[capture.size() - 9], "Spectrum...") << "after the analysis windows";
+    // The protocol decoding items follow the display modes, and the
+    // reference traces' items close the menu.
+    const std::vector<std::string> tail(capture.end() - 12, capture.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"-", "Trigger Mode", "Persistence", "Average",
+                                              "Roll at Slow Time Bases", "-", "Decoders...",
+                                              "Save sigrok Session...", "-", "Save as Reference",
+                                              "Load Reference...", "Clear References"}));
+    EXPECT_EQ(capture[capture.size() - 14], "Measurements...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 13], "Spectrum...") << "after the analysis windows";
 
     const wxMenuItem* trigger = frame->GetMenuBar()->FindItem(Vantor_Trigger_Auto);
     ASSERT_NE(trigger, nullptr);

@@ -569,6 +569,44 @@ def spectrum_window_markers(s):
     s.screen("spectrum")
 
 
+def bench_settings(state):
+    """What a setup puts back in the instrument."""
+    return {key: state[key] for key in ("channels", "trigger", "analog", "pulse", "interval_us")}
+
+
+@journey("speed=10")
+def setup_saved_then_loaded_after_a_restart(s):
+    s.wait_for_socket()
+    connected(s)
+    s.click(s.widget("toggle button", "Ch2 Off"))
+    s.wait_for(lambda: s.state()["channels"][1]["on"], "channel 2 on")
+    s.click(s.widget("toggle button", "Trigger Off"))
+    s.wait_for(lambda: s.state()["trigger"]["on"], "the trigger on")
+    s.click(s.widget("radio button", "Falling Edge"))
+    s.wait_for(lambda: s.state()["trigger"]["edge"] == "falling", "the falling edge")
+    s.click(s.widget("toggle button", "A1 Off"))
+    s.wait_for(lambda: s.state()["analog"][0]["on"], "A1 on")
+    s.click(s.widget("toggle button", "P2 Off"))
+    s.wait_for(lambda: s.state()["pulse"][1]["on"], "P2 on")
+    saved = bench_settings(s.state())
+
+    path = os.path.join(s.artifacts, "bench.vantor")
+    menu_item(s, "File", "Save Setup...")
+    save_through_dialog(s, "Save setup", path)
+    check(s.exit_app() == 0, "the program did not exit cleanly")
+
+    s.start_app()
+    connected(s)
+    check(bench_settings(s.state()) != saved, "a new start already holds the saved settings")
+    menu_item(s, "File", "Load Setup...")
+    s.type_into(s.dialog_window("Load setup"), "ctrl+l")
+    s.type_into(s.dialog_window("Load setup"), text=path)
+    s.close_dialog("Load setup")
+    s.wait_for(lambda: bench_settings(s.state()) == saved, "the instrument to hold the saved settings")
+    s.widget("toggle button", "Trigger On")
+    s.widget("toggle button", "A1 On")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--vantor", help="the program to run")

@@ -1,0 +1,29 @@
+// Reading back the sweep CSV the program saves, to keep it as a reference
+// trace: the time column and one volts column for each input it holds.
+#ifndef VANTOR_REFERENCE_CSV_H
+#define VANTOR_REFERENCE_CSV_H
+
+#include <string>
+#include <vector>
+
+/// One input of a sweep as saved.
+struct ReferenceTrace {
+    int input = 1;  ///< 1 to 4
+    std::vector<double> volts;
+};
+
+struct ReferenceSweep {
+    double intervalSeconds = 0;  ///< between two samples
+    std::vector<ReferenceTrace> traces;
+};
+
+/// The most rows a saved sweep has: one input at the slowest time bases,
+/// 12 divisions of 400 samples each, four times over.
+constexpr std::size_t kMostReferenceRows = 48 * 400;
+
+/// Reads a CSV as the program writes it ("Time (ms)" or "Time  (s)", then
+/// "Ch N (volts)" columns). On success fills `sweep` and returns an empty
+/// string; otherwise returns why, naming the line, and leaves `sweep` alone.
+std::string ReadReferenceCsv(const std::string& text, ReferenceSweep* sweep);
+
+#endif  // VANTOR_REFERENCE_CSV_H

@@ -1,0 +1,361 @@
+#include "setups.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/tglbtn.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "VantorGraph.h"
+#include "aoControl.h"
+#include "dataManager.h"
+#include "displayModes.h"
+#include "fileSave.h"
+#include "horizontalControl.h"
+#include "inputControl.h"
+#include "levelShifter.h"
+#include "mainframe.h"
+#include "measurementsWindow.h"
+#include "onOffButton.h"
+#include "poControl.h"
+#include "runControl.h"
+#include "triggerControl.h"
+
+const char* const Setups::kWildcard = "Vantor setups (*.vantor)|*.vantor";
+
+namespace {
+
+/// A setup is a few kilobytes: anything much larger is not one.
+constexpr std::streamoff kLargestSetup = 1 << 20;
+
+// What a user's click, release or menu choice raises, sent to the same handlers.
+
+void Send(wxWindow* widget, wxEventType type, int value) {
+    wxCommandEvent event(type, widget->GetId());
+    event.SetEventObject(widget);
+    event.SetInt(value);
+    widget->GetEventHandler()->ProcessEvent(event);
+}
+
+void SwitchTo(wxToggleButton* button, bool on) {
+    if (button->GetValue() == on)
+        return;
+    button->SetValue(on);
+    Send(button, wxEVT_TOGGLEBUTTON, on);
+}
+
+void Choose(wxRadioButton* button) {
+    if (button->GetValue())
+        return;
+    button->SetValue(true);
+    Send(button, wxEVT_RADIOBUTTON, 1);
+}
+
+/// The thumb let go at `position`.
+void Release(wxSlider* slider, int position) {
+    slider->SetValue(position);
+    wxScrollEvent release(wxEVT_SCROLL_CHANGED, slider->GetId(), position,
+                          slider->GetWindowStyle() & wxSL_VERTICAL ? wxVERTICAL : wxHORIZONTAL);
+    release.SetEventObject(slider);
+    slider->GetEventHandler()->ProcessEvent(release);
+}
+
+void Pick(wxChoice* choice, const wxString& text) {
+    const int index = choice->FindString(text, true);
+    if (index == wxNOT_FOUND || index == choice->GetSelection())
+        return;
+    choice->SetSelection(index);
+    Send(choice, wxEVT_CHOICE, index);
+}
+
+/// A menu item chosen: a radio item goes on, a check item to `checked`.
+void ChooseMenuItem(MainFrame* frame, int id, bool checked = true) {
+    wxMenuItem* item = frame->GetMenuBar()->FindItem(id);
+    if (!item)
+        return;
+    if (item->IsCheckable()) {
+        if (item->IsChecked() == checked)
+            return;
+        item->Check(checked);
+    }
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetInt(checked ? 1 : 0);
+    frame->GetEventHandler()->ProcessEvent(command);
+}
+
+/// A tab dragged to `level` and let go.
+void DragTab(MainFrame* frame, LevelShifterTab* tab, double level) {
+    if (tab->level == level)
+        return;
+    tab->SetLevel(level);
+    frame->leftShifterPanel->Refresh();
+    frame->rightShifterPanel->Refresh();
+    frame->graphPanel->Refresh();
+    frame->dManager->Interrupt();
+}
+
+template <class T, size_t N>
+int IndexOf(const T (&table)[N], T value) {
+    return static_cast<int>(std::find(table, table + N, value) - table);
+}
+
+void ApplyInputs(MainFrame* frame, const SetupSettings& setup) {
+    // Inputs switched on first, so that an input going off never leaves the
+    // window with none on for a moment (which would stop the sweeps).
+    for (bool on : {true, false}) {
+        for (int i = 0; i < 4; ++i) {
+            if (setup.inputs[i].on == on)
+                SwitchTo(frame->icPanels[i]->ooButton, on);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const SetupInput& input = setup.inputs[i];
+        InputControl* control = frame->icPanels[i];
+        if (input.millivoltsPerDivision && *input.millivoltsPerDivision != control->mVdiv)
+            Release(control->zSlider->slider, IndexOf(ZoomSlider::zoom, *input.millivoltsPerDivision));
+        if (input.level)
+            DragTab(frame, frame->channelTabs[i], *input.level);
+    }
+}
+
+void ApplyDisplay(MainFrame* frame, const SetupSettings& setup) {
+    HorizontalControl* horizontal = frame->hcPanel;
+    if (setup.microsecondsPerDivision) {
+        const int index = IndexOf(TimeSlider::uSecDiv, *setup.microsecondsPerDivision);
+        if (index != horizontal->tSlider->GetValue())
+            Release(horizontal->tSlider->slider, 10 * index);
+    }
+    if (setup.xyDisplay)
+        Choose(*setup.xyDisplay ? horizontal->xyButton : horizontal->ytButton);
+    if (setup.xInput)
+        Pick(horizontal->xDataChoice, horizontal->xyChoices[*setup.xInput - 1]);
+    if (setup.yInput)
+        Pick(horizontal->yDataChoice, horizontal->xyChoices[*setup.yInput - 1]);
+}
+
+/// After the inputs and the display: the source must be an input that is on,
+/// and X-Y display holds the trigger off.
+void ApplyTrigger(MainFrame* frame, const SetupSettings& setup) {
+    TriggerControl* trigger = frame->tcPanel;
+    const SetupTrigger& to = setup.trigger;
+    if (to.on && trigger->ooButton->IsEnabled())
+        SwitchTo(trigger->ooButton, *to.on);
+    if (to.source && frame->icPanels[*to.source - 1]->ooButton->GetValue())
+        Choose(trigger->chButtons[*to.source - 1]);
+    if (to.risingEdge)
+        Choose(*to.risingEdge ? trigger->risingEdgeButton : trigger->fallingEdgeButton);
+    if (to.level)
+        DragTab(frame, frame->triggerTab, *to.level);
+}
+
+/// An output going on gets its settings first and one going off loses its
+/// signal first: it never puts out what the setup does not hold.
+void ApplyOutputs(MainFrame* frame, const SetupSettings& setup) {
+    for (int i = 0; i < 2; ++i) {
+        const SetupAnalogOutput& to = setup.analogOutputs[i];
+        AoControl* control = frame->aoPanel->aoControls[i];
+        if (to.on == false)
+            SwitchTo(control->ooButton, false);
+        if (to.triangle)
+            Choose(*to.triangle ? control->triButton : control->sinButton);
+        if (to.unipolar)
+            Choose(*to.unipolar ? control->uniButton : control->biButton);
+        if (to.frequencyHz && *to.frequencyHz != control->fSlider->GetValue())
+            control->fSlider->EnterValue(*to.frequencyHz);
+        if (to.amplitudeVolts && *to.amplitudeVolts != control->aSlider->GetValue())
+            control->aSlider->EnterValue(*to.amplitudeVolts);
+        if (to.on == true)
+            SwitchTo(control->ooButton, true);
+    }
+    for (int i = 0; i < 2; ++i) {
+        const SetupPulseOutput& to = setup.pulseOutputs[i];
+        PoControl* control = frame->poPanel->poControls[i];
+        if (to.on == false)
+            SwitchTo(control->ooButton, false);
+        if (to.frequencyHz && *to.frequencyHz != control->pfSlider->GetValue())
+            control->pfSlider->EnterValue(*to.frequencyHz);
+        if (to.dutyPercent && *to.dutyPercent != control->dSlider->slider->GetValue())
+            control->dSlider->EnterValue(*to.dutyPercent);
+        if (to.on == true)
+            SwitchTo(control->ooButton, true);
+    }
+}
+
+void ApplyCaptureModes(MainFrame* frame, const SetupSettings& setup) {
+    if (setup.normalTriggerMode)
+        ChooseMenuItem(frame, *setup.normalTriggerMode ? Vantor_Trigger_Normal : Vantor_Trigger_Auto);
+    if (setup.persistenceSeconds) {
+        const int ids[] = {Vantor_Persistence_Off, Vantor_Persistence_Half_Second,
+                           Vantor_Persistence_Two_Seconds, Vantor_Persistence_Ten_Seconds,
+                           Vantor_Persistence_Infinite};
+        for (size_t i = 0; i < kSetupPersistences.size(); ++i) {
+            if (kSetupPersistences[i] == *setup.persistenceSeconds)
+                ChooseMenuItem(frame, ids[i]);
+        }
+    }
+    if (setup.averageDepth) {
+        const int ids[] = {Vantor_Average_Off, Vantor_Average_2,  Vantor_Average_4,  Vantor_Average_8,
+                           Vantor_Average_16,  Vantor_Average_64, Vantor_Average_256};
+        for (size_t i = 0; i < kSetupAverageDepths.size(); ++i) {
+            if (kSetupAverageDepths[i] == *setup.averageDepth)
+                ChooseMenuItem(frame, ids[i]);
+        }
+    }
+    if (setup.roll)
+        ChooseMenuItem(frame, Vantor_Roll, *setup.roll);
+}
+
+void ApplyMeasurements(MainFrame* frame, const SetupSettings& setup) {
+    const SetupMeasurements& to = setup.measurements;
+    if (to.open == false && frame->measurements)
+        frame->measurements->Close(true);
+    if (to.open == true && !frame->measurements)
+        ChooseMenuItem(frame, Vantor_Measurements);
+    MeasurementsWindow* window = frame->measurements;
+    if (!window)
+        return;
+    if (to.cursorInput)
+        Pick(window->cursorInput, wxString::Format("Ch%d", *to.cursorInput));
+    if (to.cursors && window->cursorsBox->GetValue() != *to.cursors) {
+        window->cursorsBox->SetValue(*to.cursors);
+        Send(window->cursorsBox, wxEVT_CHECKBOX, *to.cursors);
+    }
+    // As a drag of each cursor leaves them.
+    TraceCursors& cursors = frame->graphPanel->cursors;
+    if (to.cursorSeconds || to.cursorVolts) {
+        if (to.cursorSeconds)
+            std::copy(to.cursorSeconds->begin(), to.cursorSeconds->end(), cursors.seconds);
+        if (to.cursorVolts)
+            std::copy(to.cursorVolts->begin(), to.cursorVolts->end(), cursors.volts);
+        Send(frame->graphPanel, VANTOR_CURSORS_MOVED, 0);
+        frame->graphPanel->Refresh();
+    }
+}
+
+}  // namespace
+
+Setups::Setups(MainFrame* frame) : frame(frame) {
+    frame->Bind(wxEVT_MENU, &Setups::OnSave, this, Vantor_Save_Setup);
+    frame->Bind(wxEVT_MENU, &Setups::OnLoad, this, Vantor_Load_Setup);
+}
+
+Setups::~Setups() {
+    frame->Unbind(wxEVT_MENU, &Setups::OnLoad, this, Vantor_Load_Setup);
+    frame->Unbind(wxEVT_MENU, &Setups::OnSave, this, Vantor_Save_Setup);
+}
+
+SetupSettings Setups::Capture() const {
+    SetupSettings setup;
+    for (int i = 0; i < 4; ++i) {
+        const InputControl* input = frame->icPanels[i];
+        setup.inputs[i].on = input->ooButton->GetValue();
+        setup.inputs[i].millivoltsPerDivision = static_cast<int>(input->mVdiv);
+        setup.inputs[i].level = frame->channelTabs[i]->level;
+    }
+    HorizontalControl* horizontal = frame->hcPanel;
+    setup.microsecondsPerDivision = TimeSlider::uSecDiv[horizontal->tSlider->GetValue()];
+    setup.xyDisplay = horizontal->xyButton->GetValue();
+    if (*setup.xyDisplay) {
+        if (const int x = horizontal->GetXData())
+            setup.xInput = x;
+        if (const int y = horizontal->GetYData())
+            setup.yInput = y;
+    }
+    TriggerControl* trigger = frame->tcPanel;
+    setup.trigger.on = trigger->IsOn();
+    if (const int source = trigger->GetSelectedSource())
+        setup.trigger.source = source;
+    setup.trigger.risingEdge = trigger->GetSelectedEdge() == RISING_EDGE;
+    setup.trigger.level = frame->triggerTab->level;
+    setup.runMode = frame->rcPanel->GetSelection();
+    for (int i = 0; i < 2; ++i) {
+        AoControl* analog = frame->aoPanel->aoControls[i];
+        setup.analogOutputs[i] = {analog->ooButton->GetValue(), analog->triButton->GetValue(),
+                                  analog->uniButton->GetValue(), analog->fSlider->GetValue(),
+                                  analog->aSlider->GetValue()};
+        PoControl* pulse = frame->poPanel->poControls[i];
+        setup.pulseOutputs[i] = {pulse->ooButton->GetValue(), pulse->pfSlider->GetValue(),
+                                 pulse->dSlider->slider->GetValue()};
+    }
+    const DisplayModes* modes = frame->displayModes;
+    setup.normalTriggerMode = modes->NormalTrigger();
+    setup.persistenceSeconds = modes->Persistence();
+    setup.averageDepth = modes->AverageDepth();
+    setup.roll = modes->Roll();
+    setup.measurements.open = frame->measurements != nullptr;
+    if (frame->measurements) {
+        const TraceCursors& cursors = frame->graphPanel->cursors;
+        setup.measurements.cursors = frame->measurements->cursorsBox->GetValue();
+        setup.measurements.cursorInput = cursors.channel;
+        setup.measurements.cursorSeconds = std::array<double, 2>{cursors.seconds[0], cursors.seconds[1]};
+        setup.measurements.cursorVolts = std::array<double, 2>{cursors.volts[0], cursors.volts[1]};
+    }
+    return setup;
+}
+
+void Setups::Apply(const SetupSettings& setup) {
+    ApplyInputs(frame, setup);
+    ApplyDisplay(frame, setup);
+    ApplyTrigger(frame, setup);
+    ApplyOutputs(frame, setup);
+    ApplyCaptureModes(frame, setup);
+    ApplyMeasurements(frame, setup);
+    // Last, so that a setup saved on Single takes its one sweep with every
+    // setting in place.
+    if (setup.runMode) {
+        RunControl* run = frame->rcPanel;
+        wxRadioButton* const buttons[] = {run->continuousButton, run->singleButton, run->stopButton};
+        Choose(buttons[*setup.runMode]);
+    }
+}
+
+std::string Setups::Load(const wxString& path) {
+    if (!Vantor.load())
+        return "No instrument is connected: a setup can be loaded once one is.";
+    std::ifstream file(path.fn_str(), std::ios::binary);
+    if (!file)
+        return "It cannot be opened.";
+    file.seekg(0, std::ios::end);
+    if (file.tellg() > kLargestSetup)
+        return "It is far too large to be a setup.";
+    file.seekg(0);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    SetupSettings setup;
+    const std::string why = ReadSetup(text, &setup);
+    if (!why.empty())
+        return why + ".";
+    Apply(setup);
+    return std::string();
+}
+
+void Setups::OnSave(wxCommandEvent&) {
+    wxFileDialog dialog(frame, "Save setup", "", "", kWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string text = WriteSetup(Capture());
+    SaveOrReport(frame, dialog.GetPath(), text.data(), text.size());
+}
+
+void Setups::OnLoad(wxCommandEvent&) {
+    if (!Vantor.load()) {
+        wxMessageBox("No instrument is connected: a setup can be loaded once one is.", "Vantor",
+                     wxOK | wxICON_INFORMATION, frame);
+        return;
+    }
+    wxFileDialog dialog(frame, "Load setup", "", "", kWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string why = Load(dialog.GetPath());
+    if (!why.empty())
+        wxMessageBox(
+            wxString::Format("Could not load \"%s\":\n%s", dialog.GetPath(), wxString::FromUTF8(why)),
+            "Vantor", wxOK | wxICON_ERROR, frame);
+}
