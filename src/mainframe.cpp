@@ -22,9 +22,9 @@
 #include "references.h"
 #include "runControl.h"
 #include "screenScale.h"
+#include "setups.h"
 #include "spectrumWindow.h"
 #include "thresholdLayer.h"
-#include "setups.h"
 #include "triggerControl.h"
 #include "updateCheck.h"
 

@@ -28,8 +28,8 @@
 #include "mainframe.h"
 #include "measurementsWindow.h"
 #include "runControl.h"
-#include "spectrumWindow.h"
 #include "sigrokSession.h"
+#include "spectrumWindow.h"
 #include "updateCheck.h"
 
 namespace {
