@@ -97,23 +97,28 @@ TEST_F(Persistence, AMovingPhaseShowsAsABandFadingWithAgeAndNothingOfItWhileOff)
     const double single = BandCovered();
     EXPECT_LT(single, 0.3) << "persistence off: the last trace alone";
 
-    // However few sweeps a slow machine takes in 2 s, they fill a band.
-    ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Persistence_Two_Seconds));
+    // However few sweeps a slow machine takes, they fill a band. Ten seconds
+    // of persistence, so that a machine slowed by a sanitizer still finds the
+    // traces of the sine lit after switching it off.
+    ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Persistence_Ten_Seconds));
     EXPECT_TRUE(PumpUntil([&] { return BandCovered() > 0.8; }, 30)) << "a band";
+    ASSERT_TRUE(PumpUntil([&] { return layer->BrightnessAt(1, x, probe) > 0; }, 30));
 
-    // The sine gone, its traces fade by their age and are gone after 2 s.
+    // The sine gone, its traces fade by their age and are gone after 10 s.
     Sine(false);
     ASSERT_TRUE(PumpUntil([&] { return layer->BrightnessAt(1, x, probe) > 0; }));
     const float young = layer->BrightnessAt(1, x, probe);
     const wxColour youngPixel = Frame(canvas).At(x, probe);
     EXPECT_NE(youngPixel, kBackground);
-    ASSERT_TRUE(PumpUntil([&] {
-        const float b = layer->BrightnessAt(1, x, probe);
-        return b > 0 && b < young * 0.8;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const float b = layer->BrightnessAt(1, x, probe);
+            return b > 0 && b < young * 0.8;
+        },
+        30));
     const wxColour olderPixel = Frame(canvas).At(x, probe);
     EXPECT_LT(olderPixel.Red(), youngPixel.Red()) << "dimmer on the screen too";
-    ASSERT_TRUE(PumpUntil([&] { return layer->BrightnessAt(1, x, probe) == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return layer->BrightnessAt(1, x, probe) == 0; }, 30));
     EXPECT_EQ(Frame(canvas).At(x, probe), kBackground);
 
     Sine(true);
