@@ -429,16 +429,16 @@ def program_runs(args, rows, log):
                 without = bench.measure()
                 s.open_spectrum()
                 with_window = bench.measure()
-                row = rows["cpu200us_spec"]
+                row = rows["cpu200us_spectrum"]
                 row.add(with_window["cpu_pct"], with_window["others_pct"])
                 row.add_extra("sweeps/s", with_window["sweeps_per_s"])
-                rows["spec_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
-                rows["spec_delta"].add_extra("CPU without %", without["cpu_pct"])
-                rows["spec_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
+                rows["spectrum_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
+                rows["spectrum_delta"].add_extra("CPU without %", without["cpu_pct"])
+                rows["spectrum_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
                                            with_window["others_pct"])
-                rows["spec_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
+                rows["spectrum_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
 
-            guarded([rows["cpu200us_spec"], rows["spec_delta"], rows["spec_gui_delta"]], spectrum)
+            guarded([rows["cpu200us_spectrum"], rows["spectrum_delta"], rows["spectrum_gui_delta"]], spectrum)
 
             def display_modes():
                 # Each mode against the modes off, back to back on one program.
@@ -658,9 +658,9 @@ def make_rows():
         Row("cpu200us_avg64", "CPU, four inputs at 200 μs/div, averaging 64", "%"),
         Row("avg64_delta", "CPU added by averaging 64 at 200 μs/div", "points", 3),
         Row("measure", "measuring a sweep of four inputs × 19 200 samples (GUI thread CPU)", "ms", 0.5, digits=3),
-        Row("cpu200us_spec", "CPU, four inputs at 200 μs/div, spectrum window open", "%"),
-        Row("spec_delta", "CPU added by the spectrum window at 200 μs/div", "points", 3),
-        Row("spec_gui_delta", "GUI thread CPU added by the spectrum window at 200 μs/div", "points"),
+        Row("cpu200us_spectrum", "CPU, four inputs at 200 μs/div, spectrum window open", "%"),
+        Row("spectrum_delta", "CPU added by the spectrum window at 200 μs/div", "points", 3),
+        Row("spectrum_gui_delta", "GUI thread CPU added by the spectrum window at 200 μs/div", "points"),
         Row("spectrum", "spectra of a sweep of four inputs × 19 200 samples, averaged (GUI thread CPU)", "ms", 1,
             digits=3),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
