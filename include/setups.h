@@ -37,6 +37,8 @@ public:
     static const char* const kWildcard;
 
 private:
+    void CaptureSpectrum(SetupSpectrum& to) const;
+    void CaptureDecoders(SetupDecoders& to) const;
     void OnSave(wxCommandEvent& event);
     void OnLoad(wxCommandEvent& event);
 

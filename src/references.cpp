@@ -3,6 +3,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -19,11 +20,13 @@
 #include "onOffButton.h"
 #include "referenceCsv.h"
 #include "referenceLayer.h"
+#include "sigrokSession.h"
 
 namespace {
 
-/// A saved sweep has lines of some 20 characters a column: this is far above
-/// the largest, and keeps a huge file from being read whole.
+/// A saved sweep has lines of some 20 characters a column, and its session
+/// is smaller still: this is far above the largest, and keeps a huge file
+/// from being read whole.
 constexpr std::streamoff kLargestCsv = 8 << 20;
 
 /// The pairs of a trace list, copied under its lock.
@@ -42,6 +45,33 @@ std::vector<std::pair<double, double>> Spread(const std::vector<double>& volts) 
     for (std::size_t i = 0; i < volts.size(); ++i)
         pairs.emplace_back(i / last, volts[i]);
     return pairs;
+}
+
+/// The sweep of a session this program saved: its analog channels are the
+/// inputs they are named after.
+std::string SweepOfSession(const std::string& bytes, ReferenceSweep* sweep) {
+    SessionContent content;
+    std::string why = ReadSigrokSession(bytes, &content);
+    if (!why.empty())
+        return why;
+    ReferenceSweep read;
+    read.intervalSeconds = content.intervalS;
+    for (SessionChannel& channel : content.analog) {
+        const int input =
+            channel.name.size() == 3 && channel.name.rfind("Ch", 0) == 0 ? channel.name[2] - '0' : 0;
+        if (input < 1 || input > 4)
+            return "channel \"" + channel.name + "\" is not an input of this program (Ch1 to Ch4)";
+        if (std::any_of(read.traces.begin(), read.traces.end(),
+                        [&](const ReferenceTrace& trace) { return trace.input == input; }))
+            return "channel \"" + channel.name + "\" comes twice";
+        if (channel.volts.size() > kMostReferenceRows)
+            return "channel \"" + channel.name + "\" has " + std::to_string(channel.volts.size()) +
+                   " samples, more than any sweep of this program (" + std::to_string(kMostReferenceRows) +
+                   ")";
+        read.traces.push_back({input, std::move(channel.volts)});
+    }
+    *sweep = std::move(read);
+    return std::string();
 }
 
 }  // namespace
@@ -68,9 +98,10 @@ void References::AppendMenus(wxMenu* capture) {
     save->Append(Vantor_Save_Reference_B, "Ref B", "Keep the traces on the screen as Ref B");
     capture->AppendSubMenu(save, "Save as Reference", "Keep the traces on the screen to compare against");
     auto* load = new wxMenu;
-    load->Append(Vantor_Load_Reference_A, "Ref A", "Show a saved CSV as Ref A");
-    load->Append(Vantor_Load_Reference_B, "Ref B", "Show a saved CSV as Ref B");
-    capture->AppendSubMenu(load, "Load Reference...", "Show a sweep saved as CSV to compare against");
+    load->Append(Vantor_Load_Reference_A, "Ref A", "Show a saved CSV or sigrok session as Ref A");
+    load->Append(Vantor_Load_Reference_B, "Ref B", "Show a saved CSV or sigrok session as Ref B");
+    capture->AppendSubMenu(load, "Load Reference...",
+                           "Show a sweep saved as CSV or sigrok session to compare against");
     capture->Append(Vantor_Clear_References, "Clear References", "Take the references off the screen");
 }
 
@@ -122,7 +153,9 @@ std::string References::Load(int index, const wxString& path) {
     file.seekg(0);
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ReferenceSweep sweep;
-    const std::string why = ReadReferenceCsv(text, &sweep);
+    // A session is a zip archive, whatever the file is called.
+    const bool session = text.rfind("PK\x03\x04", 0) == 0;
+    const std::string why = session ? SweepOfSession(text, &sweep) : ReadReferenceCsv(text, &sweep);
     if (!why.empty())
         return why + ".";
     // The file holds volts but not the scale they were shown on: each input
@@ -166,7 +199,8 @@ void References::OnSave(wxCommandEvent& event) {
 void References::OnLoad(wxCommandEvent& event) {
     const int index = event.GetId() - Vantor_Load_Reference_A;
     wxFileDialog dialog(frame, wxString::Format("Load Ref %c", 'A' + index), "", "",
-                        "CSV Files (*.csv)|*.csv", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                        "Sweeps (*.csv;*.sr)|*.csv;*.sr|CSV Files (*.csv)|*.csv|sigrok sessions (*.sr)|*.sr",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK)
         return;
     const std::string why = Load(index, dialog.GetPath());

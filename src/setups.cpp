@@ -7,9 +7,11 @@
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/tglbtn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "VantorGraph.h"
 #include "aoControl.h"
 #include "dataManager.h"
+#include "decodersWindow.h"
 #include "displayModes.h"
 #include "fileSave.h"
 #include "horizontalControl.h"
@@ -26,7 +29,9 @@
 #include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "poControl.h"
+#include "protocolDecoding.h"
 #include "runControl.h"
+#include "spectrumWindow.h"
 #include "triggerControl.h"
 
 const char* const Setups::kWildcard = "Vantor setups (*.vantor)|*.vantor";
@@ -68,12 +73,49 @@ void Release(wxSlider* slider, int position) {
     slider->GetEventHandler()->ProcessEvent(release);
 }
 
-void Pick(wxChoice* choice, const wxString& text) {
-    const int index = choice->FindString(text, true);
+void PickIndex(wxChoice* choice, int index) {
     if (index == wxNOT_FOUND || index == choice->GetSelection())
         return;
     choice->SetSelection(index);
     Send(choice, wxEVT_CHOICE, index);
+}
+
+void Pick(wxChoice* choice, const wxString& text) {
+    PickIndex(choice, choice->FindString(text, true));
+}
+
+void Tick(wxCheckBox* box, bool on) {
+    if (box->GetValue() == on)
+        return;
+    box->SetValue(on);
+    Send(box, wxEVT_CHECKBOX, on);
+}
+
+/// The field's arrows or typing leave it at `value`.
+void Spin(wxSpinCtrl* field, int value) {
+    if (field->GetValue() == value)
+        return;
+    field->SetValue(value);
+    wxSpinEvent spin(wxEVT_SPINCTRL, field->GetId());
+    spin.SetEventObject(field);
+    spin.SetPosition(value);
+    field->GetEventHandler()->ProcessEvent(spin);
+}
+
+/// A number as a user types it: a full stop, every digit it needs to read back the same.
+wxString Typed(double value) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return wxString::FromAscii(digits, static_cast<size_t>(end - digits));
+}
+
+/// Text typed into the field and entered.
+void Enter(wxTextCtrl* field, const wxString& text) {
+    field->ChangeValue(text);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    enter.SetString(text);
+    field->GetEventHandler()->ProcessEvent(enter);
 }
 
 /// A menu item chosen: a radio item goes on, a check item to `checked`.
@@ -224,10 +266,8 @@ void ApplyMeasurements(MainFrame* frame, const SetupSettings& setup) {
         return;
     if (to.cursorInput)
         Pick(window->cursorInput, wxString::Format("Ch%d", *to.cursorInput));
-    if (to.cursors && window->cursorsBox->GetValue() != *to.cursors) {
-        window->cursorsBox->SetValue(*to.cursors);
-        Send(window->cursorsBox, wxEVT_CHECKBOX, *to.cursors);
-    }
+    if (to.cursors)
+        Tick(window->cursorsBox, *to.cursors);
     // As a drag of each cursor leaves them.
     TraceCursors& cursors = frame->graphPanel->cursors;
     if (to.cursorSeconds || to.cursorVolts) {
@@ -237,6 +277,98 @@ void ApplyMeasurements(MainFrame* frame, const SetupSettings& setup) {
             std::copy(to.cursorVolts->begin(), to.cursorVolts->end(), cursors.volts);
         Send(frame->graphPanel, VANTOR_CURSORS_MOVED, 0);
         frame->graphPanel->Refresh();
+    }
+}
+
+void ApplySpectrum(MainFrame* frame, const SetupSettings& setup) {
+    const SetupSpectrum& to = setup.spectrum;
+    if (to.open == false && frame->spectrum)
+        frame->spectrum->Close(true);
+    if (to.open == true && !frame->spectrum)
+        ChooseMenuItem(frame, Vantor_Spectrum);
+    SpectrumWindow* window = frame->spectrum;
+    if (!window)
+        return;
+    if (to.window)
+        PickIndex(window->windowChoice, *to.window);
+    // The unit before its scale: each unit keeps a scale of its own.
+    if (to.unit)
+        PickIndex(window->unitChoice, *to.unit);
+    if (to.logarithmicAxis)
+        PickIndex(window->axisChoice, *to.logarithmicAxis ? 1 : 0);
+    if (to.removeDc)
+        Tick(window->dcBox, *to.removeDc);
+    if (to.averagingSweeps)
+        Spin(window->averagingSweeps, *to.averagingSweeps);
+    if (to.averaging)
+        PickIndex(window->averagingChoice, *to.averaging);
+    if (to.top || to.range) {
+        if (to.top)
+            window->topField->SetValue(*to.top);
+        if (to.range)
+            window->rangeField->SetValue(*to.range);
+        wxSpinDoubleEvent typed(wxEVT_SPINCTRLDOUBLE, window->topField->GetId(),
+                                window->topField->GetValue());
+        typed.SetEventObject(window->topField);
+        window->topField->GetEventHandler()->ProcessEvent(typed);
+    }
+}
+
+/// The window's decoders replaced by the setup's, each added, set up and
+/// switched as the window's own controls do it.
+void ApplyDecoderList(DecodersWindow* window, const std::vector<SetupDecoder>& decoders) {
+    while (!window->Setups().empty()) {
+        window->decoderList->SetSelection(0);
+        window->RemoveSelected();
+    }
+    for (std::size_t i = 0; i < decoders.size(); ++i) {
+        const SetupDecoder& to = decoders[i];
+        const int index = static_cast<int>(i);
+        const DecoderInfo* info = FindDecoder(to.id);
+        if (!info || !window->AddDecoder(to.id, to.stackedOn))
+            return;
+        if (to.stackedOn < 0) {
+            for (const DecoderChannelInfo& channel : info->channels) {
+                const auto wanted = to.channels.find(channel.id);
+                const int input = wanted == to.channels.end() ? -1 : wanted->second;
+                const auto& mapped = window->Setups()[i].channels;
+                const auto now = mapped.find(channel.id);
+                if ((now == mapped.end() ? -1 : now->second) != input)
+                    window->MapChannel(index, channel.id, input);
+            }
+        }
+        for (const auto& [option, value] : to.options)
+            window->SetOption(index, option, value);
+        for (std::size_t r = 0; r < info->rows.size(); ++r) {
+            if (std::find(to.hiddenRows.begin(), to.hiddenRows.end(), info->rows[r].id) !=
+                to.hiddenRows.end())
+                window->SetRowShown(index, static_cast<int>(r), false);
+        }
+        if (!to.on)
+            window->SetDecoderOn(index, false);
+    }
+}
+
+void ApplyDecoders(MainFrame* frame, const SetupSettings& setup) {
+    const SetupDecoders& to = setup.decoders;
+    if (to.open == false && frame->decoders)
+        frame->decoders->Close(true);
+    if (to.open == true && !frame->decoders)
+        ChooseMenuItem(frame, Vantor_Decoders);
+    DecodersWindow* window = frame->decoders;
+    if (!window)
+        return;
+    if (to.decoders)
+        ApplyDecoderList(window, *to.decoders);
+    for (int input = 0; input < 4; ++input) {
+        const SetupThresholds& thresholds = to.thresholds[input];
+        if (!thresholds.preset)
+            continue;
+        PickIndex(window->presetChoice[input], *thresholds.preset);
+        if (thresholds.lowVolts && thresholds.highVolts) {
+            window->highText[input]->ChangeValue(Typed(*thresholds.highVolts));
+            Enter(window->lowText[input], Typed(*thresholds.lowVolts));
+        }
     }
 }
 
@@ -298,7 +430,52 @@ SetupSettings Setups::Capture() const {
         setup.measurements.cursorSeconds = std::array<double, 2>{cursors.seconds[0], cursors.seconds[1]};
         setup.measurements.cursorVolts = std::array<double, 2>{cursors.volts[0], cursors.volts[1]};
     }
+    CaptureSpectrum(setup.spectrum);
+    CaptureDecoders(setup.decoders);
     return setup;
+}
+
+void Setups::CaptureSpectrum(SetupSpectrum& to) const {
+    to.open = frame->spectrum != nullptr;
+    const SpectrumWindow* window = frame->spectrum;
+    if (!window)
+        return;
+    to.window = window->windowChoice->GetSelection();
+    to.unit = window->unitChoice->GetSelection();
+    to.logarithmicAxis = window->axisChoice->GetSelection() == 1;
+    to.removeDc = window->dcBox->GetValue();
+    to.top = window->topField->GetValue();
+    to.range = window->rangeField->GetValue();
+    to.averaging = window->averagingChoice->GetSelection();
+    to.averagingSweeps = window->averagingSweeps->GetValue();
+}
+
+void Setups::CaptureDecoders(SetupDecoders& to) const {
+    to.open = frame->decoders != nullptr;
+    const DecodersWindow* window = frame->decoders;
+    if (!window)
+        return;
+    std::vector<SetupDecoder> decoders;
+    for (std::size_t i = 0; i < window->Setups().size(); ++i) {
+        const DecoderSetup& decoder = window->Setups()[i];
+        SetupDecoder entry{decoder.id, decoder.stackedOn, decoder.channels, decoder.options, {}, decoder.on};
+        const DecoderInfo* info = FindDecoder(decoder.id);
+        const std::vector<bool>& shown = window->RowsShown()[i];
+        for (std::size_t r = 0; info && r < shown.size(); ++r) {
+            if (!shown[r])
+                entry.hiddenRows.push_back(info->rows[r].id);
+        }
+        decoders.push_back(std::move(entry));
+    }
+    to.decoders = std::move(decoders);
+    for (int input = 0; input < 4; ++input) {
+        SetupThresholds& thresholds = to.thresholds[input];
+        thresholds.preset = window->presetChoice[input]->GetSelection();
+        if (*thresholds.preset == static_cast<int>(ThresholdPreset::Custom)) {
+            thresholds.lowVolts = window->ThresholdsOf(input).lowV;
+            thresholds.highVolts = window->ThresholdsOf(input).highV;
+        }
+    }
 }
 
 void Setups::Apply(const SetupSettings& setup) {
@@ -308,6 +485,8 @@ void Setups::Apply(const SetupSettings& setup) {
     ApplyOutputs(frame, setup);
     ApplyCaptureModes(frame, setup);
     ApplyMeasurements(frame, setup);
+    ApplySpectrum(frame, setup);
+    ApplyDecoders(frame, setup);
     // Last, so that a setup saved on Single takes its one sweep with every
     // setting in place.
     if (setup.runMode) {

@@ -44,18 +44,16 @@ const char* const kUnitNames[] = {"dBV", "Vrms", "dBr (largest peak)"};
 const char* const kUnitColumns[] = {"dBV", "Vrms", "dBr"};
 const char* const kAveragingNames[] = {"Off", "Linear", "Exponential", "Peak hold"};
 
-/// Where each unit's scale starts, and what it may be set to.
+/// Where each unit's scale starts, and how its fields step.
 struct UnitScale {
     SpectrumScale start;
-    double lowestTop, highestTop;
-    double smallestRange, largestRange;
     double increment;
     unsigned digits;
 };
 const UnitScale kUnitScales[] = {
-    {{20.0, 120.0}, -200.0, 100.0, 5.0, 300.0, 10.0, 1},
-    {{4.0, 4.0}, 0.001, 20.0, 0.001, 20.0, 0.1, 3},
-    {{10.0, 120.0}, -200.0, 100.0, 5.0, 300.0, 10.0, 1},
+    {{20.0, 120.0}, 10.0, 1},
+    {{4.0, 4.0}, 0.1, 3},
+    {{10.0, 120.0}, 10.0, 1},
 };
 
 std::string Number(double value, int digits = 9) {
@@ -587,11 +585,12 @@ std::string SpectrumWindow::SpectrumCsv() const {
 }
 
 void SpectrumWindow::SetFieldsForUnit() {
-    const UnitScale& limits = kUnitScales[static_cast<int>(unit)];
+    const UnitScale& steps = kUnitScales[static_cast<int>(unit)];
+    const LevelScaleLimits& limits = kLevelScaleLimits[static_cast<int>(unit)];
     const SpectrumScale& scale = scales[static_cast<int>(unit)];
     for (wxSpinCtrlDouble* field : {topField, rangeField}) {
-        field->SetDigits(limits.digits);
-        field->SetIncrement(limits.increment);
+        field->SetDigits(steps.digits);
+        field->SetIncrement(steps.increment);
     }
     topField->SetRange(limits.lowestTop, limits.highestTop);
     rangeField->SetRange(limits.smallestRange, limits.largestRange);
@@ -600,7 +599,7 @@ void SpectrumWindow::SetFieldsForUnit() {
 }
 
 void SpectrumWindow::ApplyScale(const SpectrumScale& wanted) {
-    const UnitScale& limits = kUnitScales[static_cast<int>(unit)];
+    const LevelScaleLimits& limits = kLevelScaleLimits[static_cast<int>(unit)];
     SpectrumScale scale;
     scale.range = std::clamp(wanted.range, limits.smallestRange, limits.largestRange);
     scale.top = std::clamp(wanted.top, limits.lowestTop, limits.highestTop);

@@ -5,8 +5,10 @@
 #define VANTOR_SETUP_FILE_H
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// The version this program writes, and the newest it reads.
 constexpr int kSetupVersion = 1;
@@ -48,6 +50,40 @@ struct SetupMeasurements {
     std::optional<std::array<double, 2>> cursorVolts;
 };
 
+struct SetupSpectrum {
+    std::optional<bool> open;
+    std::optional<int> window;  ///< a WindowFunction
+    std::optional<int> unit;    ///< 0 dBV, 1 Vrms, 2 dBr
+    std::optional<bool> logarithmicAxis;
+    std::optional<bool> removeDc;
+    std::optional<double> top;  ///< in the unit, which a setup holding them holds too
+    std::optional<double> range;
+    std::optional<int> averaging;        ///< 0 "Off", 1 "Linear", 2 "Exponential", 3 "Peak hold"
+    std::optional<int> averagingSweeps;  ///< 2 to 256
+};
+
+/// One decoder of the decoders window; a decoder is held whole.
+struct SetupDecoder {
+    std::string id;
+    int stackedOn = -1;                          ///< index of an earlier decoder, or -1 on the inputs
+    std::map<std::string, int> channels;         ///< channel id to input 0-3; one left out is not connected
+    std::map<std::string, std::string> options;  ///< option id to value; one left out keeps its default
+    std::vector<std::string> hiddenRows;         ///< annotation row ids
+    bool on = true;
+};
+
+struct SetupThresholds {
+    std::optional<int> preset;       ///< 0 middle, 1.8 V, 3.3 V, 5 V, 4 custom
+    std::optional<double> lowVolts;  ///< with the custom preset only
+    std::optional<double> highVolts;
+};
+
+struct SetupDecoders {
+    std::optional<bool> open;
+    std::optional<std::vector<SetupDecoder>> decoders;
+    std::array<SetupThresholds, 4> thresholds;
+};
+
 struct SetupSettings {
     std::array<SetupInput, 4> inputs;
     std::optional<int> microsecondsPerDivision;  ///< one of the time base's 17 steps
@@ -63,6 +99,8 @@ struct SetupSettings {
     std::optional<int> averageDepth;           ///< 0 for off
     std::optional<bool> roll;
     SetupMeasurements measurements;
+    SetupSpectrum spectrum;
+    SetupDecoders decoders;
 };
 
 /// The settings' allowed values, as the window offers them.
@@ -71,10 +109,16 @@ extern const std::array<int, 17> kSetupTimeBases;     ///< microseconds per divi
 extern const std::array<double, 5> kSetupPersistences;
 extern const std::array<int, 7> kSetupAverageDepths;
 
+/// The names the file gives these choices.
+extern const char* const kSetupLevelUnits[3];
+extern const char* const kSetupAveragingModes[4];
+extern const char* const kSetupThresholdPresets[5];
+
 /// Parses and checks the whole of `text`. On success fills `setup` and returns
 /// an empty string; otherwise returns why, naming the line or the key
 /// ("line 4, column 9: …", "key \"inputs[2].level\": …"), and leaves
-/// `setup` alone.
+/// `setup` alone. A file that holds decoders starts the decoder library to
+/// check them against those installed.
 std::string ReadSetup(const std::string& text, SetupSettings* setup);
 
 /// The setup as JSON text, two-space indented, ending in a newline; the

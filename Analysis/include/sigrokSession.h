@@ -24,4 +24,10 @@ struct SessionContent {
 /// The file's bytes; empty, with the reason in `error`, when it cannot be made.
 std::string SigrokSessionBytes(const SessionContent& content, std::string* error);
 
+/// Reads a session file as this program writes it: the sample rate and the
+/// analog channels, each with its name and volts (logic channels are left
+/// out). On success fills `content` and returns an empty string; otherwise
+/// returns why, naming the member of the archive, and leaves `content` alone.
+std::string ReadSigrokSession(const std::string& bytes, SessionContent* content);
+
 #endif  // VANTOR_SIGROK_SESSION_H

@@ -3,6 +3,7 @@
 #ifndef VANTOR_SPECTRUM_H
 #define VANTOR_SPECTRUM_H
 
+#include <array>
 #include <complex>
 #include <cstddef>
 #include <vector>
@@ -10,6 +11,14 @@
 #include "windowFunctions.h"
 
 struct fftw_plan_s;
+
+/// What the top and the range of the level scale may be set to, in each
+/// unit the levels are shown in: dBV, Vrms and dBr, in that order.
+struct LevelScaleLimits {
+    double lowestTop, highestTop;
+    double smallestRange, largestRange;
+};
+extern const std::array<LevelScaleLimits, 3> kLevelScaleLimits;
 
 struct SpectrumSettings {
     WindowFunction window = WindowFunction::Hann;

@@ -1,6 +1,7 @@
 #include "setupFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,10 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include "protocolDecoding.h"
+#include "spectrum.h"
+#include "windowFunctions.h"
 
 using json = nlohmann::json;
 
@@ -19,11 +24,19 @@ const std::array<int, 17> kSetupTimeBases = {2000000, 1000000, 500000, 200000, 1
 const std::array<double, 5> kSetupPersistences = {0.0, 0.5, 2.0, 10.0,
                                                   std::numeric_limits<double>::infinity()};
 const std::array<int, 7> kSetupAverageDepths = {0, 2, 4, 8, 16, 64, 256};
+const char* const kSetupLevelUnits[3] = {"dBV", "Vrms", "dBr"};
+const char* const kSetupAveragingModes[4] = {"Off", "Linear", "Exponential", "Peak hold"};
+const char* const kSetupThresholdPresets[5] = {
+    "Middle \xc2\xb1"
+    "15 %",
+    "1.8 V", "3.3 V", "5 V", "Custom"};
 
 namespace {
 
 const char* const kRunModes[] = {"Continuous", "Single", "Stop"};
 const char* const kPersistenceNames[] = {"Off", "0.5 s", "2 s", "10 s", "Infinite"};
+const char* const kAxisNames[] = {"Linear", "Logarithmic"};
+constexpr int kCustomPreset = 4;
 // The input range is ±5 V and a tab never leaves the screen, which reaches
 // 4 divisions of 2 V beyond its centre: no level the window can show is larger.
 constexpr double kMaxLevel = 8.0;
@@ -263,10 +276,7 @@ void ReadCaptureModes(const json& root, SetupSettings& setup) {
     setup.roll = Walker::Bool(modes, "captureModes", "roll");
 }
 
-void ReadWindows(const json& root, SetupSettings& setup) {
-    if (!root.contains("windows"))
-        return;
-    const json& windows = Walker::Object(root.at("windows"), "windows", {"measurements"});
+void ReadMeasurements(const json& windows, SetupSettings& setup) {
     if (!windows.contains("measurements"))
         return;
     const std::string path = "windows.measurements";
@@ -278,6 +288,233 @@ void ReadWindows(const json& root, SetupSettings& setup) {
     to.cursorInput = Walker::Integer(window, path, "cursorInput", 1, 4);
     to.cursorSeconds = Walker::Pair(window, path, "cursorSeconds", 24.0);
     to.cursorVolts = Walker::Pair(window, path, "cursorVolts", 100.0);
+}
+
+void ReadSpectrum(const json& windows, SetupSettings& setup) {
+    if (!windows.contains("spectrum"))
+        return;
+    const std::string path = "windows.spectrum";
+    const json& window = Walker::Object(windows.at("spectrum"), path,
+                                        {"open", "window", "unit", "frequencyAxis", "removeDc", "top",
+                                         "range", "averaging", "averagingSweeps"});
+    SetupSpectrum& to = setup.spectrum;
+    to.open = Walker::Bool(window, path, "open");
+    const char* windowNames[kWindowFunctions];
+    for (std::size_t w = 0; w < kWindowFunctions; ++w)
+        windowNames[w] = WindowFunctionName(static_cast<WindowFunction>(w));
+    to.window = Walker::Name(window, path, "window", windowNames);
+    to.unit = Walker::Name(window, path, "unit", kSetupLevelUnits);
+    if (std::optional<int> axis = Walker::Name(window, path, "frequencyAxis", kAxisNames))
+        to.logarithmicAxis = *axis == 1;
+    to.removeDc = Walker::Bool(window, path, "removeDc");
+    to.averaging = Walker::Name(window, path, "averaging", kSetupAveragingModes);
+    to.averagingSweeps = Walker::Integer(window, path, "averagingSweeps", 2, 256);
+    // The scale's limits are the unit's own.
+    for (const char* key : {"top", "range"}) {
+        if (window.contains(key) && !to.unit)
+            Walker::Fail(Walker::Join(path, key), "needs the \"unit\" it is in");
+    }
+    if (to.unit) {
+        const LevelScaleLimits& limits = kLevelScaleLimits[*to.unit];
+        const std::string unit = std::string(" ") + kSetupLevelUnits[*to.unit];
+        to.top = Walker::Number(window, path, "top", limits.lowestTop, limits.highestTop, unit.c_str());
+        to.range =
+            Walker::Number(window, path, "range", limits.smallestRange, limits.largestRange, unit.c_str());
+    }
+}
+
+/// One decoder's entry, as far as it can be checked without the decoders
+/// installed.
+SetupDecoder ReadDecoder(const json& entry, const std::string& path, std::size_t index) {
+    const json& decoder =
+        Walker::Object(entry, path, {"id", "stackedOn", "on", "channels", "options", "hiddenRows"});
+    SetupDecoder to;
+    if (!decoder.contains("id"))
+        Walker::Fail(Walker::Join(path, "id"), "is missing");
+    if (!decoder.at("id").is_string())
+        Walker::Fail(Walker::Join(path, "id"), "is " + Walker::Describe(decoder.at("id")) + ", not text");
+    to.id = decoder.at("id").get<std::string>();
+    if (std::optional<bool> on = Walker::Bool(decoder, path, "on"))
+        to.on = *on;
+    if (std::optional<int> below =
+            Walker::Integer(decoder, path, "stackedOn", 1, std::numeric_limits<int>::max())) {
+        if (static_cast<std::size_t>(*below) > index)
+            Walker::Fail(Walker::Join(path, "stackedOn"),
+                         "is decoder " + std::to_string(*below) + ", which does not come before this one");
+        to.stackedOn = *below - 1;
+    }
+    if (decoder.contains("channels")) {
+        const std::string channelsPath = Walker::Join(path, "channels");
+        const json& channels = decoder.at("channels");
+        if (!channels.is_object())
+            Walker::Fail(channelsPath,
+                         "is " + Walker::Describe(channels) + ", not channels and their inputs");
+        if (to.stackedOn >= 0 && !channels.empty())
+            Walker::Fail(channelsPath, "are given, but a decoder stacked on another reads no inputs");
+        for (auto it = channels.begin(); it != channels.end(); ++it)
+            to.channels[it.key()] = *Walker::Integer(channels, channelsPath, it.key().c_str(), 1, 4) - 1;
+    }
+    if (decoder.contains("options")) {
+        const std::string optionsPath = Walker::Join(path, "options");
+        const json& options = decoder.at("options");
+        if (!options.is_object())
+            Walker::Fail(optionsPath, "is " + Walker::Describe(options) + ", not options and their values");
+        for (auto it = options.begin(); it != options.end(); ++it) {
+            if (!it.value().is_string())
+                Walker::Fail(Walker::Join(optionsPath, it.key()),
+                             "is " + Walker::Describe(it.value()) + ", not text");
+            to.options[it.key()] = it.value().get<std::string>();
+        }
+    }
+    if (decoder.contains("hiddenRows")) {
+        const json& rows = decoder.at("hiddenRows");
+        if (!rows.is_array() ||
+            !std::all_of(rows.begin(), rows.end(), [](const json& r) { return r.is_string(); }))
+            Walker::Fail(Walker::Join(path, "hiddenRows"),
+                         "is " + Walker::Describe(rows) + ", not a list of row ids");
+        for (const json& row : rows)
+            to.hiddenRows.push_back(row.get<std::string>());
+    }
+    return to;
+}
+
+/// Whether `text` is a value of the option as the decoder library takes it.
+bool OptionTakes(const DecoderOptionInfo& option, const std::string& text) {
+    if (!option.values.empty())
+        return std::find(option.values.begin(), option.values.end(), text) != option.values.end();
+    const char* end = text.data() + text.size();
+    if (option.kind == DecoderOptionInfo::Kind::Integer) {
+        long long number = 0;
+        return !text.empty() && std::from_chars(text.data(), end, number).ptr == end;
+    }
+    if (option.kind == DecoderOptionInfo::Kind::Real) {
+        double number = 0;
+        const auto [stop, error] = std::from_chars(text.data(), end, number);
+        return !text.empty() && stop == end && error == std::errc() && std::isfinite(number);
+    }
+    return true;
+}
+
+std::string Listed(const std::vector<std::string>& texts) {
+    std::string list;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == texts.size() ? " or " : ", ") + "\"" + texts[i] + "\"";
+    return list;
+}
+
+/// Each decoder against those installed: its id, where it is stacked, its
+/// channels, options and rows.
+void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string& listPath) {
+    std::string error;
+    if (!StartDecoderLibrary(&error))
+        Walker::Fail(listPath, "cannot be decoded here: " + error);
+    for (std::size_t i = 0; i < decoders.size(); ++i) {
+        const SetupDecoder& decoder = decoders[i];
+        const std::string path = listPath + "[" + std::to_string(i) + "]";
+        const DecoderInfo* info = FindDecoder(decoder.id);
+        if (!info)
+            Walker::Fail(Walker::Join(path, "id"), "\"" + decoder.id + "\" is not a decoder installed here");
+        const bool readsLogic =
+            std::find(info->inputs.begin(), info->inputs.end(), "logic") != info->inputs.end();
+        if (decoder.stackedOn < 0 && !readsLogic)
+            Walker::Fail(Walker::Join(path, "stackedOn"),
+                         "is missing: \"" + decoder.id + "\" decodes the output of another decoder");
+        if (decoder.stackedOn >= 0) {
+            const std::vector<const DecoderInfo*> stackable =
+                DecodersStackableOn(*FindDecoder(decoders[decoder.stackedOn].id));
+            if (std::find(stackable.begin(), stackable.end(), info) == stackable.end())
+                Walker::Fail(Walker::Join(path, "stackedOn"),
+                             "\"" + decoder.id + "\" cannot decode the output of decoder " +
+                                 std::to_string(decoder.stackedOn + 1) + " (\"" +
+                                 decoders[decoder.stackedOn].id + "\")");
+        }
+        for (const auto& [channel, input] : decoder.channels) {
+            if (std::none_of(info->channels.begin(), info->channels.end(),
+                             [&](const DecoderChannelInfo& c) { return c.id == channel; }))
+                Walker::Fail(Walker::Join(Walker::Join(path, "channels"), channel),
+                             "is not a channel of \"" + decoder.id + "\"");
+        }
+        for (const auto& [id, value] : decoder.options) {
+            const std::string optionPath = Walker::Join(Walker::Join(path, "options"), id);
+            const auto option = std::find_if(info->options.begin(), info->options.end(),
+                                             [&](const DecoderOptionInfo& o) { return o.id == id; });
+            if (option == info->options.end())
+                Walker::Fail(optionPath, "is not an option of \"" + decoder.id + "\"");
+            if (!OptionTakes(*option, value))
+                Walker::Fail(optionPath, "\"" + value + "\" is not " +
+                                             (!option->values.empty() ? "one of " + Listed(option->values)
+                                              : option->kind == DecoderOptionInfo::Kind::Integer
+                                                  ? std::string("a whole number")
+                                                  : std::string("a number")));
+        }
+        for (std::size_t r = 0; r < decoder.hiddenRows.size(); ++r) {
+            const std::string& row = decoder.hiddenRows[r];
+            if (std::none_of(info->rows.begin(), info->rows.end(),
+                             [&](const AnnotationRowInfo& a) { return a.id == row; }))
+                Walker::Fail(Walker::Join(path, "hiddenRows") + "[" + std::to_string(r) + "]",
+                             "\"" + row + "\" is not a row of \"" + decoder.id + "\"");
+        }
+    }
+}
+
+void ReadThresholds(const json& window, const std::string& windowPath, SetupDecoders& to) {
+    if (!window.contains("thresholds"))
+        return;
+    const std::string listPath = Walker::Join(windowPath, "thresholds");
+    const json& list = window.at("thresholds");
+    if (!list.is_array() || list.size() != 4)
+        Walker::Fail(listPath, "is " + Walker::Describe(list) + ", not a list of 4 inputs");
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string path = listPath + "[" + std::to_string(i) + "]";
+        const json& entry = Walker::Object(list[i], path, {"preset", "lowVolts", "highVolts"});
+        SetupThresholds& input = to.thresholds[i];
+        input.preset = Walker::Name(entry, path, "preset", kSetupThresholdPresets);
+        input.lowVolts = Walker::Number(entry, path, "lowVolts", -kMaxLevel, kMaxLevel, " V");
+        input.highVolts = Walker::Number(entry, path, "highVolts", -kMaxLevel, kMaxLevel, " V");
+        const bool custom = input.preset == kCustomPreset;
+        for (const char* key : {"lowVolts", "highVolts"}) {
+            if (entry.contains(key) && !custom)
+                Walker::Fail(Walker::Join(path, key), "is set, but only the \"Custom\" preset takes it");
+            if (!entry.contains(key) && custom)
+                Walker::Fail(Walker::Join(path, key), "is missing: the \"Custom\" preset needs it");
+        }
+        if (custom && *input.lowVolts > *input.highVolts)
+            Walker::Fail(Walker::Join(path, "lowVolts"), "lies above highVolts");
+    }
+}
+
+void ReadDecoders(const json& windows, SetupSettings& setup) {
+    if (!windows.contains("decoders"))
+        return;
+    const std::string path = "windows.decoders";
+    const json& window = Walker::Object(windows.at("decoders"), path, {"open", "decoders", "thresholds"});
+    SetupDecoders& to = setup.decoders;
+    to.open = Walker::Bool(window, path, "open");
+    if (window.contains("decoders")) {
+        const std::string listPath = Walker::Join(path, "decoders");
+        const json& list = window.at("decoders");
+        if (!list.is_array())
+            Walker::Fail(listPath, "is " + Walker::Describe(list) + ", not a list of decoders");
+        std::vector<SetupDecoder> decoders;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            decoders.push_back(ReadDecoder(list[i], listPath + "[" + std::to_string(i) + "]", i));
+        ReadThresholds(window, path, to);
+        if (!decoders.empty())
+            CheckInstalled(decoders, listPath);
+        to.decoders = std::move(decoders);
+    } else {
+        ReadThresholds(window, path, to);
+    }
+}
+
+void ReadWindows(const json& root, SetupSettings& setup) {
+    if (!root.contains("windows"))
+        return;
+    const json& windows =
+        Walker::Object(root.at("windows"), "windows", {"measurements", "spectrum", "decoders"});
+    ReadMeasurements(windows, setup);
+    ReadSpectrum(windows, setup);
+    ReadDecoders(windows, setup);
 }
 
 /// What the window cannot show at once: the X-Y picks of inputs that are
@@ -373,6 +610,65 @@ void PutName(Json& object, const char* key, const std::optional<bool>& value, co
         object[key] = *value ? ifTrue : ifFalse;
 }
 
+template <size_t N>
+void PutChoice(Json& object, const char* key, const std::optional<int>& index,
+               const char* const (&names)[N]) {
+    if (index)
+        object[key] = names[*index];
+}
+
+Json SpectrumJson(const SetupSpectrum& spectrum) {
+    Json window = Json::object();
+    Put(window, "open", spectrum.open);
+    if (spectrum.window)
+        window["window"] = WindowFunctionName(static_cast<WindowFunction>(*spectrum.window));
+    PutChoice(window, "unit", spectrum.unit, kSetupLevelUnits);
+    PutName(window, "frequencyAxis", spectrum.logarithmicAxis, kAxisNames[0], kAxisNames[1]);
+    Put(window, "removeDc", spectrum.removeDc);
+    Put(window, "top", spectrum.top);
+    Put(window, "range", spectrum.range);
+    PutChoice(window, "averaging", spectrum.averaging, kSetupAveragingModes);
+    Put(window, "averagingSweeps", spectrum.averagingSweeps);
+    return window;
+}
+
+Json DecodersJson(const SetupDecoders& decoders) {
+    Json window = Json::object();
+    Put(window, "open", decoders.open);
+    if (decoders.decoders) {
+        Json list = Json::array();
+        for (const SetupDecoder& decoder : *decoders.decoders) {
+            Json entry = Json::object();
+            entry["id"] = decoder.id;
+            if (decoder.stackedOn >= 0)
+                entry["stackedOn"] = decoder.stackedOn + 1;
+            entry["on"] = decoder.on;
+            Json channels = Json::object();
+            for (const auto& [channel, input] : decoder.channels)
+                channels[channel] = input + 1;
+            if (decoder.stackedOn < 0)
+                entry["channels"] = channels;
+            entry["options"] = Json(decoder.options);
+            entry["hiddenRows"] = Json(decoder.hiddenRows);
+            list.push_back(entry);
+        }
+        window["decoders"] = list;
+    }
+    if (std::any_of(decoders.thresholds.begin(), decoders.thresholds.end(),
+                    [](const SetupThresholds& input) { return input.preset.has_value(); })) {
+        Json thresholds = Json::array();
+        for (const SetupThresholds& input : decoders.thresholds) {
+            Json entry = Json::object();
+            PutChoice(entry, "preset", input.preset, kSetupThresholdPresets);
+            Put(entry, "lowVolts", input.lowVolts);
+            Put(entry, "highVolts", input.highVolts);
+            thresholds.push_back(entry);
+        }
+        window["thresholds"] = thresholds;
+    }
+    return window;
+}
+
 }  // namespace
 
 std::string WriteSetup(const SetupSettings& setup) {
@@ -446,5 +742,7 @@ std::string WriteSetup(const SetupSettings& setup) {
     Put(measurements, "cursorSeconds", setup.measurements.cursorSeconds);
     Put(measurements, "cursorVolts", setup.measurements.cursorVolts);
     root["windows"]["measurements"] = measurements;
+    root["windows"]["spectrum"] = SpectrumJson(setup.spectrum);
+    root["windows"]["decoders"] = DecodersJson(setup.decoders);
     return root.dump(2) + "\n";
 }

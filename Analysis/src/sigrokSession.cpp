@@ -3,9 +3,13 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 
 namespace {
 
@@ -120,4 +124,161 @@ std::string SigrokSessionBytes(const SessionContent& content, std::string* error
     if (bytes.empty())
         *error = "the archive could not be read back from memory";
     return bytes;
+}
+
+namespace {
+
+/// No member of a sweep's session comes near this: a larger one is not read.
+constexpr zip_uint64_t kLargestMember = 16 << 20;
+
+/// The member's bytes; nothing when the archive has no such member. Throws
+/// the reason when it cannot be read.
+std::optional<std::string> Member(zip_t* archive, const std::string& name) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(archive, name.c_str(), 0, &stat) != 0)
+        return std::nullopt;
+    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kLargestMember)
+        throw "member \"" + name + "\" is far larger than any sweep";
+    zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+    std::string bytes(stat.size, '\0');
+    const zip_int64_t read = file ? zip_fread(file, bytes.data(), stat.size) : -1;
+    if (file)
+        zip_fclose(file);
+    if (read != static_cast<zip_int64_t>(stat.size))
+        throw "member \"" + name + "\" is damaged";
+    return bytes;
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+/// The keys of the metadata's first device, as "key=value" lines give them.
+std::map<std::string, std::string> DeviceKeys(const std::string& metadata) {
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(metadata);
+    std::string line;
+    bool inDevice = false;
+    while (std::getline(lines, line)) {
+        line = Trimmed(line);
+        if (!line.empty() && line[0] == '[') {
+            inDevice = line == "[device 1]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inDevice && equals != std::string::npos)
+            keys[Trimmed(line.substr(0, equals))] = Trimmed(line.substr(equals + 1));
+    }
+    return keys;
+}
+
+/// "3200000 Hz", or with a prefix ("3.2 MHz") as libsigrok writes a rate.
+double SampleRate(const std::string& text) {
+    double number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || !std::isfinite(number) || number <= 0)
+        return 0;
+    const std::string unit = Trimmed(std::string(stop, end));
+    const std::map<std::string, double> units = {{"Hz", 1}, {"kHz", 1e3}, {"MHz", 1e6}, {"GHz", 1e9}};
+    const auto found = units.find(unit);
+    return found == units.end() ? 0 : number * found->second;
+}
+
+/// Float32 little-endian samples; throws at one that is no number.
+std::vector<double> Volts(const std::string& bytes, const std::string& name) {
+    std::vector<double> volts(bytes.size() / 4);
+    for (std::size_t i = 0; i < volts.size(); ++i) {
+        uint32_t bits = 0;
+        for (int b = 0; b < 4; ++b)
+            bits |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i * 4 + b])) << (8 * b);
+        float v = 0;
+        std::memcpy(&v, &bits, 4);
+        if (!std::isfinite(v))
+            throw "member \"" + name + "\": sample " + std::to_string(i + 1) + " is not a number";
+        volts[i] = v;
+    }
+    return volts;
+}
+
+SessionContent ReadArchive(zip_t* archive) {
+    const std::optional<std::string> version = Member(archive, "version");
+    if (!version)
+        throw std::string("not a sigrok session: it has no \"version\"");
+    if (Trimmed(*version) != "2")
+        throw "member \"version\": \"" + Trimmed(*version).substr(0, 20) +
+            "\" is not the session format this program reads (2)";
+    const std::optional<std::string> metadata = Member(archive, "metadata");
+    if (!metadata)
+        throw std::string("not a sigrok session: it has no \"metadata\"");
+    std::map<std::string, std::string> keys = DeviceKeys(*metadata);
+    SessionContent content;
+    const double rate = SampleRate(keys["samplerate"]);
+    if (!(rate > 0))
+        throw "member \"metadata\": the sample rate \"" + keys["samplerate"] + "\" is not a rate";
+    content.intervalS = 1.0 / rate;
+    // Channels are numbered from 1 across logic and analog: those named
+    // "analogN" are the ones read, in the order of their numbers.
+    std::map<int, std::string> analog;
+    for (const auto& [key, name] : keys) {
+        int index = 0;
+        const char* end = key.data() + key.size();
+        if (key.rfind("analog", 0) == 0 && key.size() > 6 &&
+            std::from_chars(key.data() + 6, end, index).ptr == end && index > 0)
+            analog[index] = name;
+    }
+    for (const auto& [index, name] : analog) {
+        std::string volts;
+        // The samples may come in chunks: "analog-1-N-1", "analog-1-N-2", …
+        for (int chunk = 1;; ++chunk) {
+            const std::string member = "analog-1-" + std::to_string(index) + "-" + std::to_string(chunk);
+            const std::optional<std::string> bytes = Member(archive, member);
+            if (!bytes) {
+                if (chunk == 1)
+                    throw "member \"" + member + "\" of channel \"" + name + "\" is missing";
+                break;
+            }
+            if (bytes->size() % 4 != 0)
+                throw "member \"" + member + "\" does not hold whole samples";
+            volts += *bytes;
+            if (volts.size() > kLargestMember)
+                throw "channel \"" + name + "\" is far larger than any sweep";
+        }
+        content.analog.push_back({name, Volts(volts, "analog-1-" + std::to_string(index) + "-1")});
+    }
+    if (content.analog.empty())
+        throw std::string("member \"metadata\": the session holds no analog channel");
+    for (const SessionChannel& channel : content.analog) {
+        if (channel.volts.size() != content.analog[0].volts.size())
+            throw "channel \"" + channel.name + "\" has " + std::to_string(channel.volts.size()) +
+                " samples where \"" + content.analog[0].name + "\" has " +
+                std::to_string(content.analog[0].volts.size());
+        if (channel.volts.empty())
+            throw "channel \"" + channel.name + "\" holds no sample";
+    }
+    return content;
+}
+
+}  // namespace
+
+std::string ReadSigrokSession(const std::string& bytes, SessionContent* content) {
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
+    zip_t* opened = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError) : nullptr;
+    zip_error_fini(&zipError);
+    if (!opened) {
+        zip_source_free(source);
+        return "not a sigrok session: not a zip archive";
+    }
+    std::unique_ptr<zip_t, ArchiveDeleter> archive(opened);
+    try {
+        *content = ReadArchive(archive.get());
+    } catch (const std::string& why) {
+        return why;
+    }
+    return std::string();
 }

@@ -7,6 +7,12 @@
 #include <map>
 #include <mutex>
 
+const std::array<LevelScaleLimits, 3> kLevelScaleLimits = {{
+    {-200.0, 100.0, 5.0, 300.0},
+    {0.001, 20.0, 0.001, 20.0},
+    {-200.0, 100.0, 5.0, 300.0},
+}};
+
 namespace {
 
 /// The plan for real transforms of `n` samples, made the first time that

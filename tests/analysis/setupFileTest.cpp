@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "setupFile.h"
 
@@ -35,6 +36,18 @@ SetupSettings EverySetting() {
     setup.roll = true;
     setup.measurements = {true, true, 3, std::array<double, 2>{0.001, 0.0042},
                           std::array<double, 2>{-1.5, 2.25}};
+    setup.spectrum = {true, 3, 1, true, false, 0.25, 1.5, 2, 37};
+    // A stack, a decoder off, options, rows hidden and every kind of threshold.
+    setup.decoders.open = true;
+    setup.decoders.decoders = std::vector<SetupDecoder>{
+        {"i2c", -1, {{"scl", 0}, {"sda", 1}}, {{"address_format", "unshifted"}}, {"bits"}, true},
+        {"eeprom24xx", 0, {}, {}, {"fields", "warnings"}, false},
+        {"uart", -1, {{"rx", 3}}, {{"baudrate", "9600"}, {"parity", "even"}}, {}, true},
+    };
+    setup.decoders.thresholds[0].preset = 0;
+    setup.decoders.thresholds[1].preset = 2;
+    setup.decoders.thresholds[2] = {4, -0.25, 1.75};
+    setup.decoders.thresholds[3].preset = 3;
     return setup;
 }
 
@@ -72,6 +85,35 @@ void ExpectSame(const SetupSettings& a, const SetupSettings& b) {
     EXPECT_EQ(a.measurements.cursorInput, b.measurements.cursorInput);
     EXPECT_EQ(a.measurements.cursorSeconds, b.measurements.cursorSeconds);
     EXPECT_EQ(a.measurements.cursorVolts, b.measurements.cursorVolts);
+    EXPECT_EQ(a.spectrum.open, b.spectrum.open);
+    EXPECT_EQ(a.spectrum.window, b.spectrum.window);
+    EXPECT_EQ(a.spectrum.unit, b.spectrum.unit);
+    EXPECT_EQ(a.spectrum.logarithmicAxis, b.spectrum.logarithmicAxis);
+    EXPECT_EQ(a.spectrum.removeDc, b.spectrum.removeDc);
+    EXPECT_EQ(a.spectrum.top, b.spectrum.top);
+    EXPECT_EQ(a.spectrum.range, b.spectrum.range);
+    EXPECT_EQ(a.spectrum.averaging, b.spectrum.averaging);
+    EXPECT_EQ(a.spectrum.averagingSweeps, b.spectrum.averagingSweeps);
+    EXPECT_EQ(a.decoders.open, b.decoders.open);
+    ASSERT_EQ(a.decoders.decoders.has_value(), b.decoders.decoders.has_value());
+    if (a.decoders.decoders) {
+        ASSERT_EQ(a.decoders.decoders->size(), b.decoders.decoders->size());
+        for (std::size_t i = 0; i < a.decoders.decoders->size(); ++i) {
+            const SetupDecoder& x = (*a.decoders.decoders)[i];
+            const SetupDecoder& y = (*b.decoders.decoders)[i];
+            EXPECT_EQ(x.id, y.id) << i;
+            EXPECT_EQ(x.stackedOn, y.stackedOn) << i;
+            EXPECT_EQ(x.channels, y.channels) << i;
+            EXPECT_EQ(x.options, y.options) << i;
+            EXPECT_EQ(x.hiddenRows, y.hiddenRows) << i;
+            EXPECT_EQ(x.on, y.on) << i;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(a.decoders.thresholds[i].preset, b.decoders.thresholds[i].preset) << i;
+        EXPECT_EQ(a.decoders.thresholds[i].lowVolts, b.decoders.thresholds[i].lowVolts) << i;
+        EXPECT_EQ(a.decoders.thresholds[i].highVolts, b.decoders.thresholds[i].highVolts) << i;
+    }
 }
 
 TEST(SetupFile, EverySettingReadsBackAsWritten) {
@@ -85,6 +127,10 @@ TEST(SetupFile, EverySettingReadsBackAsWritten) {
         << text;
     EXPECT_NE(text.find("\"persistence\": \"Infinite\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"runMode\": \"Stop\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"window\": \"Blackman-Harris\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"stackedOn\": 1"), std::string::npos) << "decoders counted from 1, as listed\n"
+                                                                << text;
+    EXPECT_NE(text.find("\"rx\": 4"), std::string::npos) << "inputs counted from 1\n" << text;
 }
 
 TEST(SetupFile, AnOlderSetupLeavesWhatItLacksUnset) {
@@ -104,6 +150,9 @@ TEST(SetupFile, AnOlderSetupLeavesWhatItLacksUnset) {
     EXPECT_FALSE(read.runMode);
     EXPECT_FALSE(read.analogOutputs[0].frequencyHz);
     EXPECT_FALSE(read.measurements.open);
+    EXPECT_FALSE(read.spectrum.open);
+    EXPECT_FALSE(read.decoders.open);
+    EXPECT_FALSE(read.decoders.decoders);
 }
 
 struct BadSetup {
@@ -118,6 +167,18 @@ void PrintTo(const BadSetup& bad, std::ostream* os) {
 
 std::string Valid(const std::string& sections) {
     return R"({"format": "Vantor setup", "version": 1)" + (sections.empty() ? "" : ", " + sections) + "}";
+}
+
+std::string Spectrum(const std::string& settings) {
+    return Valid(R"("windows": {"spectrum": {)" + settings + "}}");
+}
+
+std::string Decoders(const std::string& list) {
+    return Valid(R"("windows": {"decoders": {"decoders": [)" + list + "]}}");
+}
+
+std::string Thresholds(const std::string& second) {
+    return Valid(R"("windows": {"decoders": {"thresholds": [{}, )" + second + ", {}, {}]}}");
 }
 
 class BadSetupFile : public ::testing::TestWithParam<BadSetup> {};
@@ -209,7 +270,68 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"UnknownWindow", Valid(R"("windows": {"scope": {}})"),
                  "key \"windows.scope\": is not a setting of this program"},
         BadSetup{"CursorPair", Valid(R"("windows": {"measurements": {"cursorVolts": [1]}})"),
-                 "key \"windows.measurements.cursorVolts\": is [1], not a pair of numbers"}),
+                 "key \"windows.measurements.cursorVolts\": is [1], not a pair of numbers"},
+        BadSetup{"SpectrumKey", Spectrum(R"("open": true, "zoom": 2)"),
+                 "key \"windows.spectrum.zoom\": is not a setting of this program"},
+        BadSetup{"WindowFunction", Spectrum(R"("window": "Hanning")"),
+                 "key \"windows.spectrum.window\": is \"Hanning\", not one of \"Rectangular\", \"Hann\", "
+                 "\"Hamming\", \"Blackman-Harris\" or \"Flat-top\""},
+        BadSetup{"TopWithoutItsUnit", Spectrum(R"("top": 10)"),
+                 "key \"windows.spectrum.top\": needs the \"unit\" it is in"},
+        BadSetup{"TopBeyondTheUnit", Spectrum(R"("unit": "Vrms", "top": 30)"),
+                 "key \"windows.spectrum.top\": 30 lies outside 0.001 to 20 Vrms"},
+        BadSetup{"RangeBeyondTheUnit", Spectrum(R"("unit": "dBr", "range": 2)"),
+                 "key \"windows.spectrum.range\": 2 lies outside 5 to 300 dBr"},
+        BadSetup{"AveragedSweeps", Spectrum(R"("averaging": "Linear", "averagingSweeps": 1)"),
+                 "key \"windows.spectrum.averagingSweeps\": 1 lies outside 2 to 256"},
+        BadSetup{"DecoderNotInstalled", Decoders(R"({"id": "uart2"})"),
+                 "key \"windows.decoders.decoders[0].id\": \"uart2\" is not a decoder installed here"},
+        BadSetup{"DecoderWithoutId", Decoders(R"({"on": true})"),
+                 "key \"windows.decoders.decoders[0].id\": is missing"},
+        BadSetup{"DecoderKey", Decoders(R"({"id": "uart", "colour": 1})"),
+                 "key \"windows.decoders.decoders[0].colour\": is not a setting of this program"},
+        BadSetup{"OptionNotAllowed", Decoders(R"({"id": "uart", "options": {"parity": "maybe"}})"),
+                 "key \"windows.decoders.decoders[0].options.parity\": \"maybe\" is not one of \"none\", "
+                 "\"odd\", \"even\", \"zero\", \"one\" or \"ignore\""},
+        BadSetup{"OptionNotAWholeNumber", Decoders(R"({"id": "uart", "options": {"baudrate": "fast"}})"),
+                 "key \"windows.decoders.decoders[0].options.baudrate\": \"fast\" is not a whole number"},
+        BadSetup{"OptionNotText", Decoders(R"({"id": "uart", "options": {"baudrate": 9600}})"),
+                 "key \"windows.decoders.decoders[0].options.baudrate\": is 9600, not text"},
+        BadSetup{"OptionUnknown", Decoders(R"({"id": "i2c", "options": {"baudrate": "9600"}})"),
+                 "key \"windows.decoders.decoders[0].options.baudrate\": is not an option of \"i2c\""},
+        BadSetup{"ChannelOutOfRange", Decoders(R"({"id": "uart", "channels": {"rx": 5}})"),
+                 "key \"windows.decoders.decoders[0].channels.rx\": 5 lies outside 1 to 4"},
+        BadSetup{"ChannelUnknown", Decoders(R"({"id": "uart", "channels": {"scl": 1}})"),
+                 "key \"windows.decoders.decoders[0].channels.scl\": is not a channel of \"uart\""},
+        BadSetup{"RowUnknown", Decoders(R"({"id": "i2c", "hiddenRows": ["bits", "rx"]})"),
+                 "key \"windows.decoders.decoders[0].hiddenRows[1]\": \"rx\" is not a row of \"i2c\""},
+        BadSetup{"StackedOnALaterDecoder", Decoders(R"({"id": "eeprom24xx", "stackedOn": 2}, {"id": "i2c"})"),
+                 "key \"windows.decoders.decoders[0].stackedOn\": is decoder 2, which does not come before "
+                 "this one"},
+        BadSetup{"StackedOnTheWrongDecoder",
+                 Decoders(R"({"id": "uart"}, {"id": "eeprom24xx", "stackedOn": 1})"),
+                 "key \"windows.decoders.decoders[1].stackedOn\": \"eeprom24xx\" cannot decode the output of "
+                 "decoder 1 (\"uart\")"},
+        BadSetup{"StackedDecoderAlone", Decoders(R"({"id": "eeprom24xx"})"),
+                 "key \"windows.decoders.decoders[0].stackedOn\": is missing: \"eeprom24xx\" decodes the "
+                 "output of another decoder"},
+        BadSetup{"StackedDecoderWithInputs",
+                 Decoders(R"({"id": "i2c"}, {"id": "eeprom24xx", "stackedOn": 1, "channels": {"scl": 1}})"),
+                 "key \"windows.decoders.decoders[1].channels\": are given, but a decoder stacked on another "
+                 "reads no inputs"},
+        BadSetup{"ThresholdPreset", Thresholds(R"({"preset": "2.5 V"})"),
+                 "key \"windows.decoders.thresholds[1].preset\": is \"2.5 V\", not one of …"},
+        BadSetup{
+            "CustomWithoutHigh", Thresholds(R"({"preset": "Custom", "lowVolts": 0.5})"),
+            "key \"windows.decoders.thresholds[1].highVolts\": is missing: the \"Custom\" preset needs it"},
+        BadSetup{"VoltsWithAPreset", Thresholds(R"({"preset": "3.3 V", "lowVolts": 0.5})"),
+                 "key \"windows.decoders.thresholds[1].lowVolts\": is set, but only the \"Custom\" preset "
+                 "takes it"},
+        BadSetup{"LowAboveHigh", Thresholds(R"({"preset": "Custom", "lowVolts": 2, "highVolts": 1})"),
+                 "key \"windows.decoders.thresholds[1].lowVolts\": lies above highVolts"},
+        BadSetup{"ThresholdBeyondTheInputs",
+                 Thresholds(R"({"preset": "Custom", "lowVolts": -12, "highVolts": 1})"),
+                 "key \"windows.decoders.thresholds[1].lowVolts\": -12 lies outside -8 to 8 V"}),
     [](const ::testing::TestParamInfo<BadSetup>& info) { return std::string(info.param.name); });
 
 }  // namespace

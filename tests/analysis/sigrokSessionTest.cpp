@@ -1,11 +1,15 @@
 // Session files as sigrok-cli reads them back: the rate, the channels' names
-// and every sample.
+// and every sample; and read back by the program itself, a damaged one
+// refused with where and why.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zip.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,3 +112,142 @@ TEST(SigrokSession, NothingToSaveIsAnError) {
     EXPECT_TRUE(SigrokSessionBytes(SessionContent{}, &error).empty());
     EXPECT_FALSE(error.empty());
 }
+
+namespace {
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+/// A zip archive of the members, as a damaged or foreign session would be.
+std::string Zip(const Members& members) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_source_keep(buffer);
+    for (const auto& [name, bytes] : members)
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0),
+                     ZIP_FL_ENC_UTF_8);
+    zip_close(archive);
+    std::string out;
+    zip_stat_t stat;
+    zip_source_stat(buffer, &stat);
+    zip_source_open(buffer);
+    out.resize(stat.size);
+    zip_source_read(buffer, out.data(), stat.size);
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return out;
+}
+
+std::string Floats(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float v : values) {
+        char b[4];
+        std::memcpy(b, &v, 4);  // the machine is little-endian, as the format
+        bytes.append(b, 4);
+    }
+    return bytes;
+}
+
+const std::string kMetadata =
+    "[global]\nsigrok version=0.5.2\n\n[device 1]\nsamplerate=2 kHz\ntotal analog=2\nanalog1=Ch2\n"
+    "analog2=Ch4\n";
+
+}  // namespace
+
+TEST(SigrokSession, ReadBackAsWritten) {
+    SessionContent written;
+    written.intervalS = 1.0 / 3.2e6;
+    written.analog = {{"Ch1", {0.5, -1.25, 4.75}}, {"Ch3", {0.0, 2.0, -0.125}}};
+    written.logic = {1, 0, 5};
+    written.logicNames = {"L1", "L2", "L3", "L4"};
+    std::string error;
+    const std::string bytes = SigrokSessionBytes(written, &error);
+    SessionContent read;
+    ASSERT_EQ(ReadSigrokSession(bytes, &read), "");
+    EXPECT_DOUBLE_EQ(read.intervalS, written.intervalS);
+    ASSERT_EQ(read.analog.size(), 2u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(read.analog[c].name, written.analog[c].name);
+        EXPECT_EQ(read.analog[c].volts, written.analog[c].volts) << "exact in float32";
+    }
+    EXPECT_TRUE(read.logic.empty());
+
+    // As libsigrok writes longer captures: a rate with a prefix, samples in chunks.
+    const std::string chunked = Zip({{"version", "2"},
+                                     {"metadata", kMetadata},
+                                     {"analog-1-1-1", Floats({1, 2})},
+                                     {"analog-1-1-2", Floats({3})},
+                                     {"analog-1-2-1", Floats({-1, -2, -3})}});
+    ASSERT_EQ(ReadSigrokSession(chunked, &read), "");
+    EXPECT_DOUBLE_EQ(read.intervalS, 0.0005);
+    ASSERT_EQ(read.analog.size(), 2u);
+    EXPECT_EQ(read.analog[0].name, "Ch2");
+    EXPECT_EQ(read.analog[0].volts, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(read.analog[1].volts, (std::vector<double>{-1, -2, -3}));
+}
+
+struct BadSession {
+    const char* name;
+    std::string bytes;
+    std::string message;
+};
+
+void PrintTo(const BadSession& bad, std::ostream* os) {
+    *os << bad.name;
+}
+
+class BadSessionFile : public ::testing::TestWithParam<BadSession> {};
+
+TEST_P(BadSessionFile, IsRefusedWithItsMessageAndNothingRead) {
+    SessionContent content;
+    content.intervalS = 7;
+    EXPECT_EQ(ReadSigrokSession(GetParam().bytes, &content), GetParam().message);
+    EXPECT_EQ(content.intervalS, 7);
+    EXPECT_TRUE(content.analog.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadSessionFile,
+    ::testing::Values(
+        BadSession{"Csv", "Time (ms), Ch 1 (volts)\r\n0, 1\r\n", "not a sigrok session: not a zip archive"},
+        BadSession{"CutShort", Zip({{"version", "2"}, {"metadata", kMetadata}}).substr(0, 60),
+                   "not a sigrok session: not a zip archive"},
+        BadSession{"NoVersion", Zip({{"metadata", kMetadata}}),
+                   "not a sigrok session: it has no \"version\""},
+        BadSession{"NewerVersion", Zip({{"version", "3"}, {"metadata", kMetadata}}),
+                   "member \"version\": \"3\" is not the session format this program reads (2)"},
+        BadSession{"NoMetadata", Zip({{"version", "2"}}), "not a sigrok session: it has no \"metadata\""},
+        BadSession{"NoRate", Zip({{"version", "2"}, {"metadata", "[device 1]\nanalog1=Ch1\n"}}),
+                   "member \"metadata\": the sample rate \"\" is not a rate"},
+        BadSession{"RateInWords",
+                   Zip({{"version", "2"}, {"metadata", "[device 1]\nsamplerate=fast\nanalog1=Ch1\n"}}),
+                   "member \"metadata\": the sample rate \"fast\" is not a rate"},
+        BadSession{"LogicOnly",
+                   Zip({{"version", "2"},
+                        {"metadata", "[device 1]\ncapturefile=logic-1\nsamplerate=1 MHz\nprobe1=L1\n"},
+                        {"logic-1-1", "\x01\x00"}}),
+                   "member \"metadata\": the session holds no analog channel"},
+        BadSession{"SamplesMissing", Zip({{"version", "2"}, {"metadata", kMetadata}}),
+                   "member \"analog-1-1-1\" of channel \"Ch2\" is missing"},
+        BadSession{"PartOfASample",
+                   Zip({{"version", "2"}, {"metadata", kMetadata}, {"analog-1-1-1", Floats({1}) + "\x01"}}),
+                   "member \"analog-1-1-1\" does not hold whole samples"},
+        BadSession{"Ragged",
+                   Zip({{"version", "2"},
+                        {"metadata", kMetadata},
+                        {"analog-1-1-1", Floats({1, 2, 3})},
+                        {"analog-1-2-1", Floats({1, 2})}}),
+                   "channel \"Ch4\" has 2 samples where \"Ch2\" has 3"},
+        BadSession{
+            "NoSamples",
+            Zip({{"version", "2"}, {"metadata", kMetadata}, {"analog-1-1-1", ""}, {"analog-1-2-1", ""}}),
+            "channel \"Ch2\" holds no sample"},
+        BadSession{"NotANumber",
+                   Zip({{"version", "2"},
+                        {"metadata", kMetadata},
+                        {"analog-1-1-1", Floats({1, 2, 3})},
+                        {"analog-1-2-1", Floats({1, std::numeric_limits<float>::quiet_NaN(), 3})}}),
+                   "member \"analog-1-2-1\": sample 2 is not a number"}),
+    [](const ::testing::TestParamInfo<BadSession>& info) { return std::string(info.param.name); });

@@ -1,4 +1,5 @@
-// Ref A and Ref B: kept from the screen or read from a saved CSV, drawn
+// Ref A and Ref B: kept from the screen or read from a saved CSV or sigrok
+// session, drawn
 // where they were taken whatever the time base and sensitivity then, and a
 // bad file refused with nothing drawn.
 #include <GL/gl.h>
@@ -19,6 +20,7 @@
 #include "referenceLayer.h"
 #include "references.h"
 #include "runControl.h"
+#include "sigrokSession.h"
 #include "sliderEvents.h"
 
 namespace fs = std::filesystem;
@@ -152,6 +154,46 @@ TEST_F(ReferenceTraces, TheProgramsOwnCsvLoadsBackWithItsSamples) {
     const ReferenceInput& ch2 = Layer().Get(1).inputs[0];
     EXPECT_EQ(ch2.input, 2);
     EXPECT_EQ(ch2.volts, (std::vector<double>{-1, -0.75, -0.5, -0.25, 0}));
+}
+
+TEST_F(ReferenceTraces, TheProgramsOwnSigrokSessionLoadsBackWithItsSamples) {
+    ASSERT_NO_FATAL_FAILURE(LaunchStopped());
+    Vantor_set_ChX_on(Vantor, 3, true);
+    for (int i = 0; i < 5; ++i) {
+        frame->graphPanel->newTraceData[0].emplace_back(i / 5.0, 0.5 * i);
+        frame->graphPanel->newTraceData[2].emplace_back(i / 5.0, 0.25 * i - 1);
+    }
+    double intervalUs = 0;
+    Vantor_get_time_between_samples_in_us(Vantor, &intervalUs);
+    // Named as any file: the content says it is a session.
+    const fs::path file = folder.path / "sweep.data";
+    {
+        DialogRecorder dialogs;
+        dialogs.Answer(wxID_OK, wxString::FromUTF8(file.string()));
+        RunMenu(frame, Vantor_Save_Sigrok);
+    }
+    ASSERT_EQ(Run(Vantor_Load_Reference_A, file).size(), 1u);
+    const Reference& reference = Layer().Get(0);
+    ASSERT_EQ(reference.inputs.size(), 2u);
+    EXPECT_EQ(reference.inputs[0].input, 1);
+    EXPECT_EQ(reference.inputs[0].volts, (std::vector<double>{0, 0.5, 1, 1.5, 2}));
+    EXPECT_EQ(reference.inputs[1].input, 3);
+    EXPECT_EQ(reference.inputs[1].volts, (std::vector<double>{-1, -0.75, -0.5, -0.25, 0}));
+    EXPECT_NEAR(reference.inputs[1].intervalSeconds, intervalUs * 1e-6, intervalUs * 1e-12);
+
+    // A session with a channel that is no input of this program: its reason, nothing drawn.
+    SessionContent foreign;
+    foreign.intervalS = 1e-6;
+    foreign.analog = {{"CH1", {1, 2}}};
+    std::string error;
+    const std::string bytes = SigrokSessionBytes(foreign, &error);
+    WriteFile(folder.path / "foreign.sr", bytes);
+    const std::vector<ShownDialog> shown = Run(Vantor_Load_Reference_B, folder.path / "foreign.sr");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].message.find("channel \"CH1\" is not an input of this program (Ch1 to Ch4)."),
+              std::string::npos)
+        << shown[1].message;
+    EXPECT_TRUE(Layer().Get(1).inputs.empty());
 }
 
 TEST_F(ReferenceTraces, TheMeasurementsWindowMeasuresAReferenceLikeAnInput) {

@@ -3,6 +3,7 @@
 // window and the instrument agree again; a bad file changes nothing.
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/spinctrl.h>
 #include <wx/textdlg.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "VantorGraph.h"
 #include "aoControl.h"
 #include "appHarness.h"
+#include "decodersWindow.h"
 #include "dialogs.h"
 #include "displayModes.h"
 #include "files.h"
@@ -26,6 +28,7 @@
 #include "runControl.h"
 #include "setups.h"
 #include "sliderEvents.h"
+#include "spectrumWindow.h"
 #include "triggerControl.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +243,143 @@ std::vector<SettingRow> YtBench() {
     return rows;
 }
 
+/// One setting of an analysis window: how a user changes it, and what the
+/// window then holds, as text.
+struct WindowRow {
+    std::string name;
+    std::function<void(MainFrame*)> change;
+    std::function<std::string(MainFrame*)> read;
+};
+
+std::string Selected(wxChoice* choice) {
+    return choice->GetStringSelection().ToStdString();
+}
+
+/// The spectrum's controls and what its handlers made of them.
+std::vector<WindowRow> SpectrumBench() {
+    auto spectrum = [](std::function<std::string(SpectrumWindow*)> read) {
+        return [read](MainFrame* f) { return f->spectrum ? read(f->spectrum) : std::string("closed"); };
+    };
+    return {
+        {"spectrum window", [](MainFrame* f) { RunMenu(f, Vantor_Spectrum); },
+         [](MainFrame* f) { return Text(f->spectrum != nullptr); }},
+        {"window function",
+         [](MainFrame* f) {
+             Choose(f->spectrum->windowChoice, static_cast<int>(WindowFunction::BlackmanHarris));
+         },
+         spectrum([](SpectrumWindow* w) { return Selected(w->windowChoice); })},
+        {"unit", [](MainFrame* f) { Choose(f->spectrum->unitChoice, static_cast<int>(LevelUnit::Vrms)); },
+         spectrum([](SpectrumWindow* w) { return Selected(w->unitChoice); })},
+        {"frequency axis", [](MainFrame* f) { Choose(f->spectrum->axisChoice, 1); },
+         spectrum([](SpectrumWindow* w) { return Selected(w->axisChoice); })},
+        {"remove DC", [](MainFrame* f) { Click(f->spectrum->dcBox); },
+         spectrum([](SpectrumWindow* w) { return Text(w->dcBox->GetValue()); })},
+        {"averaging", [](MainFrame* f) { Choose(f->spectrum->averagingChoice, 2); },
+         spectrum([](SpectrumWindow* w) {
+             return Selected(w->averagingChoice) + " " + Text(static_cast<int>(w->inputs[0].average.Mode()));
+         })},
+        {"averaged sweeps", [](MainFrame* f) { Type(f->spectrum->averagingSweeps, 37); },
+         spectrum([](SpectrumWindow* w) { return Text(w->averagingSweeps->GetValue()); })},
+        {"top and range",
+         [](MainFrame* f) {
+             wxSpinCtrlDouble* top = f->spectrum->topField;
+             top->SetValue(1.5);
+             f->spectrum->rangeField->SetValue(1.25);
+             wxSpinDoubleEvent typed(wxEVT_SPINCTRLDOUBLE, top->GetId(), 1.5);
+             typed.SetEventObject(top);
+             top->GetEventHandler()->ProcessEvent(typed);
+         },
+         spectrum([](SpectrumWindow* w) {
+             return Text(w->topField->GetValue()) + " " + Text(w->rangeField->GetValue()) +
+                    " on the canvas " + Text(w->canvas->Scale().top) + " " + Text(w->canvas->Scale().range);
+         })},
+    };
+}
+
+/// A stack of decoders and a decoder on its own, set up as a user would.
+std::vector<WindowRow> DecodersBench() {
+    auto decoders = [](std::function<std::string(DecodersWindow*)> read) {
+        return [read](MainFrame* f) { return f->decoders ? read(f->decoders) : std::string("closed"); };
+    };
+    auto eachDecoder = [decoders](std::function<std::string(const DecoderSetup&)> read) {
+        return decoders([read](DecodersWindow* w) {
+            std::string text;
+            for (const DecoderSetup& d : w->Setups())
+                text += read(d) + "; ";
+            return text;
+        });
+    };
+    return {
+        {"decoders window", [](MainFrame* f) { RunMenu(f, Vantor_Decoders); },
+         [](MainFrame* f) { return Text(f->decoders != nullptr); }},
+        {"decoders and stacking",
+         [](MainFrame* f) {
+             ASSERT_TRUE(f->decoders->AddDecoder("i2c"));
+             ASSERT_TRUE(f->decoders->AddDecoder("eeprom24xx"));
+             ASSERT_TRUE(f->decoders->AddDecoder("uart"));
+         },
+         decoders([](DecodersWindow* w) {
+             std::string text;
+             for (unsigned i = 0; i < w->decoderList->GetCount(); ++i)
+                 text += w->decoderList->GetString(i).ToStdString() + "; ";
+             return text;
+         })},
+        {"channels",
+         [](MainFrame* f) {
+             f->decoders->MapChannel(0, "sda", 2);
+             f->decoders->MapChannel(2, "rx", 3);
+             f->decoders->MapChannel(2, "tx", 1);
+         },
+         eachDecoder([](const DecoderSetup& d) {
+             std::string text;
+             for (const auto& [channel, input] : d.channels)
+                 text += channel + "=" + Text(input) + " ";
+             return text;
+         })},
+        {"options",
+         [](MainFrame* f) {
+             f->decoders->SetOption(0, "address_format", "unshifted");
+             f->decoders->SetOption(2, "baudrate", "9600");
+             f->decoders->SetOption(2, "parity", "even");
+         },
+         eachDecoder([](const DecoderSetup& d) {
+             std::string text;
+             for (const auto& [option, value] : d.options)
+                 text += option + "=" + value + " ";
+             return text;
+         })},
+        {"rows shown", [](MainFrame* f) { f->decoders->SetRowShown(1, 1, false); },
+         decoders([](DecodersWindow* w) {
+             std::string text;
+             for (const std::vector<bool>& rows : w->RowsShown()) {
+                 for (bool shown : rows)
+                     text += shown ? "1" : "0";
+                 text += " ";
+             }
+             return text;
+         })},
+        {"on and off", [](MainFrame* f) { f->decoders->SetDecoderOn(1, false); },
+         eachDecoder([](const DecoderSetup& d) { return Text(d.on); })},
+        {"thresholds",
+         [](MainFrame* f) {
+             Choose(f->decoders->presetChoice[1], static_cast<int>(ThresholdPreset::Family33));
+             f->decoders->SetThresholds(3, ThresholdPreset::Custom, {-0.25, 1.75});
+         },
+         decoders([](DecodersWindow* w) {
+             std::string text;
+             // The middle preset's values follow each sweep.
+             for (int i = 0; i < 4; ++i) {
+                 text += Selected(w->presetChoice[i]) + "; ";
+                 if (w->presetChoice[i]->GetSelection() != static_cast<int>(ThresholdPreset::Middle))
+                     text += w->lowText[i]->GetValue().ToStdString() + " " +
+                             w->highText[i]->GetValue().ToStdString() + " " + Text(w->ThresholdsOf(i).lowV) +
+                             " " + Text(w->ThresholdsOf(i).highV) + "; ";
+             }
+             return text;
+         })},
+    };
+}
+
 }  // namespace
 
 class SetupFiles : public AppTest {
@@ -288,6 +428,93 @@ TEST_F(SetupFiles, EverySettingComesBackInANewWindowAndTheInstrumentHoldsIt) {
         EXPECT_EQ(loaded[i].first, saved[i].first) << rows[i].name << " in the window";
         EXPECT_EQ(loaded[i].second, saved[i].second) << rows[i].name << " in the instrument";
     }
+}
+
+TEST_F(SetupFiles, TheAnalysisWindowsComeBackWithTheirSettings) {
+    std::vector<WindowRow> rows = SpectrumBench();
+    for (WindowRow& row : DecodersBench())
+        rows.push_back(std::move(row));
+    auto read = [&] {
+        std::vector<std::string> texts;
+        for (const WindowRow& row : rows)
+            texts.push_back(row.read(frame));
+        return texts;
+    };
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    for (const WindowRow& row : rows)
+        row.change(frame);
+    const std::vector<std::string> saved = read();
+    const fs::path file = folder.path / "analysis.vantor";
+    EXPECT_TRUE(Run(Vantor_Save_Setup, file).size() == 1);
+    // Each setting differs from what the windows opened afresh hold.
+    frame->spectrum->Close(true);
+    frame->decoders->Close(true);
+    RunMenu(frame, Vantor_Spectrum);
+    RunMenu(frame, Vantor_Decoders);
+    const std::vector<std::string> fresh = read();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].name != "spectrum window" && rows[i].name != "decoders window") {
+            EXPECT_NE(fresh[i], saved[i]) << rows[i].name << " was not changed from its default";
+        }
+    }
+
+    ASSERT_TRUE(CloseWindow());
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    const std::vector<ShownDialog> shown = Run(Vantor_Load_Setup, file);
+    ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].message : "");
+    const std::vector<std::string> loaded = read();
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(loaded[i], saved[i]) << rows[i].name;
+
+    // A setup that holds them closed closes them.
+    const fs::path closed = folder.path / "closed.vantor";
+    WriteFile(closed, R"({"format": "Vantor setup", "version": 1,
+        "windows": {"spectrum": {"open": false}, "decoders": {"open": false}}})");
+    ASSERT_EQ(Run(Vantor_Load_Setup, closed).size(), 1u);
+    EXPECT_EQ(frame->spectrum, nullptr);
+    EXPECT_EQ(frame->decoders, nullptr);
+}
+
+TEST_F(SetupFiles, XYPicksComeBackOnInputsTheSetupSwitchesOn) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    HorizontalControl* horizontal = frame->hcPanel;
+    ASSERT_TRUE(Click(frame->icPanels[1]->ooButton));
+    ASSERT_TRUE(Click(frame->icPanels[2]->ooButton));
+    ASSERT_TRUE(Click(horizontal->xyButton));
+    ASSERT_TRUE(Choose(horizontal->xDataChoice, horizontal->xDataChoice->FindString("Ch3")));
+    ASSERT_TRUE(Choose(horizontal->yDataChoice, horizontal->yDataChoice->FindString("Ch2")));
+    ASSERT_EQ(horizontal->GetXData(), 3);
+    ASSERT_EQ(horizontal->GetYData(), 2);
+    const fs::path file = folder.path / "xy.vantor";
+    EXPECT_TRUE(Run(Vantor_Save_Setup, file).size() == 1);
+
+    // A new window has only Ch1 on, in Y-T: the picks need the inputs the
+    // setup switches on first.
+    ASSERT_TRUE(CloseWindow());
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    const std::vector<ShownDialog> shown = Run(Vantor_Load_Setup, file);
+    ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].message : "");
+    horizontal = frame->hcPanel;
+    EXPECT_TRUE(horizontal->xyButton->GetValue());
+    EXPECT_EQ(horizontal->GetXData(), 3);
+    EXPECT_EQ(horizontal->GetYData(), 2);
+    EXPECT_EQ(horizontal->xDataChoice->GetStringSelection(), "Ch3");
+    EXPECT_EQ(horizontal->yDataChoice->GetStringSelection(), "Ch2");
+    ASSERT_TRUE(WaitPulsesSent());
+    const nlohmann::json state = SimState();
+    EXPECT_EQ(state["channels"][1]["on"], true);
+    EXPECT_EQ(state["channels"][2]["on"], true);
+
+    // Picks of a setup applied over other picks replace them.
+    ASSERT_TRUE(Choose(horizontal->xDataChoice, horizontal->xDataChoice->FindString("Ch1")));
+    ASSERT_TRUE(Choose(horizontal->yDataChoice, horizontal->yDataChoice->FindString("Ch1")));
+    ASSERT_EQ(Run(Vantor_Load_Setup, file).size(), 1u);
+    EXPECT_EQ(horizontal->GetXData(), 3);
+    EXPECT_EQ(horizontal->GetYData(), 2);
 }
 
 TEST_F(SetupFiles, SaveAndLoadSitAboveExitWhichStaysLast) {
