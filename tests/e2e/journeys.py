@@ -16,7 +16,6 @@ import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from gi.repository import GLib  # noqa: E402
 from vantor_e2e import JourneyFailed, Session  # noqa: E402
 
 JOURNEYS = {}
@@ -598,10 +597,7 @@ def decoders_window_reads_uart(s):
     s.wait_for_states("radio button", "Stop", want=["checked"])
 
     def received_text():
-        try:
-            cells = [c.name for c in s.widgets("table cell")]
-        except GLib.GError as error:  # a row replaced while the tree was walked
-            raise JourneyFailed(str(error))
+        cells = [c.name for c in s.widgets("table cell")]
         data = [cells[i] for i in range(2, len(cells))
                 if cells[i - 2] == "1: UART" and cells[i - 1] == "RX" and HEX_BYTE.match(cells[i])]
         text = bytes(int(d, 16) for d in data).decode("latin-1")

@@ -31,6 +31,8 @@ import numpy
 # Generous: the machine running the tests may be heavily loaded.
 DEFAULT_TIMEOUT = 60.0
 POLL = 0.1
+WALK_ATTEMPTS = 10
+BESIDE_PX = 400  # how far right of its label a setting's control may be
 
 GRAPH_BACKGROUND = (39, 39, 39)
 WHITE = (255, 255, 255)
@@ -463,8 +465,7 @@ class Session:
         app = self._app_accessible()
         if app is None:
             raise JourneyFailed("vantor is not on the accessibility bus")
-        app.clearCache()
-        found = pyatspi.findDescendant(app, lambda a: a.name == name and a.getRoleName() == role)
+        found = self._walk(app, lambda: pyatspi.findDescendant(app, lambda a: a.name == name and a.getRoleName() == role))
         if found is None:
             raise JourneyFailed("no %s named %r" % (role, name))
         self._found[(role, name)] = (self.app.pid, found)
@@ -514,8 +515,37 @@ class Session:
         app = self._app_accessible()
         if app is None:
             raise JourneyFailed("vantor is not on the accessibility bus")
-        app.clearCache()
-        return pyatspi.findAllDescendants(app, lambda a: a.getRoleName() == role)
+        if role == "table cell":
+            return self._walk(app, lambda: pyatspi.findAllDescendants(app, lambda a: a.getRoleName() == role))
+        # Other widgets are not inside tables, whose rows may be refilled
+        # several times a second: the walk passes them by.
+        return self._walk(app, lambda: self._outside_tables(app, role))
+
+    def _outside_tables(self, acc, role):
+        found = []
+        for child in acc:
+            if child is None:
+                continue
+            child_role = child.getRoleName()
+            if child_role == role:
+                found.append(child)
+            if child_role != "table":
+                found += self._outside_tables(child, role)
+        return found
+
+    def _walk(self, app, search):
+        """The result of a search through the program's tree, again while a
+        window that rebuilds its rows (a table refilled, a decoder's settings
+        shown anew) drops a widget during the walk."""
+        from gi.repository import GLib
+        for attempt in range(WALK_ATTEMPTS):
+            app.clearCache()
+            try:
+                return search()
+            except GLib.GError as error:
+                if attempt == WALK_ATTEMPTS - 1:
+                    raise JourneyFailed("the widgets changed while they were read: %s" % error)
+                time.sleep(self.poll)
 
     def sliders_with_maximum(self, maximum):
         """Every slider whose range ends at `maximum`, top to bottom, left to right."""
@@ -704,8 +734,7 @@ class Session:
         self.type_into(self.dialog_window("Add Decoder"), text=search)
         self.type_into(self.dialog_window("Add Decoder"), "Return")
         self.wait_for(lambda: self.shown_dialog("Add Decoder") is None, "the dialog 'Add Decoder' to close")
-        self.wait_for(lambda: any(c.name == label for c in self.widgets("table cell")),
-                      "the decoder %r in the list" % label)
+        self.wait_for(lambda: self.widget("table cell", label), "the decoder %r in the list" % label)
 
     def choose_decoder_setting(self, setting, item):
         """Chooses `item` ("Ch3") in the choice beside the decoder setting
@@ -735,11 +764,13 @@ class Session:
             _, y, _, height = self.extents(acc)
             return y + height / 2
 
-        _, y, _, height = self.extents(self.widget("label", label))
+        x, y, width, height = self.extents(self.widget("label", label))
         beside = []
         for w in self.widgets(role):
             try:
-                if abs(middle_y(w) - (y + height / 2)) < height:
+                # To its right in the same grid, not in a window beside.
+                left = self.extents(w)[0]
+                if abs(middle_y(w) - (y + height / 2)) < height and x + width <= left < x + width + BESIDE_PX:
                     beside.append(w)
             except JourneyFailed:
                 pass  # not on screen
