@@ -49,11 +49,12 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 XVFB_ARGS = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -dpi 96 -noreset"]
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 START_POLL_S = 0.005
-APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "spectrum")
+APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "spectrum", "decode")
 
 # The sample interval and sweep length the program asks of the instrument for
 # a time-base index and a number of inputs on.
 SWEEP = {(12, 4): (4.0, 600), (10, 4): (20.0, 600), (16, 1): (0.25, 480)}
+BENCH_BAUD = 19200  # about 13 samples a bit at 200 μs/div with four inputs
 ACQUISITION_THREAD = "acquisition"  # the name the program's acquisition thread gives itself
 
 
@@ -460,6 +461,30 @@ def program_runs(args, rows, log):
             guarded([rows[k] for k in ("cpu200us_persist", "persist_delta", "cpu200us_avg64", "avg64_delta")],
                     display_modes)
 
+            def decoding():
+                # One UART decoder against none, back to back on one program:
+                # the instrument sends text on input 3 at a baud rate the
+                # sweep's 4 µs samples resolve, and the decoder reads it.
+                bench.start_for_ui()
+                bench.set_inputs(4)
+                bench.set_time_base(12, 4)
+                s.sim("pattern 3 uart %d Hello, Vantor!" % BENCH_BAUD)
+                without = bench.measure()
+                s.open_decoders()
+                s.add_decoder("asynchronous receiver", "1: UART")
+                s.choose_decoder_setting("RX (optional)", "Ch3")
+                s.set_decoder_text("Baud rate", str(BENCH_BAUD))
+                with_decoder = bench.measure()
+                s.sim("pattern 3 off")
+                row = rows["cpu200us_uart"]
+                row.add(with_decoder["cpu_pct"], with_decoder["others_pct"])
+                row.add_extra("sweeps/s", with_decoder["sweeps_per_s"])
+                add_thread_extras(row, with_decoder)
+                rows["uart_delta"].add(with_decoder["cpu_pct"] - without["cpu_pct"], with_decoder["others_pct"])
+                rows["uart_delta"].add_extra("CPU without %", without["cpu_pct"])
+
+            guarded([rows["cpu200us_uart"], rows["uart_delta"]], decoding)
+
         if args.rss_minutes > 0:
             log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
 
@@ -594,12 +619,12 @@ def app_bench(args, rows, log):
         for key in APP_BENCH_ROWS:
             rows[key].error = "no %s in this build" % program
         return
-    log("in-process benchmarks: canvas frame, acquisition rate, measuring and spectra, %d repetitions" %
+    log("in-process benchmarks: canvas frame, acquisition rate, measuring, spectra and decoding, %d repetitions" %
         args.bench_reps)
     busy0, children0, wall0 = machine_busy_seconds(), children_cpu_seconds(), time.monotonic()
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         run = subprocess.run(XVFB_ARGS + [
-            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate|BM_MeasureSweep|BM_SpectrumSweep",
+            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate|BM_MeasureSweep|BM_SpectrumSweep|BM_DecodeSweep",
             "--benchmark_repetitions=%d" % args.bench_reps,
             "--benchmark_out=%s" % out.name, "--benchmark_out_format=json"
         ],
@@ -633,6 +658,10 @@ def app_bench(args, rows, log):
             rows["measure"].add(entry["cpu_time"])
         elif name.startswith("BM_SpectrumSweep"):
             rows["spectrum"].add(entry["cpu_time"])
+        elif name.startswith("BM_DecodeSweep"):
+            rows["decode"].add(entry["latency_ms_median"])
+            rows["decode"].add_extra("worst ms", entry["latency_ms_max"])
+            rows["decode"].note("%d annotations a sweep" % entry["annotations"])
     for key in APP_BENCH_ROWS:
         rows[key].others.append(others)
         if not rows[key].values:
@@ -663,6 +692,10 @@ def make_rows():
         Row("spectrum_gui_delta", "GUI thread CPU added by the spectrum window at 200 μs/div", "points"),
         Row("spectrum", "spectra of a sweep of four inputs × 19 200 samples, averaged (GUI thread CPU)", "ms", 1,
             digits=3),
+        Row("cpu200us_uart", "CPU, four inputs at 200 μs/div, one UART decoder on input 3", "%"),
+        Row("uart_delta", "CPU added by one UART decoder at 200 μs/div", "points", 8),
+        Row("decode", "UART at 115 200 baud on one input of 19 200 samples, sweep end to annotations drawn (wall)",
+            "ms", 20, digits=2),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
         Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),

@@ -75,6 +75,12 @@ public:
         Fill("");
         search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Fill(search->GetValue().Lower().utf8_string()); });
         list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent&) { EndModal(wxID_OK); });
+        // Type to narrow the list, Return to take the decoder it leaves selected.
+        search->Bind(wxEVT_SEARCH, [this](wxCommandEvent&) {
+            if (list->GetSelectedRow() != wxNOT_FOUND)
+                EndModal(wxID_OK);
+        });
+        search->SetFocus();
     }
 
     /// The id chosen, empty for none.

@@ -17,6 +17,10 @@ the accessibility interface's action, as a screen reader chooses it.
 docs/reference.png: the same sine kept as Ref A, then A1's frequency raised
 by a tenth and the time base made faster: the live trace runs ahead of the
 reference, which stays where it was taken.
+docs/decoding.png: A1's 1 kHz sine on input 1 and the instrument's 9600-baud
+UART text on input 3 at 1 ms/div, a UART decoder on input 3 (added and set up
+through the decoders window, shown beside) with its annotations under the
+traces.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -38,6 +42,8 @@ HALF_VOLT_PER_DIV = 35
 TWO_HUNDRED_MS_PER_DIV = 3
 FIVE_MS_PER_DIV = 8
 FIVE_HUNDRED_US_PER_DIV = 11
+ONE_MS_PER_DIV = 10
+UART_BAUD = 9600
 # The output frequency sliders: 100 × log10(hertz), A1's from -100, P1's from 0.
 ANALOG_FREQUENCY_RANGE = (-100, 440)
 PULSE_FREQUENCY_RANGE = (0, 440)
@@ -83,6 +89,34 @@ def set_up_spectrum_signals(s):
         "A1 at 1 kHz and P1 at 100 Hz on, input 3 on")
     s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * FIVE_MS_PER_DIV
     s.wait_for(lambda: s.state()["interval_us"] == 50.0, "5 ms/div, two inputs")
+
+
+def set_up_decoding(s):
+    """A1's 1 kHz sine on input 1, the instrument's UART text on input 3,
+    1 ms/div, and a UART decoder reading it."""
+    s.wait_for(lambda: s.state()["open"], "the instrument open")
+    s.wait_for_states("toggle button", "Ch3 Off", want=("sensitive", ))
+    s.sim("pattern 3 uart %d Hello, Vantor!" % UART_BAUD)
+    s.click(s.widget("toggle button", "A1 Off"))
+    s.click(s.widget("radio button", "Bipolar"))
+    s.click(s.widget("toggle button", "Ch3 Off"))
+    first_slider_of_range(s, ANALOG_FREQUENCY_RANGE).queryValue().currentValue = ONE_KILOHERTZ
+    s.wait_for(
+        lambda: s.state()["analog"][0]["on"] and s.state()["channels"][2]["on"] and round(s.state()["analog"][0][
+            "freq"]) == 1000, "A1 at 1 kHz on, input 3 on")
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * ONE_MS_PER_DIV
+    s.wait_for(lambda: s.state()["interval_us"] == 10.0, "1 ms/div, two inputs")
+    decoders = s.open_decoders()
+    s.add_decoder("asynchronous receiver", "1: UART")
+    s.choose_decoder_setting("RX (optional)", "Ch3")
+    s.set_decoder_text("Baud rate", str(UART_BAUD))
+    s.choose_decoder_setting("Data format", "ascii")
+    s.wait_for_sweeps(3)
+    # Stopped, so that the table holds still while it is read.
+    s.click(s.widget("radio button", "Stop"))
+    s.wait_for_states("radio button", "Stop", want=["checked"])
+    s.wait_for(lambda: any(c.name == "V" for c in s.widgets("table cell")), "the decoded text in the table")
+    return decoders
 
 
 def choose_menu_item(s, submenu, item):
@@ -170,6 +204,11 @@ def main():
             s.wait_for(lambda: any(c.name.endswith(" bits") for c in s.widgets("table cell")),
                        "the distortion table filled")
             shoot(s, [s.window, spectrum], os.path.join(args.docs, "spectrum.png"))
+            s.exit_app()
+            s.start_app()
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            decoders = set_up_decoding(s)
+            shoot(s, [s.window, decoders], os.path.join(args.docs, "decoding.png"))
     return 0
 
 

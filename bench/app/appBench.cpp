@@ -1,7 +1,7 @@
 // The application itself under Xvfb: what one frame of the trace canvas costs,
 // how many samples per second the acquisition thread moves from the
-// instrument into the trace lists, and what the analysis windows do with a
-// sweep.
+// instrument into the trace lists, and what the analysis windows and the
+// decoders do with a sweep.
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Vantor.h"
 #include "VantorAPI.h"
 #include "VantorGraph.h"
 #include "dataManager.h"
+#include "decodersWindow.h"
 #include "guiDriver.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -51,6 +53,23 @@ void FillTraces(VantorGraphGL* canvas) {
             canvas->oldTraceData[c].emplace_back(x + 0.5, 2.0 * std::sin(40 * (x + 0.5) + c));
         }
     }
+}
+
+/// 0 V / 3.3 V UART, 8N1, LSB first, idle high, the text again and again
+/// with 20 idle bits between: `samples` samples `intervalS` apart.
+std::vector<double> UartVolts(const std::string& text, double baud, double intervalS, int samples) {
+    std::vector<bool> bits;
+    for (unsigned char c : text) {
+        bits.push_back(false);
+        for (int b = 0; b < 8; ++b)
+            bits.push_back((c >> b) & 1);
+        bits.push_back(true);
+    }
+    bits.insert(bits.end(), 20, true);
+    std::vector<double> volts(samples);
+    for (int i = 0; i < samples; ++i)
+        volts[i] = bits[static_cast<std::size_t>(i * intervalS * baud) % bits.size()] ? 3.3 : 0.0;
+    return volts;
 }
 
 }  // namespace
@@ -231,6 +250,71 @@ static void BM_SpectrumSweep(benchmark::State& state) {
     CloseMainWindow();
 }
 BENCHMARK(BM_SpectrumSweep)->Unit(benchmark::kMillisecond);
+
+// The wall time from the end of a sweep to its annotations drawn on the
+// canvas: one UART decoder at 115 200 baud on one input of 19 200 samples
+// taken 1 µs apart (about 130 characters), handed to the decode thread as the
+// main window hands each complete sweep, the result taken on the GUI thread
+// and the canvas drawn with it. The decoders window as it opens.
+static void BM_DecodeSweep(benchmark::State& state) {
+    MainFrame* frame = OpenMainWindow("unpaced");
+    if (!frame || !WaitConnected()) {
+        state.SkipWithError("could not connect to the simulated instrument");
+        return;
+    }
+    frame->rcPanel->SetSelection(2);
+    PumpUntil([frame] { return !frame->dManager->data_request.load(); });
+    frame->graphPanel->ActivateRenderLoop(false);
+    if (!RunMenu(frame, Vantor_Decoders)) {
+        state.SkipWithError("no decoders window");
+        CloseMainWindow();
+        return;
+    }
+    // After the window has opened: stopped, it takes the sweep on show.
+    constexpr int kSamples = 19200;
+    frame->lastSweep.volts = {};
+    frame->lastSweep.volts[2] = UartVolts("Hello, Vantor!", 115200, 1e-6, kSamples);
+    frame->lastSweep.timing = SweepTiming{1.0, kSamples / 12};
+    if (!frame->decoders->AddDecoder("uart")) {
+        state.SkipWithError("no UART decoder");
+        CloseMainWindow();
+        return;
+    }
+    DecodersWindow* window = frame->decoders;
+    window->MapChannel(0, "rx", 2);
+    if (!PumpUntil([window] { return !window->Decoding(); }, 30) ||
+        window->LastResult().annotations.empty()) {
+        state.SkipWithError("the sweep did not decode");
+        CloseMainWindow();
+        return;
+    }
+    VantorGraphGL* canvas = frame->graphPanel;
+    std::vector<double> latencyMs;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        window->SweepDone();
+        if (!PumpUntil([window] { return !window->Decoding(); }, 30)) {
+            state.SkipWithError("a decode did not finish");
+            break;
+        }
+        canvas->Update();
+        canvas->SetCurrent(*canvas->m_context);
+        glFinish();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        latencyMs.push_back(seconds * 1e3);
+    }
+    if (!latencyMs.empty()) {
+        std::sort(latencyMs.begin(), latencyMs.end());
+        state.counters["latency_ms_median"] = latencyMs[latencyMs.size() / 2];
+        state.counters["latency_ms_max"] = latencyMs.back();
+    }
+    state.counters["annotations"] = static_cast<double>(window->LastResult().annotations.size());
+    state.counters["samples"] = kSamples;
+    CloseMainWindow();
+}
+BENCHMARK(BM_DecodeSweep)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // CPU time of the whole process for one frame of the spectrum window's
 // canvas, until the frame is finished: four inputs at 200 μs/div (600

@@ -28,6 +28,8 @@ namespace {
 constexpr int kOneMsPerDiv = 10;
 constexpr int kFiveMsPerDiv = 8;
 constexpr int kFiveHundredUsPerDiv = 11;
+constexpr int kHundredUsPerDiv = 13;
+constexpr int kFiftyUsPerDiv = 14;
 
 /// What a command prints, standard error with it.
 std::string Output(const std::string& command) {
@@ -88,8 +90,33 @@ protected:
         return data;
     }
 
+    /// The longest text of each annotation of decoder `decoder` in one of
+    /// `classes`, in order.
+    std::vector<std::string> Texts(int decoder, const std::vector<std::string>& classes) const {
+        const DecoderInfo* info = FindDecoder(window->Setups()[decoder].id);
+        std::vector<std::string> texts;
+        for (const Annotation& a : window->LastResult().annotations) {
+            const std::string& name = info->classNames[a.annotationClass];
+            if (a.decoder == decoder && std::find(classes.begin(), classes.end(), name) != classes.end())
+                texts.push_back(a.texts[0]);
+        }
+        return texts;
+    }
+
     DecodersWindow* window = nullptr;
 };
+
+/// Whether `part` occurs in `whole` as a run of consecutive elements.
+bool ContainsRun(const std::vector<std::string>& whole, const std::vector<std::string>& part) {
+    return std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& t : texts)
+        joined += t + " | ";
+    return joined;
+}
 
 }  // namespace
 
@@ -141,6 +168,74 @@ TEST_F(Decoders, DecodesWhatTheInstrumentSent) {
             text += d;
         EXPECT_NE(text.find("Hello, Vantor!"), std::string::npos) << text;
     }
+}
+
+// The instrument's I2C and SPI patterns, each decoded on the inputs the
+// decoder's channels are mapped to: the bytes found are the bytes sent.
+TEST_F(Decoders, DecodesTheBusesTheInstrumentDrives) {
+    struct Case {
+        const char* pattern;
+        std::vector<int> inputs;
+        const char* decoder;
+        std::vector<std::pair<std::string, int>> channels;  // beyond those the window maps itself
+        int timeBase;
+        std::vector<std::string> classes;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"pattern 1 i2c 2 100k write 50 12 34 56",
+         {1, 2},
+         "i2c",
+         {},
+         kHundredUsPerDiv,
+         {"address-write", "data-write"},
+         {"Address write: 50", "Write", "Data write: 12", "Data write: 34", "Data write: 56"}},
+        {"pattern 1 spi 2 cs=3 mode=0 100k A5 3C 0F",
+         {1, 2, 3},
+         "spi",
+         {{"mosi", 1}, {"cs", 2}},
+         kFiftyUsPerDiv,
+         {"mosi-transfer"},
+         {"A5 3C 0F"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ASSERT_EQ(vantor_sim::command(c.pattern), "ok");
+        StopWithInputsOn(c.inputs);
+        while (!window->Setups().empty()) {
+            window->decoderList->SetSelection(0);
+            window->RemoveSelected();
+        }
+        ASSERT_TRUE(window->AddDecoder(c.decoder));
+        for (const auto& [channel, input] : c.channels)
+            window->MapChannel(0, channel, input);
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        const std::vector<std::string> texts = Texts(0, c.classes);
+        EXPECT_TRUE(ContainsRun(texts, c.expected)) << Joined(texts) << window->Message();
+        EXPECT_EQ(window->Message(), "");
+    }
+}
+
+// An EEPROM on the I2C bus: the 24xx decoder stacked on the I2C decoder reads
+// the byte write the instrument sends (word address 0x07, data 0x42).
+TEST_F(Decoders, StackedDecoderReadsTheLowerOnesOutput) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 1));
+    ASSERT_EQ(vantor_sim::command("pattern 1 i2c 2 100k write 50 07 42"), "ok");
+    StopWithInputsOn({1, 2});
+    ASSERT_TRUE(window->AddDecoder("i2c"));
+    ASSERT_TRUE(window->AddDecoder("eeprom24xx"));
+    ASSERT_EQ(window->Setups()[1].stackedOn, 0);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kHundredUsPerDiv));
+    const std::vector<std::string> writes = Texts(1, {"byte-write"});
+    ASSERT_FALSE(writes.empty()) << Joined(Texts(1, FindDecoder("eeprom24xx")->classNames))
+                                 << window->Message();
+    for (const std::string& w : writes)
+        EXPECT_EQ(w, "Byte write (addr=07, 1 byte): 42");
+    EXPECT_TRUE(PumpUntil([&] {
+        return window->TableText().find("\t2: 24xx EEPROM\tOperations\tByte write (addr=07, 1 byte): 42\n") !=
+               std::string::npos;
+    })) << window->TableText();
 }
 
 TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {

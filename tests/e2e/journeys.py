@@ -7,6 +7,7 @@ journeys' names, which CMake turns into tests.
 
 import argparse
 import os
+import re
 import struct
 import sys
 import time
@@ -567,6 +568,44 @@ def spectrum_window_markers(s):
     level = s.wait_for(first_marker_of_input_1, "input 1's first marker at 1 kHz read from the table")
     print("input 1's first marker: 1.000 kHz, %s" % level)
     s.screen("spectrum")
+
+
+HEX_BYTE = re.compile(r"^[0-9A-F]{2}$")
+FIVE_HUNDRED_US_PER_DIV = 11
+
+
+# Ctrl+D opens the decoders window; a UART decoder added through its Add
+# dialog reads input 3, where the instrument sends text at the decoder's
+# default 115 200 baud; screen readers read the annotation table cell by cell.
+@journey("speed=10")
+def decoders_window_reads_uart(s):
+    s.wait_for_socket()
+    connected(s)
+    s.sim("pattern 3 uart 115200 Hello, Vantor!")
+    s.click(s.widget("toggle button", "Ch3 Off"))
+    s.wait_for(lambda: s.state()["channels"][2]["on"], "input 3 on")
+    s.click(s.widget("toggle button", "Ch1 On"))
+    s.wait_for(lambda: not s.state()["channels"][0]["on"], "input 1 off")
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * FIVE_HUNDRED_US_PER_DIV
+    s.wait_for(lambda: s.state()["interval_us"] == 2.5, "500 µs/div, one input")
+    s.open_decoders()
+    s.add_decoder("asynchronous receiver", "1: UART")
+    s.choose_decoder_setting("RX (optional)", "Ch3")
+    # Stopped, the table keeps the last sweep's annotations while it is read.
+    s.wait_for_sweeps(2)
+    s.click(s.widget("radio button", "Stop"))
+    s.wait_for_states("radio button", "Stop", want=["checked"])
+
+    def received_text():
+        cells = [c.name for c in s.widgets("table cell")]
+        data = [cells[i] for i in range(2, len(cells))
+                if cells[i - 2] == "1: UART" and cells[i - 1] == "RX" and HEX_BYTE.match(cells[i])]
+        text = bytes(int(d, 16) for d in data).decode("latin-1")
+        return text if "Hello, Vantor!" in text else None
+
+    text = s.wait_for(received_text, "the text the instrument sent read from the annotation table")
+    print("decoded: %r" % text)
+    s.screen("decoded")
 
 
 def bench_settings(state):

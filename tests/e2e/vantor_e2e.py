@@ -31,6 +31,8 @@ import numpy
 # Generous: the machine running the tests may be heavily loaded.
 DEFAULT_TIMEOUT = 60.0
 POLL = 0.1
+WALK_ATTEMPTS = 10
+BESIDE_PX = 400  # how far right of its label a setting's control may be
 
 GRAPH_BACKGROUND = (39, 39, 39)
 WHITE = (255, 255, 255)
@@ -284,6 +286,9 @@ class Session:
         env["XDG_RUNTIME_DIR"] = self.tmp
         env["HOME"] = self.tmp
         env["DISPLAY"] = self._start_x(env)
+        # A key held while a loaded machine is slow to release it would repeat
+        # and type a letter twice.
+        subprocess.run(["xset", "r", "off"], env=env, check=True, timeout=60)
         env["DBUS_SESSION_BUS_ADDRESS"] = self._start_session_bus(env)
         self.procs["a11y bus"] = _start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env,
                                         self.log)
@@ -460,8 +465,7 @@ class Session:
         app = self._app_accessible()
         if app is None:
             raise JourneyFailed("vantor is not on the accessibility bus")
-        app.clearCache()
-        found = pyatspi.findDescendant(app, lambda a: a.name == name and a.getRoleName() == role)
+        found = self._walk(app, lambda: pyatspi.findDescendant(app, lambda a: a.name == name and a.getRoleName() == role))
         if found is None:
             raise JourneyFailed("no %s named %r" % (role, name))
         self._found[(role, name)] = (self.app.pid, found)
@@ -511,8 +515,37 @@ class Session:
         app = self._app_accessible()
         if app is None:
             raise JourneyFailed("vantor is not on the accessibility bus")
-        app.clearCache()
-        return pyatspi.findAllDescendants(app, lambda a: a.getRoleName() == role)
+        if role == "table cell":
+            return self._walk(app, lambda: pyatspi.findAllDescendants(app, lambda a: a.getRoleName() == role))
+        # Other widgets are not inside tables, whose rows may be refilled
+        # several times a second: the walk passes them by.
+        return self._walk(app, lambda: self._outside_tables(app, role))
+
+    def _outside_tables(self, acc, role):
+        found = []
+        for child in acc:
+            if child is None:
+                continue
+            child_role = child.getRoleName()
+            if child_role == role:
+                found.append(child)
+            if child_role != "table":
+                found += self._outside_tables(child, role)
+        return found
+
+    def _walk(self, app, search):
+        """The result of a search through the program's tree, again while a
+        window that rebuilds its rows (a table refilled, a decoder's settings
+        shown anew) drops a widget during the walk."""
+        from gi.repository import GLib
+        for attempt in range(WALK_ATTEMPTS):
+            app.clearCache()
+            try:
+                return search()
+            except GLib.GError as error:
+                if attempt == WALK_ATTEMPTS - 1:
+                    raise JourneyFailed("the widgets changed while they were read: %s" % error)
+                time.sleep(self.poll)
 
     def sliders_with_maximum(self, maximum):
         """Every slider whose range ends at `maximum`, top to bottom, left to right."""
@@ -618,9 +651,10 @@ class Session:
         besides the main one (for "" also GTK's 1x1 leader windows)."""
         # Top-level windows only: the canvas and GTK's focus windows are
         # unnamed children. xdotool counts the root window in whatever the
-        # process, and it is unnamed too.
-        found = self._xdotool("search", "--onlyvisible", "--maxdepth", "1", "--pid", str(self.app.pid), "--name",
-                              "^%s$" % re.escape(title), check=False).split()
+        # process, and it is unnamed too. Without --all a window of the
+        # process matches whatever its title.
+        found = self._xdotool("search", "--all", "--onlyvisible", "--maxdepth", "1", "--pid", str(self.app.pid),
+                              "--name", "^%s$" % re.escape(title), check=False).split()
         return [i for i in found if i not in (self.window, self._root_window())]
 
     def new_dialog(self, title, before):
@@ -679,6 +713,70 @@ class Session:
         window = self.dialog_window("Spectrum")
         self.wait_for(lambda: self.widget("push button", "Peaks"), "the spectrum window's Peaks button")
         return window
+
+    # -- the decoders window ----------------------------------------------------
+
+    def open_decoders(self):
+        """Opens the decoders window with its accelerator and returns the
+        window's X id once its controls are on the accessibility bus."""
+        self.key("ctrl+d")
+        window = self.dialog_window("Decoders")
+        self.wait_for(lambda: self.widget("push button", "Add..."), "the decoders window's Add button")
+        return window
+
+    def add_decoder(self, search, label):
+        """Adds the one decoder that `search` finds through the Add dialog,
+        typed and chosen with real keys (by X alone, as the dialog is modal),
+        and waits until the decoders' list shows it as `label`."""
+        self.click(self.widget("push button", "Add..."))
+        # One Return, after the text: another would reach the Add button
+        # once the dialog has gone, and open it again.
+        self.type_into(self.dialog_window("Add Decoder"), text=search)
+        self.type_into(self.dialog_window("Add Decoder"), "Return")
+        self.wait_for(lambda: self.shown_dialog("Add Decoder") is None, "the dialog 'Add Decoder' to close")
+        self.wait_for(lambda: self.widget("table cell", label), "the decoder %r in the list" % label)
+
+    def choose_decoder_setting(self, setting, item):
+        """Chooses `item` ("Ch3") in the choice beside the decoder setting
+        labelled `setting` ("RX (optional)"), through the choice's accessible
+        selection as a screen reader does."""
+        choice = self._beside(setting, "combo box")
+        pyatspi = self._pyatspi()
+        names = [a.name for a in pyatspi.findAllDescendants(choice, lambda a: a.getRoleName() == "menu item")]
+        if item not in names:
+            raise JourneyFailed("no %r among %s" % (item, names))
+        choice.querySelection().selectChild(names.index(item))
+        self.wait_for(lambda: (choice.clearCache(), choice.name)[1] == item, "%r to show %r" % (setting, item))
+
+    def set_decoder_text(self, setting, value):
+        """Types `value` into the text field beside the decoder setting
+        labelled `setting` with real keys, and Return to take it."""
+        field = self._beside(setting, "text")
+        self.click(field)
+        self.type_into(self.dialog_window("Decoders"), "ctrl+a", text=value)
+        self.type_into(self.dialog_window("Decoders"), "Return")
+        self.wait_for(lambda: field.queryText().getText(0, -1) == value, "%r to hold %r" % (setting, value))
+
+    def _beside(self, label, role):
+        """The one widget of `role` on the same line as the label named `label`."""
+
+        def middle_y(acc):
+            _, y, _, height = self.extents(acc)
+            return y + height / 2
+
+        x, y, width, height = self.extents(self.widget("label", label))
+        beside = []
+        for w in self.widgets(role):
+            try:
+                # To its right in the same grid, not in a window beside.
+                left = self.extents(w)[0]
+                if abs(middle_y(w) - (y + height / 2)) < height and x + width <= left < x + width + BESIDE_PX:
+                    beside.append(w)
+            except JourneyFailed:
+                pass  # not on screen
+        if len(beside) != 1:
+            raise JourneyFailed("%d widgets of role %s beside %r" % (len(beside), role, label))
+        return beside[0]
 
     # -- screenshots ----------------------------------------------------------
 
