@@ -16,6 +16,15 @@
 
 #include "canvasLayer.h"
 
+/// Told of every change of a trace list, on whichever thread made it.
+class ListWatcher {
+public:
+    virtual void ListChanged() = 0;
+
+protected:
+    ~ListWatcher() = default;
+};
+
 /// The (x, y) pairs of one channel: x the position in the sweep from 0 to 1,
 /// y the sample in volts. Written by the acquisition thread, read by the GUI
 /// thread; every access to the list happens under its own mutex.
@@ -102,12 +111,17 @@ public:
     /// Grows on every change of the contents; read without the lock, so that a
     /// repaint tick can tell whether there is anything new to draw.
     unsigned changes() const { return changes_.load(std::memory_order_relaxed); }
+    /// From now on `watcher` hears of every change; set before any other
+    /// thread uses the list.
+    void WatchChanges(ListWatcher* watcher) { watcher_ = watcher; }
 
 private:
     // Every writer holds the lock, so a plain increment (no locked
     // instruction) is enough.
     void Changed() {
         changes_.store(changes_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (watcher_)
+            watcher_->ListChanged();
     }
 
     // The pairs in order are pairs_[head_ .. end): popping the front only moves
@@ -116,6 +130,7 @@ private:
     std::vector<std::pair<double, double>> pairs_;
     std::size_t head_ = 0;
     std::atomic<unsigned> changes_{0};
+    ListWatcher* watcher_ = nullptr;
     std::mutex mutex_;
 };
 
@@ -150,23 +165,33 @@ class CursorLayer;
 class InputControl;
 
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
-/// time, or one channel against another, repainted every 16 ms while the
-/// acquisition thread runs. Its only input is the left button dragging the
-/// cursors, while they are on.
-class VantorGraphGL : public wxGLCanvas {
+/// time, or one channel against another, repainted when something it draws
+/// changes, at most every 16 ms. Its only input is the left button dragging
+/// the cursors, while they are on.
+class VantorGraphGL : public wxGLCanvas, private ListWatcher {
 public:
     VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList);
     ~VantorGraphGL() override;
 
-    /// Starts (true) or stops (false) the 16 ms repaint timer; GUI thread.
-    /// While the canvas is hidden the timer does not tick; showing it again
-    /// restarts the timer.
+    /// Lets the canvas repaint on changes (true) or not (false); GUI thread.
+    /// A hidden canvas does not repaint either; shown again, it draws what
+    /// changed meanwhile.
     void ActivateRenderLoop(bool on);
-    /// Asks for a repaint unless nothing the canvas draws has changed since the
-    /// last frame it drew.
+    /// Draws what has changed since the last frame at the next repaint tick,
+    /// starting the ticks if they had stopped; GUI thread. Every
+    /// trace list change asks for this by itself, from any thread, and so
+    /// does the end of every batch of events the GUI thread handles (settings
+    /// and layers are compared with the last frame's then).
+    void RequestRepaint();
+    /// Asks for a paint if something the canvas draws has changed since the
+    /// last frame it drew; with nothing changed and no paint on its way, the
+    /// ticks stop until a change asks again.
     void OnTimer(wxTimerEvent& event);
     /// A tick has asked for a paint that has not come yet.
     bool RepaintAsked() const { return repaintPending; }
+    /// Frames drawn because something changed, as against those the window
+    /// system asked for.
+    unsigned long FramesAsked() const { return framesAsked; }
     bool Show(bool show = true) override;
 
     void render(wxPaintEvent& event);
@@ -262,8 +287,17 @@ private:
     FrameInputs drawn;  ///< inputs of the last frame drawn
     bool drawnValid = false;
     bool repaintPending = false;  ///< a tick asked for a paint that has not come yet
-    /// Runs the timer exactly while the render loop is on and the canvas shown.
-    void SyncRefreshTimer();
+    unsigned long framesAsked = 0;
+    /// Set while the ticks run or a wake is on its way to the GUI thread, so
+    /// that a list change wakes the GUI thread only after a quiet spell.
+    std::atomic<bool> watching{true};
+    void ListChanged() override;
+    /// The ticks stopped, a change will not wake the canvas (hidden or off).
+    void StopTicks();
+    /// Compares what the canvas would draw now with the last frame.
+    bool FrameOutdated();
+    void AskForPaint();
+    void OnIdle(wxIdleEvent& event);
 
     /// Smoothed traces need a hardware renderer: Mesa's software ones leave
     /// gaps in a smoothed trace of short, nearly flat segments.

@@ -4,6 +4,8 @@
 #ifndef VANTOR_TRIGGER_STATUS_LAYER_H
 #define VANTOR_TRIGGER_STATUS_LAYER_H
 
+#include <wx/timer.h>
+
 #include <chrono>
 #include <vector>
 
@@ -46,6 +48,12 @@ private:
     bool triggeredSince = false;  ///< a triggered sweep since the picture last changed
     bool discardedSince = false;  ///< a sweep discarded since the last triggered one
     Clock::time_point lastTriggered = Clock::now();
+    /// Has the canvas look again when "Waiting" is due.
+    class WaitingDue : public wxTimer {
+    public:
+        void Notify() override;
+    };
+    WaitingDue waitingDue;
 
     Status rendered = Status::None;  ///< what `pixels` hold
     double renderedScale = 0;

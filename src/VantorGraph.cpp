@@ -129,6 +129,15 @@ VantorGraphGL::VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribLi
     refreshTimer = new wxTimer(this, wxID_ANY);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &VantorGraphGL::OnCaptureLost, this);
+    Bind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, refreshTimer->GetId());
+    // Settings and layers change on the GUI thread, in its event handlers; the
+    // canvas looks once the handlers of a wake-up are done.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    Bind(wxEVT_IDLE, &VantorGraphGL::OnIdle, this);
+    for (int c = 0; c < 4; ++c) {
+        newTraceData[c].WatchChanges(this);
+        oldTraceData[c].WatchChanges(this);
+    }
     cursorLayer =
         static_cast<CursorLayer*>(AddLayer(std::make_unique<CursorLayer>(*this), LayerPlace::OverTraces));
 }
@@ -152,45 +161,87 @@ VantorGraphGL::~VantorGraphGL() {
 }
 
 void VantorGraphGL::ActivateRenderLoop(bool on) {
-    if (on && !renderLoopOn) {
-        Bind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, wxID_ANY);
-        renderLoopOn = true;
-        SyncRefreshTimer();
-    } else if (!on && renderLoopOn) {
-        renderLoopOn = false;
-        SyncRefreshTimer();
-        Unbind(wxEVT_TIMER, &VantorGraphGL::OnTimer, this, wxID_ANY);
-    }
+    if (on == renderLoopOn)
+        return;
+    renderLoopOn = on;
+    if (on)
+        RequestRepaint();
+    else
+        StopTicks();
 }
 
 bool VantorGraphGL::Show(bool show) {
     const bool changed = wxGLCanvas::Show(show);
-    repaintPending = false;  // a paint asked for while hidden never comes
-    SyncRefreshTimer();
+    if (show) {
+        RequestRepaint();
+    } else {
+        repaintPending = false;  // a paint asked for while hidden never comes
+        StopTicks();
+    }
     return changed;
 }
 
-void VantorGraphGL::SyncRefreshTimer() {
-    // A hidden canvas draws nothing, so its ticks would only wake the
-    // program 60 times a second for nothing.
-    const bool wanted = renderLoopOn && IsShown();
-    if (wanted && !refreshTimer->IsRunning())
-        refreshTimer->Start(kRepaintMs, wxTIMER_CONTINUOUS);
-    else if (!wanted && refreshTimer->IsRunning())
-        refreshTimer->Stop();
+void VantorGraphGL::StopTicks() {
+    // Nothing can be drawn until the canvas is shown or switched on again,
+    // and each of those asks for a repaint: until then a list change need
+    // not wake anything.
+    watching.exchange(true, std::memory_order_acq_rel);
+    refreshTimer->Stop();
 }
 
-void VantorGraphGL::OnTimer(wxTimerEvent&) {
-    if (!renderLoopOn)
+void VantorGraphGL::ListChanged() {
+    // Any thread, under the list's lock. An exchange rather than a plain
+    // load: it reads the flag as the GUI thread last left it, so a change
+    // either sees the ticks stopped and wakes them, or the GUI thread's
+    // clearing of the flag sees the change.
+    if (!watching.exchange(true, std::memory_order_acq_rel))
+        CallAfter(&VantorGraphGL::RequestRepaint);
+}
+
+void VantorGraphGL::RequestRepaint() {
+    if (!renderLoopOn || !IsShown() || refreshTimer->IsRunning())
         return;
-    // A stopped or idle scope would otherwise redraw the same frame 60 times
-    // a second.
-    if (repaintPending || (drawnValid && CurrentInputs() == drawn))
-        return;
+    watching.exchange(true, std::memory_order_acq_rel);
+    refreshTimer->Start(kRepaintMs, wxTIMER_CONTINUOUS);
+}
+
+void VantorGraphGL::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    if (renderLoopOn && IsShown() && !refreshTimer->IsRunning() && FrameOutdated())
+        RequestRepaint();
+}
+
+bool VantorGraphGL::FrameOutdated() {
+    return !drawnValid || !(CurrentInputs() == drawn);
+}
+
+void VantorGraphGL::AskForPaint() {
     // On a busy machine the paint can come after the next tick; that tick
     // must not ask for the same frame a second time.
     repaintPending = true;
     Refresh(true, nullptr);
+}
+
+void VantorGraphGL::OnTimer(wxTimerEvent&) {
+    if (!renderLoopOn || !IsShown()) {
+        StopTicks();
+        return;
+    }
+    if (repaintPending)
+        return;
+    if (FrameOutdated()) {
+        AskForPaint();
+        return;
+    }
+    // Nothing new: the ticks stop. The flag is cleared before the last look,
+    // so that a list changed after that look wakes the canvas again.
+    watching.exchange(false, std::memory_order_acq_rel);
+    if (FrameOutdated()) {
+        watching.exchange(true, std::memory_order_acq_rel);
+        AskForPaint();
+        return;
+    }
+    refreshTimer->Stop();
 }
 
 bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
@@ -278,9 +329,11 @@ double VantorGraphGL::getYmid() {
 }
 
 void VantorGraphGL::render(wxPaintEvent&) {
+    const bool asked = repaintPending;
     repaintPending = false;
     if (!IsShown())
         return;
+    framesAsked += asked;
     SetCurrent(*m_context);
     if (!rendererChecked)
         CheckRenderer();

@@ -6,6 +6,7 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "VantorGraph.h"
 #include "dataManager.h"
@@ -59,9 +60,17 @@ TriggerStatusLayer::Status TriggerStatusLayer::Current() {
     // A slow sweep takes its time: waiting only once no triggered sweep has
     // come for longer than one, and the instrument has given up on an edge.
     const std::chrono::duration<double> since = now - lastTriggered;
-    if (discardedSince && since.count() > VantorGraphGL::ScreenSeconds())
+    const double screen = VantorGraphGL::ScreenSeconds();
+    if (discardedSince && since.count() > screen)
         return Status::Waiting;
+    // That comes with time alone, and the canvas looks only when told.
+    if (discardedSince && !waitingDue.IsRunning())
+        waitingDue.StartOnce(static_cast<int>(std::ceil((screen - since.count()) * 1000)) + 1);
     return triggeredSince ? Status::Triggered : Status::None;
+}
+
+void TriggerStatusLayer::WaitingDue::Notify() {
+    VantorFrame->graphPanel->RequestRepaint();
 }
 
 unsigned long TriggerStatusLayer::Revision() {

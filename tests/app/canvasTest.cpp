@@ -1,11 +1,14 @@
 // What the trace canvas draws, read back with glReadPixels after a paint and
 // compared with the geometry of the 12 × 8 graticule and the channel scales.
 #include <GL/gl.h>
+#include <wx/app.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -300,7 +303,6 @@ TEST_F(Canvas, TriggerLinesOnlyWhileTheTriggerIsOn) {
 // when something the frame is made of has changed.
 TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
     ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
-    ASSERT_TRUE(canvas->refreshTimer->IsRunning());
     const Frame first(canvas);
     PaintCounter counter(canvas);
     TickPaintCounter asked(canvas);
@@ -322,6 +324,63 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
         const int settled = asked.paints;
         PumpFor(0.3);
         EXPECT_LE(asked.paints, settled + 1) << "still repainting after " << what;
+    }
+}
+
+// With nothing changing the canvas neither draws nor ticks: nothing wakes the
+// GUI thread for it. Each kind of change draws, and then it is quiet again.
+TEST_F(Canvas, QuietCanvasStopsTickingAndEveryKindOfChangeRepaints) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_ChX_on(Vantor, 1, true);
+    auto quiet = [&] { return !canvas->refreshTimer->IsRunning() && !canvas->RepaintAsked(); };
+    ASSERT_TRUE(PumpUntil(quiet)) << "the ticks never stopped";
+    const unsigned long framesBefore = canvas->FramesAsked();
+    PumpFor(0.3);
+    EXPECT_EQ(canvas->FramesAsked(), framesBefore) << "a quiet canvas drew again";
+    EXPECT_FALSE(canvas->refreshTimer->IsRunning()) << "a quiet canvas kept ticking";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"samples appended on the GUI thread", [&] { canvas->newTraceData[0].emplace_back(0.25, 1.0); }},
+        {"a list cleared", [&] { canvas->newTraceData[0].clear(); }},
+        {"an input's scale", [&] { frame->icPanels[0]->mVdiv = 500; }},
+        {"an input switched on in the instrument", [&] { Vantor_set_ChX_on(Vantor, 2, true); }},
+        {"the cursors switched on", [&] { canvas->cursors.on = true; }},
+        {"a cursor moved", [&] { canvas->cursors.seconds[1] = VantorGraphGL::ScreenSeconds() / 3; }},
+        {"the window resized", [&] { frame->SetSize(frame->GetSize() + wxSize(40, 30)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        PaintCounter counter(canvas);
+        change();
+        EXPECT_TRUE(PumpUntil([&] { return counter.paints > 0; })) << "no repaint after " << what;
+        EXPECT_TRUE(PumpUntil(quiet)) << "still ticking after " << what;
+    }
+}
+
+// Samples handed over by another thread wake the GUI thread by themselves: a
+// quiet canvas asks for a paint after handling only its queued events, with
+// no idle processing (which compares the frame's inputs on every pass).
+TEST_F(Canvas, SamplesFromAnotherThreadWakeAQuietCanvas) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_ChX_on(Vantor, 1, true);
+    ASSERT_TRUE(PumpUntil([&] { return !canvas->refreshTimer->IsRunning() && !canvas->RepaintAsked(); }));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        std::thread handOver([&] {
+            for (int i = 0; i < 64; ++i)
+                canvas->newTraceData[0].emplace_back(i / 64.0, 0.5 + round);
+        });
+        handOver.join();
+        bool woken = false;
+        for (int i = 0; i < 5000 && !woken; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            woken = canvas->refreshTimer->IsRunning();
+            if (!woken)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(woken) << "the hand-over did not wake the canvas";
+        const unsigned long frames = canvas->FramesAsked();
+        ASSERT_TRUE(PumpUntil([&] { return canvas->FramesAsked() > frames; })) << "and it drew nothing";
+        ASSERT_TRUE(PumpUntil([&] { return !canvas->refreshTimer->IsRunning(); })) << "nor went quiet again";
     }
 }
 
