@@ -331,8 +331,14 @@ TEST_F(Canvas, RepaintTicksDrawOnlyWhatHasChanged) {
 // GUI thread for it. Each kind of change draws, and then it is quiet again.
 TEST_F(Canvas, QuietCanvasStopsTickingAndEveryKindOfChangeRepaints) {
     ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
-    Vantor_set_ChX_on(Vantor, 1, true);
     auto quiet = [&] { return !canvas->refreshTimer->IsRunning() && !canvas->RepaintAsked(); };
+    {
+        // The canvas sees the input switched on only once events are handled:
+        // until its frame is drawn, the canvas looks quiet without being so.
+        PaintCounter counter(canvas);
+        Vantor_set_ChX_on(Vantor, 1, true);
+        ASSERT_TRUE(PumpUntil([&] { return counter.paints > 0; })) << "the input switched on was not drawn";
+    }
     ASSERT_TRUE(PumpUntil(quiet)) << "the ticks never stopped";
     const unsigned long framesBefore = canvas->FramesAsked();
     PumpFor(0.3);
