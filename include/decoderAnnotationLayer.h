@@ -5,7 +5,10 @@
 #define VANTOR_DECODER_ANNOTATION_LAYER_H
 
 #include <wx/colour.h>
+#include <wx/dc.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "canvasLayer.h"
@@ -29,6 +32,8 @@ private:
     /// Renders the bands into `pixels` (RGBA, bottom row first) for a plot
     /// `width` device pixels wide.
     void Render(const DecodersWindow& window, VantorGraphGL& canvas, int width);
+    /// The extent of `text` in the DC's font, measured once per rendering.
+    wxSize TextExtent(wxDC& dc, const std::string& text);
 
     unsigned long revision = 0;
     unsigned long seen = 0;  ///< the window's canvas revision last seen
@@ -37,6 +42,7 @@ private:
     int renderedWidth = 0;
     int rowsDrawn = 0;
     std::vector<unsigned char> pixels;
+    std::unordered_map<std::string, wxSize> extents;
     int pixelsHeight = 0;
 };
 

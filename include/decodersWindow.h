@@ -28,6 +28,22 @@ class MainFrame;
 /// How an input's two thresholds are set.
 enum class ThresholdPreset { Middle, Family18, Family33, Family50, Custom };
 
+/// The annotation table's cells, handed to the table as a whole: a list
+/// control filled row by row tells the toolkit of each of thousands of rows
+/// one at a time. Not a virtual list: the toolkit's accessible cells of
+/// those last only for one call, too short for a screen reader's walk.
+class AnnotationTableModel : public wxDataViewIndexListModel {
+public:
+    using Row = std::array<std::string, 5>;
+    void SetRows(std::vector<Row> rows);
+    const std::vector<Row>& Rows() const { return rows; }
+    void GetValueByRow(wxVariant& value, unsigned row, unsigned column) const override;
+    bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
+
+private:
+    std::vector<Row> rows;
+};
+
 /// Modeless, beside the main window. It decodes only while it is open:
 /// closing it destroys it and takes the decoders off the canvas.
 class DecodersWindow : public wxFrame {
@@ -76,6 +92,8 @@ public:
     std::string TableCsv() const;
     /// The table as shown, cells separated by tabs, titles first.
     std::string TableText() const;
+    /// The rows the table shows.
+    unsigned TableRows() const;
     /// What the window says about the decoders (errors among it).
     wxString Message() const { return message->GetLabel(); }
 
@@ -88,7 +106,7 @@ public:
     std::array<wxTextCtrl*, 4> lowText;
     std::array<wxTextCtrl*, 4> highText;
     wxStaticText* message;
-    wxDataViewListCtrl* table;
+    wxDataViewCtrl* table;
     wxButton* copyButton;
     wxButton* saveButton;
 
@@ -106,6 +124,7 @@ private:
     unsigned long canvasRevision = 0;
     uint64_t serial = 0;
     wxTimer tableTimer;
+    wxObjectDataPtr<AnnotationTableModel> tableModel;
     std::unique_ptr<DecodeWorker> worker;
 
     void Detach();

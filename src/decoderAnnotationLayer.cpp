@@ -51,6 +51,15 @@ unsigned long DecoderAnnotationLayer::Revision() {
     return revision;
 }
 
+wxSize DecoderAnnotationLayer::TextExtent(wxDC& dc, const std::string& text) {
+    // A sweep holds thousands of annotations and few distinct texts; each
+    // measurement lays the text out anew.
+    const auto [at, added] = extents.try_emplace(text);
+    if (added)
+        at->second = dc.GetTextExtent(wxString::FromUTF8(text));
+    return at->second;
+}
+
 void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL& canvas, int width) {
     const DecodeResult& result = window.LastResult();
     const auto& shown = window.RowsShown();
@@ -79,6 +88,7 @@ void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL&
     dc.SetTextForeground(*wxBLACK);
     const double perSample = static_cast<double>(width - 1) / static_cast<double>(samples - 1);
     const int pad = std::max(1, rowHeight / 9);
+    int boxX0 = -1, boxX1 = -1, boxY = -1, boxClass = -1;
     for (const Annotation& a : result.annotations) {
         const auto found = std::lower_bound(rows.begin(), rows.end(), RowKey{a.decoder, a.row});
         if (found == rows.end() || !(*found == RowKey{a.decoder, a.row}))
@@ -86,21 +96,34 @@ void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL&
         const int y = static_cast<int>(found - rows.begin()) * rowHeight;
         const int x0 = static_cast<int>(std::lround(a.startSample * perSample));
         const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(a.endSample * perSample)));
-        const wxColour colour = ClassColour(a.annotationClass);
-        dc.SetPen(wxPen(colour.ChangeLightness(70)));
-        dc.SetBrush(wxBrush(colour));
-        dc.DrawRectangle(x0, y + pad, x1 - x0, rowHeight - 2 * pad);
+        // Annotations narrower than a pixel land on the same box many times
+        // over: each box and each colour is drawn once.
+        if (!(x0 == boxX0 && x1 == boxX1 && y == boxY && a.annotationClass == boxClass)) {
+            if (a.annotationClass != boxClass) {
+                const wxColour colour = ClassColour(a.annotationClass);
+                dc.SetPen(wxPen(colour.ChangeLightness(70)));
+                dc.SetBrush(wxBrush(colour));
+            }
+            dc.DrawRectangle(x0, y + pad, x1 - x0, rowHeight - 2 * pad);
+            boxX0 = x0;
+            boxX1 = x1;
+            boxY = y;
+            boxClass = a.annotationClass;
+        }
         // The longest text that fits, as the decoder offers them longest first.
+        if (x1 - x0 <= 2 * pad)
+            continue;
         for (const std::string& text : a.texts) {
-            const wxString label = wxString::FromUTF8(text);
-            const wxSize extent = dc.GetTextExtent(label);
+            const wxSize extent = TextExtent(dc, text);
             if (extent.x + 2 * pad <= x1 - x0) {
-                dc.DrawText(label, (x0 + x1 - extent.x) / 2, y + (rowHeight - extent.y) / 2);
+                dc.DrawText(wxString::FromUTF8(text), (x0 + x1 - extent.x) / 2, y + (rowHeight - extent.y) / 2);
                 break;
             }
         }
     }
     dc.SelectObject(wxNullBitmap);
+
+    extents.clear();  // the font goes with the DC
 
     const wxImage image = bitmap.ConvertToImage();
     pixelsHeight = height;

@@ -161,11 +161,13 @@ wxPanel* DecodersWindow::BuildControls() {
     settings = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(360, 200)));
     settings->SetScrollRate(0, FromDIP(10));
     message = new wxStaticText(panel, wxID_ANY, "");
-    table = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(-1, 200)),
-                                   wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
+    table = new wxDataViewCtrl(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(-1, 200)),
+                               wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
+    tableModel = new AnnotationTableModel;
+    table->AssociateModel(tableModel.get());
     const int widths[] = {100, 100, 110, 90, 170};
     for (unsigned c = 0; c < 5; ++c)
-        table->AppendTextColumn(kColumns[c], wxDATAVIEW_CELL_INERT, FromDIP(widths[c]),
+        table->AppendTextColumn(kColumns[c], c, wxDATAVIEW_CELL_INERT, FromDIP(widths[c]),
                                 c < 2 ? wxALIGN_RIGHT : wxALIGN_LEFT);
     copyButton = new wxButton(panel, wxID_ANY, "Copy");
     saveButton = new wxButton(panel, wxID_ANY, "Save...");
@@ -376,19 +378,21 @@ void DecodersWindow::ShowThresholds() {
 }
 
 void DecodersWindow::ShowTable() {
-    table->DeleteAllItems();
+    std::vector<AnnotationTableModel::Row> rows;
+    rows.reserve(last.annotations.size());
     for (const Annotation& a : last.annotations) {
         if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
             continue;
         const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
-        wxVector<wxVariant> cells;
-        cells.push_back(wxVariant(wxString::FromUTF8(FormatSI(a.startSample * lastIntervalS, "s"))));
-        cells.push_back(wxVariant(wxString::FromUTF8(FormatSI(a.endSample * lastIntervalS, "s"))));
-        cells.push_back(wxVariant(wxString::FromUTF8(DecoderLabel(setups, a.decoder))));
-        cells.push_back(wxVariant(wxString::FromUTF8(info ? info->rows[a.row].desc : "")));
-        cells.push_back(wxVariant(wxString::FromUTF8(a.texts.empty() ? "" : a.texts[0])));
-        table->AppendItem(cells);
+        rows.push_back({FormatSI(a.startSample * lastIntervalS, "s"), FormatSI(a.endSample * lastIntervalS, "s"),
+                        DecoderLabel(setups, a.decoder), info ? info->rows[a.row].desc : "",
+                        a.texts.empty() ? "" : a.texts[0]});
     }
+    tableModel->SetRows(std::move(rows));
+}
+
+unsigned DecodersWindow::TableRows() const {
+    return static_cast<unsigned>(tableModel->Rows().size());
 }
 
 std::string DecodersWindow::TableText() const {
@@ -396,12 +400,21 @@ std::string DecodersWindow::TableText() const {
     for (unsigned c = 0; c < 5; ++c)
         text += std::string(c ? "\t" : "") + kColumns[c];
     text += "\n";
-    for (unsigned row = 0; row < table->GetItemCount(); ++row) {
+    for (const AnnotationTableModel::Row& row : tableModel->Rows()) {
         for (unsigned c = 0; c < 5; ++c)
-            text += (c ? "\t" : "") + table->GetTextValue(row, c).utf8_string();
+            text += (c ? "\t" : "") + row[c];
         text += "\n";
     }
     return text;
+}
+
+void AnnotationTableModel::SetRows(std::vector<Row> shown) {
+    rows = std::move(shown);
+    Reset(static_cast<unsigned>(rows.size()));
+}
+
+void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigned column) const {
+    value = row < rows.size() && column < 5 ? wxString::FromUTF8(rows[row][column]) : wxString();
 }
 
 std::string DecodersWindow::TableCsv() const {

@@ -290,6 +290,7 @@ static void BM_DecodeSweep(benchmark::State& state) {
     }
     VantorGraphGL* canvas = frame->graphPanel;
     std::vector<double> latencyMs;
+    std::vector<double> decodedMs;  // until the table holds the sweep's annotations
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         window->SweepDone();
@@ -297,6 +298,7 @@ static void BM_DecodeSweep(benchmark::State& state) {
             state.SkipWithError("a decode did not finish");
             break;
         }
+        decodedMs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3);
         canvas->Update();
         canvas->SetCurrent(*canvas->m_context);
         glFinish();
@@ -309,6 +311,8 @@ static void BM_DecodeSweep(benchmark::State& state) {
         std::sort(latencyMs.begin(), latencyMs.end());
         state.counters["latency_ms_median"] = latencyMs[latencyMs.size() / 2];
         state.counters["latency_ms_max"] = latencyMs.back();
+        std::sort(decodedMs.begin(), decodedMs.end());
+        state.counters["decoded_ms_median"] = decodedMs[decodedMs.size() / 2];
     }
     state.counters["annotations"] = static_cast<double>(window->LastResult().annotations.size());
     state.counters["samples"] = kSamples;

@@ -136,7 +136,7 @@ TEST_F(Decoders, DecodesTheInstrumentsSweep) {
     ASSERT_GE(data.size(), 8u) << window->Message();
     EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](const std::string& d) { return d == "F0"; }));
     EXPECT_EQ(window->Message(), "");
-    EXPECT_TRUE(PumpUntil([&] { return window->table->GetItemCount() > 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return window->TableRows() > 0; }));
     const std::string csv = window->TableCsv();
     EXPECT_EQ(csv.rfind("Start (s),End (s),Decoder,Row,Text\r\n", 0), 0u);
     EXPECT_NE(csv.find(",\"1: UART\",\"RX\",\"F0\"\r\n"), std::string::npos) << csv.substr(0, 400);

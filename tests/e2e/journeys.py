@@ -525,7 +525,7 @@ def measurements_window_and_cursors(s):
     s.wait_for_sweeps(1)
 
     def rms_of_input_1():
-        cells = [c.name for c in s.widgets("table cell")]
+        cells = s.cell_texts()
         for i, name in enumerate(cells[:-1]):
             if name == "RMS" and i > 0 and cells[i - 1] == "Ch1" and cells[i + 1].endswith("V"):
                 return cells[i + 1]
@@ -535,7 +535,7 @@ def measurements_window_and_cursors(s):
     print("input 1's RMS: %s" % value)
     s.click_cursors(True)
     s.wait_for(lambda: s.screen("cursors on").mask(CURSOR_COLOUR).sum() > 100, "the cursors on the canvas")
-    s.wait_for(lambda: any(c.name == "\u0394t" for c in s.widgets("table cell")), "the cursors' readouts")
+    s.wait_for(lambda: "\u0394t" in s.cell_texts(), "the cursors' readouts")
     s.click_cursors(False)
     s.wait_for(lambda: not s.screen("cursors off").mask(CURSOR_COLOUR).any(), "the cursors to go")
 
@@ -559,7 +559,7 @@ def spectrum_window_markers(s):
     s.open_spectrum()
 
     def first_marker_of_input_1():
-        cells = [c.name for c in s.widgets("table cell")]
+        cells = s.cell_texts()
         for i in range(len(cells) - 3):
             if cells[i:i + 3] == ["Ch1", "M1", "1.000 kHz"] and cells[i + 3].endswith(" dBV"):
                 return cells[i + 3]
@@ -597,7 +597,7 @@ def decoders_window_reads_uart(s):
     s.wait_for_states("radio button", "Stop", want=["checked"])
 
     def received_text():
-        cells = [c.name for c in s.widgets("table cell")]
+        cells = s.cell_texts()
         data = [cells[i] for i in range(2, len(cells))
                 if cells[i - 2] == "1: UART" and cells[i - 1] == "RX" and HEX_BYTE.match(cells[i])]
         text = bytes(int(d, 16) for d in data).decode("latin-1")

@@ -521,6 +521,16 @@ class Session:
         # several times a second: the walk passes them by.
         return self._walk(app, lambda: self._outside_tables(app, role))
 
+    def cell_texts(self):
+        """The text of every table cell, in the tree's order, read in the same
+        walk: a table refilled after the walk drops the cells it found."""
+        pyatspi = self._pyatspi()
+        app = self._app_accessible()
+        if app is None:
+            raise JourneyFailed("vantor is not on the accessibility bus")
+        return self._walk(app, lambda: [c.name for c in pyatspi.findAllDescendants(
+            app, lambda a: a.getRoleName() == "table cell")])
+
     def _outside_tables(self, acc, role):
         found = []
         for child in acc:
