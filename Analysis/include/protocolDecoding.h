@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -121,9 +122,12 @@ unsigned InputsUsed(const std::vector<DecoderSetup>& decoders);
 
 /// A thread that decodes the latest job given to it. A new job supersedes
 /// the one being decoded, which stops at its next chunk and is not reported.
+/// Decodes start at most every `kMinPeriod`: sweeps come hundreds of times a
+/// second, and no one reads their decodes that fast.
 class DecodeWorker {
 public:
     using Done = std::function<void(DecodeResult)>;
+    static constexpr std::chrono::milliseconds kMinPeriod{50};
     /// `done` runs on the worker thread with each result not superseded.
     explicit DecodeWorker(Done done);
     ~DecodeWorker();

@@ -505,13 +505,17 @@ void DecodeWorker::Submit(DecodeJob job) {
 }
 
 void DecodeWorker::Run() {
+    std::chrono::steady_clock::time_point nextStart;
     for (;;) {
         DecodeJob job;
         {
             std::unique_lock<std::mutex> lock(mutex);
             wake.wait(lock, [this] { return stopping || pending.has_value(); });
+            // Jobs given meanwhile replace the pending one.
+            wake.wait_until(lock, nextStart, [this] { return stopping; });
             if (stopping)
                 return;
+            nextStart = std::chrono::steady_clock::now() + kMinPeriod;
             job = std::move(*pending);
             pending.reset();
             supersede = false;

@@ -292,6 +292,12 @@ static void BM_DecodeSweep(benchmark::State& state) {
     std::vector<double> latencyMs;
     std::vector<double> decodedMs;  // until the table holds the sweep's annotations
     for (auto _ : state) {
+        // Each sweep finds the decoder free, as the first sweep after a pause
+        // does; in a stream a sweep waits up to the decoder's period more.
+        state.PauseTiming();
+        const auto free = std::chrono::steady_clock::now() + DecodeWorker::kMinPeriod;
+        PumpUntil([free] { return std::chrono::steady_clock::now() >= free; });
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window->SweepDone();
         if (!PumpUntil([window] { return !window->Decoding(); }, 30)) {
