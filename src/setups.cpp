@@ -255,13 +255,20 @@ void ApplyCaptureModes(MainFrame* frame, const SetupSettings& setup) {
         ChooseMenuItem(frame, Vantor_Roll, *setup.roll);
 }
 
+/// Opens or closes an analysis window as the setup says, through its menu
+/// item and its own Close; the window if it is open then.
+template <typename Window>
+Window* OpenOrClose(MainFrame* frame, const std::optional<bool>& open, Window* MainFrame::*window, int menuItem) {
+    if (open == false && frame->*window)
+        (frame->*window)->Close(true);
+    if (open == true && !(frame->*window))
+        ChooseMenuItem(frame, menuItem);
+    return frame->*window;
+}
+
 void ApplyMeasurements(MainFrame* frame, const SetupSettings& setup) {
     const SetupMeasurements& to = setup.measurements;
-    if (to.open == false && frame->measurements)
-        frame->measurements->Close(true);
-    if (to.open == true && !frame->measurements)
-        ChooseMenuItem(frame, Vantor_Measurements);
-    MeasurementsWindow* window = frame->measurements;
+    MeasurementsWindow* window = OpenOrClose(frame, to.open, &MainFrame::measurements, Vantor_Measurements);
     if (!window)
         return;
     if (to.cursorInput)
@@ -282,11 +289,7 @@ void ApplyMeasurements(MainFrame* frame, const SetupSettings& setup) {
 
 void ApplySpectrum(MainFrame* frame, const SetupSettings& setup) {
     const SetupSpectrum& to = setup.spectrum;
-    if (to.open == false && frame->spectrum)
-        frame->spectrum->Close(true);
-    if (to.open == true && !frame->spectrum)
-        ChooseMenuItem(frame, Vantor_Spectrum);
-    SpectrumWindow* window = frame->spectrum;
+    SpectrumWindow* window = OpenOrClose(frame, to.open, &MainFrame::spectrum, Vantor_Spectrum);
     if (!window)
         return;
     if (to.window)
@@ -351,11 +354,7 @@ void ApplyDecoderList(DecodersWindow* window, const std::vector<SetupDecoder>& d
 
 void ApplyDecoders(MainFrame* frame, const SetupSettings& setup) {
     const SetupDecoders& to = setup.decoders;
-    if (to.open == false && frame->decoders)
-        frame->decoders->Close(true);
-    if (to.open == true && !frame->decoders)
-        ChooseMenuItem(frame, Vantor_Decoders);
-    DecodersWindow* window = frame->decoders;
+    DecodersWindow* window = OpenOrClose(frame, to.open, &MainFrame::decoders, Vantor_Decoders);
     if (!window)
         return;
     if (to.decoders)

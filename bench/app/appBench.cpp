@@ -83,16 +83,25 @@ bool SizeCanvas(MainFrame* frame, VantorGraphGL* canvas, wxSize want) {
     return canvas->GetSize() == want;
 }
 
+// The main window on the simulated instrument (`sim` as in VANTOR_SIM),
+// connected; null, and the benchmark skipped, when it cannot connect.
+static MainFrame* ConnectedWindow(benchmark::State& state, const char* sim) {
+    MainFrame* frame = OpenMainWindow(sim);
+    if (!frame || !WaitConnected()) {
+        state.SkipWithError("could not connect to the simulated instrument");
+        return nullptr;
+    }
+    return frame;
+}
+
 // CPU time of the whole process (Mesa's software renderer draws on threads of
 // its own) for one frame, until the frame is finished: in the window at the
 // 1110 × 690 it opens with (argument 0), or with the window grown until the
 // canvas itself is 1110 × 690 (argument 1).
 static void BM_CanvasFrame(benchmark::State& state) {
-    MainFrame* frame = OpenMainWindow("");
-    if (!frame || !WaitConnected()) {
-        state.SkipWithError("could not connect to the simulated instrument");
+    MainFrame* frame = ConnectedWindow(state, "");
+    if (!frame)
         return;
-    }
     frame->rcPanel->SetSelection(2);
     AllChannelsOn(frame);
     PumpFor(0.2);
@@ -138,11 +147,9 @@ BENCHMARK(BM_CanvasFrame)
 // canvas's 60 frames a second stopped (argument 0) or drawing them on the same
 // cores (argument 1).
 static void BM_AcquisitionRate(benchmark::State& state) {
-    MainFrame* frame = OpenMainWindow("unpaced");
-    if (!frame || !WaitConnected()) {
-        state.SkipWithError("could not connect to the simulated instrument");
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
         return;
-    }
     frame->rcPanel->SetSelection(2);
     AllChannelsOn(frame);
     SetTimeBase(0);
@@ -177,11 +184,9 @@ BENCHMARK(BM_AcquisitionRate)
 // copied from the trace lists under their locks, measured and added to the
 // statistics; the table's display, twice a second at most, is not in it.
 static void BM_MeasureSweep(benchmark::State& state) {
-    MainFrame* frame = OpenMainWindow("unpaced");
-    if (!frame || !WaitConnected()) {
-        state.SkipWithError("could not connect to the simulated instrument");
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
         return;
-    }
     AllChannelsOn(frame);
     SetTimeBase(10);
     // A sweep gives the window the interval its samples were taken at.
@@ -216,11 +221,9 @@ BENCHMARK(BM_MeasureSweep)->Unit(benchmark::kMillisecond);
 // trace lists under their locks, windowed, transformed and averaged. The
 // picture, at most 30 times a second, is not in it.
 static void BM_SpectrumSweep(benchmark::State& state) {
-    MainFrame* frame = OpenMainWindow("unpaced");
-    if (!frame || !WaitConnected()) {
-        state.SkipWithError("could not connect to the simulated instrument");
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
         return;
-    }
     AllChannelsOn(frame);
     SetTimeBase(10);
     const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
@@ -257,11 +260,9 @@ BENCHMARK(BM_SpectrumSweep)->Unit(benchmark::kMillisecond);
 // main window hands each complete sweep, the result taken on the GUI thread
 // and the canvas drawn with it. The decoders window as it opens.
 static void BM_DecodeSweep(benchmark::State& state) {
-    MainFrame* frame = OpenMainWindow("unpaced");
-    if (!frame || !WaitConnected()) {
-        state.SkipWithError("could not connect to the simulated instrument");
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
         return;
-    }
     frame->rcPanel->SetSelection(2);
     PumpUntil([frame] { return !frame->dManager->data_request.load(); });
     frame->graphPanel->ActivateRenderLoop(false);
@@ -330,11 +331,9 @@ BENCHMARK(BM_DecodeSweep)->Iterations(50)->UseManualTime()->Unit(benchmark::kMil
 // canvas, until the frame is finished: four inputs at 200 μs/div (600
 // samples, 301 bins each) with their markers, the window as it opens.
 static void BM_SpectrumFrame(benchmark::State& state) {
-    MainFrame* frame = OpenMainWindow("unpaced");
-    if (!frame || !WaitConnected()) {
-        state.SkipWithError("could not connect to the simulated instrument");
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
         return;
-    }
     AllChannelsOn(frame);
     SetTimeBase(12);
     const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });

@@ -402,6 +402,16 @@ protected:
         return read;
     }
 
+    /// Closes the window, opens a new one on the instrument and loads `file`
+    /// into it, which must say nothing.
+    void LoadInNewWindow(const fs::path& file) {
+        ASSERT_TRUE(CloseWindow());
+        ASSERT_NO_FATAL_FAILURE(Launch(""));
+        ASSERT_TRUE(WaitConnected());
+        const std::vector<ShownDialog> shown = Run(Vantor_Load_Setup, file);
+        ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].message : "");
+    }
+
     TempFolder folder;
 };
 
@@ -418,11 +428,7 @@ TEST_F(SetupFiles, EverySettingComesBackInANewWindowAndTheInstrumentHoldsIt) {
     const fs::path file = folder.path / "bench.vantor";
     EXPECT_TRUE(Run(Vantor_Save_Setup, file).size() == 1);
 
-    ASSERT_TRUE(CloseWindow());
-    ASSERT_NO_FATAL_FAILURE(Launch(""));
-    ASSERT_TRUE(WaitConnected());
-    const std::vector<ShownDialog> shown = Run(Vantor_Load_Setup, file);
-    ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].message : "");
+    ASSERT_NO_FATAL_FAILURE(LoadInNewWindow(file));
     const auto loaded = Read(rows);
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(loaded[i].first, saved[i].first) << rows[i].name << " in the window";
@@ -459,11 +465,7 @@ TEST_F(SetupFiles, TheAnalysisWindowsComeBackWithTheirSettings) {
         }
     }
 
-    ASSERT_TRUE(CloseWindow());
-    ASSERT_NO_FATAL_FAILURE(Launch(""));
-    ASSERT_TRUE(WaitConnected());
-    const std::vector<ShownDialog> shown = Run(Vantor_Load_Setup, file);
-    ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].message : "");
+    ASSERT_NO_FATAL_FAILURE(LoadInNewWindow(file));
     const std::vector<std::string> loaded = read();
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(loaded[i], saved[i]) << rows[i].name;
@@ -493,11 +495,7 @@ TEST_F(SetupFiles, XYPicksComeBackOnInputsTheSetupSwitchesOn) {
 
     // A new window has only Ch1 on, in Y-T: the picks need the inputs the
     // setup switches on first.
-    ASSERT_TRUE(CloseWindow());
-    ASSERT_NO_FATAL_FAILURE(Launch(""));
-    ASSERT_TRUE(WaitConnected());
-    const std::vector<ShownDialog> shown = Run(Vantor_Load_Setup, file);
-    ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].message : "");
+    ASSERT_NO_FATAL_FAILURE(LoadInNewWindow(file));
     horizontal = frame->hcPanel;
     EXPECT_TRUE(horizontal->xyButton->GetValue());
     EXPECT_EQ(horizontal->GetXData(), 3);

@@ -719,9 +719,15 @@ class Session:
     def open_spectrum(self):
         """Opens the spectrum window with its accelerator and returns the
         window's X id once its controls are on the accessibility bus."""
-        self.key("ctrl+f")
-        window = self.dialog_window("Spectrum")
-        self.wait_for(lambda: self.widget("push button", "Peaks"), "the spectrum window's Peaks button")
+        return self._open_window("ctrl+f", "Spectrum", "Peaks")
+
+    def _open_window(self, accelerator, title, button):
+        """Opens a window of the program with its accelerator and returns its
+        X id once its push button `button` is on the accessibility bus."""
+        self.key(accelerator)
+        window = self.dialog_window(title)
+        self.wait_for(lambda: self.widget("push button", button),
+                      "the %s window's %s button" % (title.lower(), button))
         return window
 
     # -- the decoders window ----------------------------------------------------
@@ -729,10 +735,7 @@ class Session:
     def open_decoders(self):
         """Opens the decoders window with its accelerator and returns the
         window's X id once its controls are on the accessibility bus."""
-        self.key("ctrl+d")
-        window = self.dialog_window("Decoders")
-        self.wait_for(lambda: self.widget("push button", "Add..."), "the decoders window's Add button")
-        return window
+        return self._open_window("ctrl+d", "Decoders", "Add...")
 
     def add_decoder(self, search, label):
         """Adds the one decoder that `search` finds through the Add dialog,
