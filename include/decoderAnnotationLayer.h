@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvasLayer.h"
+#include "decodersWindow.h"
 
 class DecodersWindow;
 
@@ -35,9 +36,7 @@ private:
     /// The extent of `text` in the DC's font, measured once per rendering.
     wxSize TextExtent(wxDC& dc, const std::string& text);
 
-    unsigned long revision = 0;
-    unsigned long seen = 0;  ///< the window's canvas revision last seen
-    bool seenOpen = false;
+    DecodersLayerRevision revision;
     unsigned long renderedRevision = ~0ul;
     int renderedWidth = 0;
     int rowsDrawn = 0;

@@ -155,6 +155,21 @@ private:
     void OnClose(wxCloseEvent& event);
 };
 
+/// The revision of a canvas layer drawn from the decoders window: it grows
+/// when the layer starts or stops drawing from the window, and with every
+/// change the window makes to what the canvas shows.
+class DecodersLayerRevision {
+public:
+    /// `drawnFrom` is the window while the layer draws from it, else null.
+    unsigned long Follow(const DecodersWindow* drawnFrom);
+    unsigned long Current() const { return revision; }
+
+private:
+    unsigned long revision = 0;
+    unsigned long seen = 0;  ///< the window's canvas revision last seen
+    bool seenOpen = false;
+};
+
 /// The seconds of a sample of a sweep: as the table and the CSV give them.
 std::string SampleSeconds(uint64_t sample, double intervalS);
 

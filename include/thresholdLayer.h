@@ -4,6 +4,7 @@
 #define VANTOR_THRESHOLD_LAYER_H
 
 #include "canvasLayer.h"
+#include "decodersWindow.h"
 
 class ThresholdLayer : public CanvasLayer {
 public:
@@ -11,9 +12,7 @@ public:
     void Draw(VantorGraphGL& canvas) override;
 
 private:
-    unsigned long revision = 0;
-    unsigned long seen = 0;
-    bool seenOpen = false;
+    DecodersLayerRevision revision;
 };
 
 #endif  // VANTOR_THRESHOLD_LAYER_H

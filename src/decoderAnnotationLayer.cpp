@@ -40,15 +40,7 @@ wxColour DecoderAnnotationLayer::ClassColour(int annotationClass) {
 }
 
 unsigned long DecoderAnnotationLayer::Revision() {
-    const DecodersWindow* window = Showing();
-    const bool open = window != nullptr;
-    const unsigned long now = window ? window->CanvasRevision() : 0;
-    if (open != seenOpen || now != seen) {
-        seenOpen = open;
-        seen = now;
-        ++revision;
-    }
-    return revision;
+    return revision.Follow(Showing());
 }
 
 wxSize DecoderAnnotationLayer::TextExtent(wxDC& dc, const std::string& text) {
@@ -143,9 +135,9 @@ void DecoderAnnotationLayer::Draw(VantorGraphGL& canvas) {
         return;
     }
     const int width = static_cast<int>(canvas.right - canvas.left);
-    if (renderedRevision != revision || renderedWidth != width) {
+    if (renderedRevision != revision.Current() || renderedWidth != width) {
         Render(*window, canvas, width);
-        renderedRevision = revision;
+        renderedRevision = revision.Current();
         renderedWidth = width;
     }
     if (pixels.empty())

@@ -721,3 +721,14 @@ void DecodersWindow::OnClose(wxCloseEvent&) {
     Detach();
     Destroy();
 }
+
+unsigned long DecodersLayerRevision::Follow(const DecodersWindow* drawnFrom) {
+    const bool open = drawnFrom != nullptr;
+    const unsigned long now = drawnFrom ? drawnFrom->CanvasRevision() : 0;
+    if (open != seenOpen || now != seen) {
+        seenOpen = open;
+        seen = now;
+        ++revision;
+    }
+    return revision;
+}

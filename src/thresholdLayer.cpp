@@ -21,15 +21,7 @@ const DecodersWindow* Showing() {
 }  // namespace
 
 unsigned long ThresholdLayer::Revision() {
-    const DecodersWindow* window = Showing();
-    const bool open = window != nullptr;
-    const unsigned long now = window ? window->CanvasRevision() : 0;
-    if (open != seenOpen || now != seen) {
-        seenOpen = open;
-        seen = now;
-        ++revision;
-    }
-    return revision;
+    return revision.Follow(Showing());
 }
 
 void ThresholdLayer::Draw(VantorGraphGL& canvas) {
