@@ -108,7 +108,8 @@ void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL&
         for (const std::string& text : a.texts) {
             const wxSize extent = TextExtent(dc, text);
             if (extent.x + 2 * pad <= x1 - x0) {
-                dc.DrawText(wxString::FromUTF8(text), (x0 + x1 - extent.x) / 2, y + (rowHeight - extent.y) / 2);
+                dc.DrawText(wxString::FromUTF8(text), (x0 + x1 - extent.x) / 2,
+                            y + (rowHeight - extent.y) / 2);
                 break;
             }
         }

@@ -384,9 +384,9 @@ void DecodersWindow::ShowTable() {
         if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
             continue;
         const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
-        rows.push_back({FormatSI(a.startSample * lastIntervalS, "s"), FormatSI(a.endSample * lastIntervalS, "s"),
-                        DecoderLabel(setups, a.decoder), info ? info->rows[a.row].desc : "",
-                        a.texts.empty() ? "" : a.texts[0]});
+        rows.push_back({FormatSI(a.startSample * lastIntervalS, "s"),
+                        FormatSI(a.endSample * lastIntervalS, "s"), DecoderLabel(setups, a.decoder),
+                        info ? info->rows[a.row].desc : "", a.texts.empty() ? "" : a.texts[0]});
     }
     tableModel->SetRows(std::move(rows));
 }

@@ -258,7 +258,8 @@ void ApplyCaptureModes(MainFrame* frame, const SetupSettings& setup) {
 /// Opens or closes an analysis window as the setup says, through its menu
 /// item and its own Close; the window if it is open then.
 template <typename Window>
-Window* OpenOrClose(MainFrame* frame, const std::optional<bool>& open, Window* MainFrame::*window, int menuItem) {
+Window* OpenOrClose(MainFrame* frame, const std::optional<bool>& open, Window* MainFrame::*window,
+                    int menuItem) {
     if (open == false && frame->*window)
         (frame->*window)->Close(true);
     if (open == true && !(frame->*window))

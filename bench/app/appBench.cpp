@@ -305,7 +305,8 @@ static void BM_DecodeSweep(benchmark::State& state) {
             state.SkipWithError("a decode did not finish");
             break;
         }
-        decodedMs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3);
+        decodedMs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() *
+                            1e3);
         canvas->Update();
         canvas->SetCurrent(*canvas->m_context);
         glFinish();
