@@ -107,7 +107,10 @@ TEST_F(ReferenceTraces, SavedFromTheScreenWithTheScaleItWasTakenAt) {
     Click(frame->icPanels[0]->ooButton);
     Click(frame->icPanels[2]->ooButton);
     SetTimeBase(10);
-    ASSERT_TRUE(PumpUntil([] { return SweepsCompleted() >= 2; }));
+    // The count goes on from the sweeps before: the one under way may have
+    // begun before Ch3 was on, the next one has it.
+    const int before = SweepsCompleted();
+    ASSERT_TRUE(PumpUntil([before] { return SweepsCompleted() >= before + 2; }));
     EXPECT_TRUE(Run(Vantor_Save_Reference_B).empty());
     ASSERT_EQ(Layer().Get(1).inputs.size(), 2u);
     EXPECT_EQ(Layer().Label(1), "Ref B: Ch1 Ch3, 1 ms/div");
