@@ -56,7 +56,8 @@ package: build
 # Release build of its own. Reports, never fails on a missed target. About 18
 # minutes (10 of them the RSS run); BENCH_QUICK=1 takes about 4, and
 # BENCH_RSS_MINUTES, BENCH_RUNS, BENCH_WINDOW_S, BENCH_SETTLE_S tune it;
-# BENCH_ARGS="--baseline bench/results/before.json" shows the before figures beside.
+# BENCH_ARGS="--baseline bench/results/before.json" shows the before figures beside;
+# BENCH_ONLY=cpu200us_uart,uart_delta measures those rows alone (the JSON's keys).
 BENCH_BUILD ?= build-release
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null

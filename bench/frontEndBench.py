@@ -54,6 +54,8 @@ APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "sp
 # The sample interval and sweep length the program asks of the instrument for
 # a time-base index and a number of inputs on.
 SWEEP = {(12, 4): (4.0, 600), (10, 4): (20.0, 600), (16, 1): (0.25, 480)}
+# The keys of the rows to measure (--only); empty, every row.
+ONLY = set()
 BENCH_BAUD = 19200  # about 13 samples a bit at 200 μs/div with four inputs
 ACQUISITION_THREAD = "acquisition"  # the name the program's acquisition thread gives itself
 
@@ -599,9 +601,16 @@ def peer_runs(s, args, rows, log):
         row.note("the program at 200 μs/div uses %.2f× its CPU" % (program / row.median()))
 
 
+def wanted(rows):
+    return not ONLY or any(row.key in ONLY for row in rows)
+
+
 def guarded(rows, action):
-    """Runs one measurement; a failure marks its rows and the harness goes on."""
+    """Runs one measurement, unless --only leaves out all its rows; a failure
+    marks its rows and the harness goes on."""
     rows = rows if isinstance(rows, list) else [rows]
+    if not wanted(rows):
+        return
     try:
         action()
     except (JourneyFailed, OSError, ValueError, KeyError) as error:
@@ -614,6 +623,8 @@ def guarded(rows, action):
 
 
 def app_bench(args, rows, log):
+    if not wanted([rows[key] for key in APP_BENCH_ROWS]):
+        return
     program = os.path.join(args.build, "bench", "app", "vantor_app_bench")
     if not os.access(program, os.X_OK):
         for key in APP_BENCH_ROWS:
@@ -749,7 +760,11 @@ def parse_args():
     parser.add_argument("--artifacts", help="where logs and screenshots go (default BUILD/bench-artifacts)")
     parser.add_argument("--json", help="also write the results to this file")
     parser.add_argument("--baseline", help="a --json file of an earlier run, whose medians are shown beside")
+    parser.add_argument("--only",
+                        default=os.environ.get("BENCH_ONLY", ""),
+                        help="measure only these rows: their keys, separated by commas (the JSON's keys)")
     args = parser.parse_args()
+    ONLY.update(key for key in args.only.split(",") if key)
     if args.runs is None:
         args.runs = env_number("BENCH_RUNS", 3 if args.quick else 5, int)
     if args.settle is None:
@@ -781,6 +796,11 @@ def main():
     load_before = os.getloadavg()
     commit = git_commit(ROOT)
     rows = make_rows()
+    unknown = ONLY - set(rows)
+    if unknown:
+        print("frontEndBench: no rows %s (the keys are: %s)" % (", ".join(sorted(unknown)), ", ".join(rows)),
+              file=sys.stderr)
+        return 2
     app_bench(args, rows, log)
     program_runs(args, rows, log)
     load_after = os.getloadavg()

@@ -183,6 +183,10 @@ public:
     /// does the end of every batch of events the GUI thread handles (settings
     /// and layers are compared with the last frame's then).
     void RequestRepaint();
+    /// A layer's picture changed by something other than the sweeps: while
+    /// the ticks run, the next one draws it with the traces (drawing it now
+    /// too would cost a frame more); a quiet canvas draws it at once.
+    void ShowLayerChange();
     /// Asks for a paint if something the canvas draws has changed since the
     /// last frame it drew; with nothing changed and no paint on its way, the
     /// ticks stop until a change asks again.

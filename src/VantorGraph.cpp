@@ -205,6 +205,11 @@ void VantorGraphGL::RequestRepaint() {
     refreshTimer->Start(kRepaintMs, wxTIMER_CONTINUOUS);
 }
 
+void VantorGraphGL::ShowLayerChange() {
+    if (!refreshTimer->IsRunning())
+        Refresh(false);
+}
+
 void VantorGraphGL::OnIdle(wxIdleEvent& event) {
     event.Skip();
     if (renderLoopOn && IsShown() && !refreshTimer->IsRunning() && FrameOutdated())

@@ -488,7 +488,7 @@ void DecodersWindow::TakeResult(DecodeResult result) {
         ShowDecoders();
     ShowMessage();
     ++canvasRevision;
-    owner->graphPanel->Refresh(false);
+    owner->graphPanel->ShowLayerChange();
     // The table at once the first time, then twice a second at most.
     if (!tableTimer.IsRunning()) {
         ShowTable();
