@@ -76,6 +76,8 @@ public:
     /// The result of the last decode shown, and the number of sweeps shown.
     const DecodeResult& LastResult() const { return last; }
     unsigned long ResultsShown() const { return resultsShown; }
+    /// The decodes the decode thread has handed back, shown or not.
+    unsigned long DecodesReturned() const { return decodesReturned; }
     /// A sweep has been handed to the decode thread and its result is not shown yet.
     bool Decoding() const { return AnyOn() && last.serial != serial; }
     /// The sample interval of the sweep last decoded.
@@ -119,8 +121,9 @@ private:
     std::array<Thresholds, 4> thresholds{};
     DecodeResult last;
     double lastIntervalS = 0.0;
-    double pendingIntervalS = 0.0;
+    uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
     unsigned long resultsShown = 0;
+    unsigned long decodesReturned = 0;
     unsigned long canvasRevision = 0;
     uint64_t serial = 0;
     wxTimer tableTimer;
@@ -128,6 +131,9 @@ private:
     std::unique_ptr<DecodeWorker> worker;
 
     void Detach();
+    /// Hands the sweep on show to the decode thread; changed settings stop a
+    /// decode under way, whose result would be out of date.
+    void Decode(bool settingsChanged);
     wxPanel* BuildControls();
     wxSizer* BuildThresholds(wxWindow* parent);
     // What the settings' controls change; the public setters also show it.

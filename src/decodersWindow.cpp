@@ -432,6 +432,10 @@ std::string DecodersWindow::TableCsv() const {
 }
 
 void DecodersWindow::SweepDone() {
+    Decode(false);
+}
+
+void DecodersWindow::Decode(bool settingsChanged) {
     if (!AnyOn() || !owner)
         return;
     const CompleteSweep* averaged = owner->displayModes->ShownSweep();
@@ -451,15 +455,16 @@ void DecodersWindow::SweepDone() {
     job.thresholds = thresholds;
     job.intervalS = sweep.IntervalS();
     job.serial = ++serial;
-    pendingIntervalS = job.intervalS;
-    worker->Submit(std::move(job));
+    if (settingsChanged)
+        settingsFrom = job.serial;
+    worker->Submit(std::move(job), settingsChanged);
 }
 
 void DecodersWindow::Redecode() {
     ShowDecoders();
     if (!AnyOn()) {
         // Nothing decodes: the canvas goes back to how it was.
-        ++serial;
+        settingsFrom = ++serial + 1;
         last = DecodeResult{};
         ShowTable();
         ShowMessage();
@@ -467,12 +472,14 @@ void DecodersWindow::Redecode() {
             ++canvasRevision;
         return;
     }
-    SweepDone();
+    Decode(true);
 }
 
 void DecodersWindow::TakeResult(DecodeResult result) {
-    if (result.serial != serial || !owner)
-        return;  // a newer decode is on its way
+    ++decodesReturned;
+    // Of settings since changed, or older than what is shown.
+    if (!owner || result.serial < settingsFrom || result.serial <= last.serial)
+        return;
     bool stopped = false;
     for (std::size_t i = 0; i < setups.size() && i < result.errors.size(); ++i) {
         decoderMessages[i] = result.errors[i];
@@ -481,8 +488,8 @@ void DecodersWindow::TakeResult(DecodeResult result) {
             stopped = true;
         }
     }
+    lastIntervalS = result.intervalS;
     last = std::move(result);
-    lastIntervalS = pendingIntervalS;
     ++resultsShown;
     if (stopped)
         ShowDecoders();

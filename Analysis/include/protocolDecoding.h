@@ -99,6 +99,7 @@ struct DecodeJob {
 
 struct DecodeResult {
     uint64_t serial = 0;
+    double intervalS = 0.0;   ///< the job's
     bool superseded = false;  ///< stopped before the end; the annotations are partial
     std::vector<Annotation> annotations;
     /// Per decoder: why it could not decode (libsigrokdecode's message, a
@@ -120,10 +121,10 @@ std::vector<uint8_t> LogicOfInputs(const DecodeJob& job);
 /// The inputs (bit mask) that the decoders that are on read.
 unsigned InputsUsed(const std::vector<DecoderSetup>& decoders);
 
-/// A thread that decodes the latest job given to it. A new job supersedes
-/// the one being decoded, which stops at its next chunk and is not reported.
-/// Decodes start at most every `kMinPeriod`: sweeps come hundreds of times a
-/// second, and no one reads their decodes that fast.
+/// A thread that decodes the latest job given to it: a job given while
+/// another waits replaces it. Decodes start at most every `kMinPeriod`:
+/// sweeps come hundreds of times a second, and no one reads their decodes
+/// that fast.
 class DecodeWorker {
 public:
     using Done = std::function<void(DecodeResult)>;
@@ -134,7 +135,11 @@ public:
     DecodeWorker(const DecodeWorker&) = delete;
     DecodeWorker& operator=(const DecodeWorker&) = delete;
 
-    void Submit(DecodeJob job);
+    /// With `stopRunning` (the default), the job being decoded stops at its
+    /// next chunk and is not reported: what it decodes is out of date. A new
+    /// sweep of the same settings lets it finish, or sweeps that come faster
+    /// than they decode would never show.
+    void Submit(DecodeJob job, bool stopRunning = true);
 
 private:
     Done done;

@@ -450,6 +450,7 @@ bool DecodeStack(int root, const DecodeJob& job, Collector& collector, DecodeRes
 DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) {
     DecodeResult result;
     result.serial = job.serial;
+    result.intervalS = job.intervalS;
     result.errors.resize(job.decoders.size());
     result.raised.resize(job.decoders.size());
     std::string error;
@@ -495,11 +496,12 @@ DecodeWorker::~DecodeWorker() {
     thread.join();
 }
 
-void DecodeWorker::Submit(DecodeJob job) {
+void DecodeWorker::Submit(DecodeJob job, bool stopRunning) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         pending = std::move(job);
-        supersede = true;
+        if (stopRunning)
+            supersede = true;
     }
     wake.notify_all();
 }

@@ -238,6 +238,27 @@ TEST_F(Decoders, StackedDecoderReadsTheLowerOnesOutput) {
     })) << window->TableText();
 }
 
+// Sweeps that come faster than a decode takes still show: while the
+// instrument sweeps continuously the window shows every decode it gets back,
+// none thrown away because a newer sweep had come meanwhile.
+TEST_F(Decoders, KeepsShowingSweepsThatComeFasterThanTheyDecode) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 115200 Hello, Vantor!"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "115200");
+    SetTimeBase(kFiftyUsPerDiv);
+    // The decodes of the settings before are done with.
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    const unsigned long shown = window->ResultsShown();
+    const int sweeps = SweepsCompleted();
+    frame->rcPanel->SetSelection(0);
+    const unsigned long returned = window->DecodesReturned();
+    EXPECT_TRUE(PumpUntil([&] { return window->ResultsShown() >= shown + 10; }, 30))
+        << window->ResultsShown() - shown << " decodes shown of " << SweepsCompleted() - sweeps << " sweeps";
+    EXPECT_EQ(window->ResultsShown() - shown, window->DecodesReturned() - returned);
+}
+
 TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {
     ASSERT_NO_FATAL_FAILURE(Open("", 3));
     Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
