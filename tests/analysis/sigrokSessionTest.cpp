@@ -2,11 +2,9 @@
 // and every sample; and read back by the program itself, a damaged one
 // refused with where and why.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -14,34 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "sigrokSession.h"
 
-namespace {
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-struct TempFile {
-    TempFile() {
-        char name[] = "/tmp/vantor-session-XXXXXX";
-        const int fd = mkstemp(name);
-        close(fd);
-        path = name;
-    }
-    ~TempFile() { unlink(path.c_str()); }
-    std::string path;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(SigrokSession, ReadBackBySigrokCli) {
     SessionContent content;
@@ -57,17 +31,17 @@ TEST(SigrokSession, ReadBackBySigrokCli) {
     std::string error;
     const std::string bytes = SigrokSessionBytes(content, &error);
     ASSERT_FALSE(bytes.empty()) << error;
-    TempFile file;
-    std::ofstream(file.path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const TempFolder folder;
+    const std::string file = (folder.path / "sweep.sr").string();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
-    const std::string show = Output("sigrok-cli -i " + file.path + " --show");
+    const std::string show = CommandOutput("sigrok-cli -i " + file + " --show");
     EXPECT_NE(show.find("Samplerate: 3200000"), std::string::npos) << show;
     for (const char* name : {"L1: logic", "L4: logic", "Ch1: analog", "Ch3: analog"})
         EXPECT_NE(show.find(name), std::string::npos) << show;
 
     // Analog values as float32 gives them back, every sample, in order.
-    std::istringstream csv(Output("sigrok-cli -i " + file.path + " -C Ch1,Ch3 -O csv"));
+    std::istringstream csv(CommandOutput("sigrok-cli -i " + file + " -C Ch1,Ch3 -O csv"));
     std::string line;
     std::vector<std::pair<double, double>> read;
     while (std::getline(csv, line)) {
@@ -90,9 +64,9 @@ TEST(SigrokSession, ReadBackBySigrokCli) {
     // logic rows once per analog channel: read back from a file with one.)
     content.analog.resize(1);
     const std::string oneAnalog = SigrokSessionBytes(content, &error);
-    std::ofstream(file.path, std::ios::binary | std::ios::trunc)
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(oneAnalog.data(), static_cast<std::streamsize>(oneAnalog.size()));
-    std::istringstream logic(Output("sigrok-cli -i " + file.path + " -C L1,L3 -O csv:header=false"));
+    std::istringstream logic(CommandOutput("sigrok-cli -i " + file + " -C L1,L3 -O csv:header=false"));
     std::size_t sample = 0;
     int wrong = 0;
     while (std::getline(logic, line)) {

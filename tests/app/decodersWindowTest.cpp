@@ -2,11 +2,9 @@
 // decoder added and set up through the window decodes the sweeps the
 // instrument takes, its table and exports say what was decoded, and a
 // decoder that fails is stopped with its message while the program goes on.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +16,7 @@
 #include "canvasReadback.h"
 #include "decoderAnnotationLayer.h"
 #include "decodersWindow.h"
+#include "files.h"
 #include "guiDriver.h"
 #include "mainframe.h"
 #include "pump.h"
@@ -30,29 +29,6 @@ constexpr int kFiveMsPerDiv = 8;
 constexpr int kFiveHundredUsPerDiv = 11;
 constexpr int kHundredUsPerDiv = 13;
 constexpr int kFiftyUsPerDiv = 14;
-
-/// What a command prints, standard error with it.
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
-struct TempPath {
-    TempPath() {
-        char name[] = "/tmp/vantor-sr-XXXXXX";
-        close(mkstemp(name));
-        path = name;
-    }
-    ~TempPath() { unlink(path.c_str()); }
-    std::string path;
-};
 
 class Decoders : public AppTest {
 protected:
@@ -348,9 +324,9 @@ TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
     std::string error;
     const std::string bytes = frame->SigrokSessionOfSweep(&error);
     ASSERT_FALSE(bytes.empty()) << error;
-    const TempPath file;
-    std::ofstream(file.path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const TempFolder folder;
+    const std::string file = (folder.path / "sweep.sr").string();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     std::vector<std::string> ours;
     for (const Annotation& a : window->LastResult().annotations) {
@@ -360,9 +336,9 @@ TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
     }
     ASSERT_GE(ours.size(), 14u);
     std::vector<std::string> theirs;
-    std::istringstream decoded(Output("sigrok-cli -i " + file.path +
-                                      " -P uart:rx=L3:baudrate=9600:format=ascii -A uart=rx-data"
-                                      " --protocol-decoder-samplenum"));
+    std::istringstream decoded(CommandOutput("sigrok-cli -i " + file +
+                                             " -P uart:rx=L3:baudrate=9600:format=ascii -A uart=rx-data"
+                                             " --protocol-decoder-samplenum"));
     for (std::string line; std::getline(decoded, line);) {
         const auto colon = line.find(": ");
         theirs.push_back(line.substr(0, line.find(' ')) + " " +
@@ -370,7 +346,7 @@ TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
     }
     EXPECT_EQ(ours, theirs);
 
-    std::istringstream csv(Output("sigrok-cli -i " + file.path + " -C Ch3 -O csv"));
+    std::istringstream csv(CommandOutput("sigrok-cli -i " + file + " -C Ch3 -O csv"));
     std::vector<double> volts;
     for (std::string line; std::getline(csv, line);) {
         if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))

@@ -1,4 +1,5 @@
-// Real files for the tests that save and read them.
+// Real files for the tests that save and read them, and the output of the
+// commands that read them too.
 #ifndef VANTOR_FILES_H
 #define VANTOR_FILES_H
 
@@ -25,5 +26,7 @@ std::vector<std::string> SortedNames(const std::filesystem::path& folder);
 /// The file's bytes; empty if it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
+/// What a shell command prints, its standard error with it.
+std::string CommandOutput(const std::string& command);
 
 #endif  // VANTOR_FILES_H
