@@ -2,9 +2,11 @@
 // wired to one sees in place of its loopback output. What the patterns mean on the wire is
 // checked by decoding them (tests/analysis).
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "PatternSource.h"
 #include "simTestSupport.h"
 
 namespace {
@@ -82,3 +84,17 @@ TEST_F(PatternSource, SetAtStartThroughTheOptions) {
 }
 
 }  // namespace
+
+// A time a hair before a period's start, where rounding puts it just short of
+// the period's first step, reads the period before's last step. (It read the
+// element before the levels' first, out of bounds.)
+TEST(PatternLineLevels, ATimeJustBeforeAPeriodReadsThatPeriodsLastStep) {
+    const double period = 10.0 / 9600;  // ten bits at 9600 baud
+    const vantor_sim::detail::PatternLine line({0.0, period / 2}, {false, true}, period);
+    // 3 periods less one unit in the last place: t / period rounds to 3, and
+    // 3 * period is past t.
+    const double t = std::nextafter(3 * period, 0.0);
+    ASSERT_LT(t - std::floor(t / period) * period, 0.0) << "not the case of rounding this test is about";
+    EXPECT_TRUE(line.levelAt(t));
+    EXPECT_FALSE(line.levelAt(3 * period));
+}

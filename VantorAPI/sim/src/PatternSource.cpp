@@ -256,6 +256,10 @@ PatternLine::PatternLine(std::vector<double> starts, std::vector<bool> levels, d
 bool PatternLine::levelAt(double t) const {
     const double within = t - std::floor(t / period_) * period_;
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), within);
+    // Rounding leaves a time a hair before a period's start just short of
+    // it: that is still the period before, in its last step.
+    if (after == starts_.begin())
+        return levels_.back();
     return levels_[static_cast<std::size_t>(after - starts_.begin()) - 1];
 }
 
