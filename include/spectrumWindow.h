@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "dataManager.h"
-#include "spectralPeaks.h"
-#include "spectrum.h"
+#include "fourierAnalysis.h"
 #include "spectrumCanvas.h"
+#include "toneAnalysis.h"
 
 class ChannelRowsStore;
 class MainFrame;

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "fourierAnalysis.h"
 #include "protocolDecoding.h"
-#include "spectrum.h"
 #include "windowFunctions.h"
 
 using json = nlohmann::json;

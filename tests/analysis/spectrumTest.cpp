@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "spectralPeaks.h"
-#include "spectrum.h"
+#include "fourierAnalysis.h"
+#include "toneAnalysis.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The single-sided spectrum of a sweep, computed with FFTW, and its average
 // over sweeps.
-#ifndef VANTOR_SPECTRUM_H
-#define VANTOR_SPECTRUM_H
+#ifndef VANTOR_FOURIER_ANALYSIS_H
+#define VANTOR_FOURIER_ANALYSIS_H
 
 #include <array>
 #include <complex>
@@ -97,4 +97,4 @@ private:
 /// 10 log10(`ratio`) of two powers; minus infinity for 0.
 double PowerDecibels(double ratio);
 
-#endif  // VANTOR_SPECTRUM_H
+#endif  // VANTOR_FOURIER_ANALYSIS_H

@@ -1,4 +1,4 @@
-#include "spectrum.h"
+#include "fourierAnalysis.h"
 
 #include <fftw3.h>
 

@@ -1,9 +1,9 @@
-#include "spectralPeaks.h"
+#include "toneAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "spectrum.h"
+#include "fourierAnalysis.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The peaks of a spectrum, placed between its bins, and the distortion
 // figures of its largest one taken as the fundamental.
-#ifndef VANTOR_SPECTRAL_PEAKS_H
-#define VANTOR_SPECTRAL_PEAKS_H
+#ifndef VANTOR_TONE_ANALYSIS_H
+#define VANTOR_TONE_ANALYSIS_H
 
 #include <cstddef>
 #include <vector>
@@ -53,4 +53,4 @@ struct DistortionFigures {
 
 DistortionFigures Distortion(const std::vector<double>& power, const SpectrumShape& shape);
 
-#endif  // VANTOR_SPECTRAL_PEAKS_H
+#endif  // VANTOR_TONE_ANALYSIS_H
