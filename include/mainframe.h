@@ -11,30 +11,25 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "VantorAPI.h"
 #include "completeSweep.h"
-#include "windowPlacement.h"
+#include "feature.h"
 
 class AoPanel;
 class BottomGraphPanel;
 class DataManager;
-class DecodersWindow;
-class DecoderAnnotationLayer;
-class DisplayModes;
 class HorizontalControl;
 class InputControl;
 class LevelShifter;
 class LevelShifterTab;
 class MainFrame;
-class MeasurementsWindow;
 class PoPanel;
 class PowerMonitor;
-class References;
 class RunControl;
-class SpectrumWindow;
-class Setups;
 class TopGraphPanel;
 class TriggerControl;
 class VantorGraphGL;
@@ -49,14 +44,10 @@ extern MainFrame* VantorFrame;
 enum {
     Vantor_Save_CSV = 5003,
     Vantor_Save_Screenshot = 5004,
-    Vantor_Measurements = 5007,
-    Vantor_Spectrum = 5008,
     Vantor_Quit = 5006,
     Vantor_About = 5014,
     Vantor_Update = 5050,
     Vantor_FW_Update = 5051,
-    Vantor_Decoders = 6201,
-    Vantor_Save_Sigrok = 6202,
 };
 
 /// The dark strip that takes the place of the whole graph area while a message
@@ -113,19 +104,6 @@ public:
     void SaveCSV(wxCommandEvent& event);
     /// Stops the acquisition and saves the client area, time-stamped, as PNG.
     void SaveScreenshot(wxCommandEvent& event);
-    /// Opens the measurements window beside this one, or raises it.
-    void ShowMeasurements(wxCommandEvent& event);
-    /// Opens the spectrum window beside this one, or raises it.
-    void ShowSpectrum(wxCommandEvent& event);
-    /// Stops the acquisition and saves the current sweep as a sigrok session.
-    void SaveSigrokSession(wxCommandEvent& event);
-    /// The current sweep of every channel that is on, as a sigrok session
-    /// file, with the decoders' logic levels while decoders are on. Empty,
-    /// with the reason, when there is nothing to save.
-    std::string SigrokSessionOfSweep(std::string* error);
-    /// Opens the decoders window beside this one, or raises it; where the
-    /// decoding library cannot start, says what to install and disables the item.
-    void ShowDecoders(wxCommandEvent& event);
     void CheckForUpdates(wxCommandEvent& event);
     /// Makes the acquisition thread rewrite the instrument's firmware.
     void UpdateFirmware(wxCommandEvent& event);
@@ -160,28 +138,17 @@ public:
     wxColour chColors[4];
     wxCriticalSection dManagerCS;
     DataManager* dManager;
-    /// The measurements window while it is open; it clears this as it goes.
-    MeasurementsWindow* measurements = nullptr;
-    /// Where the measurements window opens.
-    WindowPlacement measurementsPlacement;
-    /// The spectrum window while it is open; it clears this as it goes.
-    SpectrumWindow* spectrum = nullptr;
-    WindowPlacement spectrumPlacement;
-    /// The decoders window while it is open; it clears this as it goes.
-    DecodersWindow* decoders = nullptr;
-    /// Where the decoders window opens.
-    WindowPlacement decodersPlacement;
-    /// The decoders' annotation rows on the canvas (the canvas owns it).
-    DecoderAnnotationLayer* decoderAnnotations = nullptr;
-    /// The last complete sweep, taken as it ends while something reads it;
-    /// the averaged sweep while averaging is on.
+    /// The last complete sweep, taken as it ends while a feature reads it,
+    /// as the features left it (averaged, while averaging is on).
     CompleteSweep lastSweep;
-    /// The trigger mode, persistence, averaging and roll of the Capture menu.
-    DisplayModes* displayModes;
-    /// "Save Setup..." and "Load Setup...".
-    Setups* setups;
-    /// Ref A and Ref B: the Capture menu's reference traces.
-    References* references;
+    /// Every addition beyond the design, in the order of their menu items.
+    std::vector<std::unique_ptr<Feature>> features;
+    /// The sweep the canvas shows and the exports save in place of the trace
+    /// lists, when a feature has one (an average); null otherwise.
+    const CompleteSweep* ShownSweep(unsigned long* revision = nullptr) const;
+    /// Tells every feature at once that the controls changed (an input
+    /// switched, the display mode, what the traces are compared with).
+    void TellFeaturesControlsChanged();
     /// Set by the acquisition thread on every successful open.
     std::atomic<bool> hasConnected{false};
 
@@ -196,8 +163,6 @@ private:
     /// otherwise the build's; empty when this build has none.
     static std::string AppcastUrl();
     void BuildMenus();
-    /// The protocol decoding items, after every other item of the Capture menu.
-    void AppendDecodingMenus();
     void BuildGraphArea(wxWindow* background);
     void BuildBottomRow(wxWindow* background);
     void BuildRightColumn(wxWindow* background, wxBoxSizer* rightMainBox);

@@ -15,7 +15,6 @@
 #include "completeSweep.h"
 #include "cursorLayer.h"
 #include "dataManager.h"
-#include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -285,7 +284,7 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
     for (PlacedLayer& placed : layers)
         in.layerRevisions += placed.layer->Revision();
     in.rolling = RollsNow();
-    in.shown = VantorFrame->displayModes->ShownSweep(&in.shownRevision);
+    in.shown = VantorFrame->ShownSweep(&in.shownRevision);
     return in;
 }
 

@@ -11,7 +11,6 @@
 #include "levelShifter.h"
 #include "look.h"
 #include "mainframe.h"
-#include "measurementsWindow.h"
 #include "runControl.h"
 #include "screenScale.h"
 #include "triggerControl.h"
@@ -166,9 +165,8 @@ void HorizontalControl::OnRadioClick(wxCommandEvent&) {
         VantorFrame->tcPanel->Enable();
     }
     tSlider->UpdateLabel();
-    // Its cursor readouts hold only in Y-T.
-    if (VantorFrame->measurements)
-        VantorFrame->measurements->FollowControls();
+    // Cursor readouts hold only in Y-T.
+    VantorFrame->TellFeaturesControlsChanged();
 }
 
 void HorizontalControl::Reselect(wxChoice* choice, int channel, const wxArrayString& names) {

@@ -9,10 +9,8 @@
 #include "levelShifter.h"
 #include "look.h"
 #include "mainframe.h"
-#include "measurementsWindow.h"
 #include "onOffButton.h"
 #include "screenScale.h"
-#include "spectrumWindow.h"
 #include "triggerControl.h"
 
 const int ZoomSlider::zoom[ZoomSlider::numSteps] = {
@@ -293,10 +291,7 @@ void InputControl::TurnOff() {
 
 void InputControl::TellAnalysisWindows() {
     // At once: while stopped no sweep would come to refresh them.
-    if (VantorFrame->measurements)
-        VantorFrame->measurements->FollowControls();
-    if (VantorFrame->spectrum)
-        VantorFrame->spectrum->FollowControls();
+    VantorFrame->TellFeaturesControlsChanged();
 }
 
 void InputControl::OnToggle(wxCommandEvent&) {

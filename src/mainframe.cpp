@@ -5,26 +5,20 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 #include "VantorGraph.h"
 #include "aoControl.h"
 #include "appImages.h"
 #include "dataManager.h"
-#include "decoderAnnotationLayer.h"
-#include "decodersWindow.h"
-#include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "levelShifter.h"
 #include "look.h"
-#include "measurementsWindow.h"
 #include "poControl.h"
 #include "powerMonitor.h"
-#include "references.h"
 #include "runControl.h"
 #include "screenScale.h"
-#include "setups.h"
-#include "spectrumWindow.h"
-#include "thresholdLayer.h"
 #include "triggerControl.h"
 #include "updateCheck.h"
 
@@ -33,10 +27,6 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(Vantor_About, MainFrame::OnAbout)
     EVT_MENU(Vantor_Save_Screenshot, MainFrame::SaveScreenshot)
     EVT_MENU(Vantor_Save_CSV, MainFrame::SaveCSV)
-    EVT_MENU(Vantor_Measurements, MainFrame::ShowMeasurements)
-    EVT_MENU(Vantor_Spectrum, MainFrame::ShowSpectrum)
-    EVT_MENU(Vantor_Decoders, MainFrame::ShowDecoders)
-    EVT_MENU(Vantor_Save_Sigrok, MainFrame::SaveSigrokSession)
     EVT_MENU(Vantor_Update, MainFrame::CheckForUpdates)
     EVT_MENU(Vantor_FW_Update, MainFrame::UpdateFirmware)
 wxEND_EVENT_TABLE()
@@ -151,16 +141,9 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 
     hasConnected = false;
     dManager = new DataManager(graphPanel);
-    displayModes = new DisplayModes(this);
-    displayModes->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
-    AppendDecodingMenus();
-    // Both draw nothing until the decoders window opens with decoders on.
-    decoderAnnotations = static_cast<DecoderAnnotationLayer*>(
-        graphPanel->AddLayer(std::make_unique<DecoderAnnotationLayer>(), LayerPlace::UnderTraces));
-    graphPanel->AddLayer(std::make_unique<ThresholdLayer>(), LayerPlace::UnderTraces);
-    setups = new Setups(this);
-    references = new References(this);
-    references->AppendMenus(GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture")));
+    features = InstallFeatures(*this);
+    for (const std::unique_ptr<Feature>& feature : features)
+        feature->AppendMenuItems(*GetMenuBar());
     SizeEverything();
 
     Bind(wxEVT_SIZE, &MainFrame::OnResize, this);
@@ -172,10 +155,9 @@ MainFrame::MainFrame(const wxString& title) : wxFrame(nullptr, wxID_ANY, title) 
 }
 
 MainFrame::~MainFrame() {
-    // Before the canvas it draws cursors on goes with the other children.
-    delete measurements;
-    delete spectrum;
-    delete decoders;
+    // Before the canvas they draw on goes with the other children.
+    for (const std::unique_ptr<Feature>& feature : features)
+        feature->MainWindowClosing();
     // A window destroyed without its close sequence still must not leave the
     // thread running on the canvas it is about to lose.
     if (!dManager->stopped) {
@@ -183,9 +165,7 @@ MainFrame::~MainFrame() {
         dManager->Wait();
     }
     delete dManager;
-    delete references;
-    delete setups;
-    delete displayModes;
+    features.clear();
     delete triggerTab;
     for (LevelShifterTab* tab : channelTabs)
         delete tab;
@@ -195,16 +175,11 @@ void MainFrame::BuildMenus() {
     auto* fileMenu = new wxMenu;
     fileMenu->Append(Vantor_Update, "Check For &Updates...\tCtrl-U", "Check for updates");
     fileMenu->Append(Vantor_FW_Update, "Update firmware...", "Force a firmware update");
-    fileMenu->Append(Vantor_Save_Setup, "Save Setup...", "Save every setting of the window to a file");
-    fileMenu->Append(Vantor_Load_Setup, "Load Setup...", "Put back the settings saved in a file");
     fileMenu->Append(Vantor_Quit, "E&xit\tAlt-X", "Quit this program");
 
     auto* captureMenu = new wxMenu;
     captureMenu->Append(Vantor_Save_CSV, "Save CSV...", "Save as CSV");
     captureMenu->Append(Vantor_Save_Screenshot, "Save Screenshot...", "Save a screeshot");
-    captureMenu->Append(Vantor_Measurements, "Measurements...\tCtrl+M",
-                        "Measure the traces and place cursors");
-    captureMenu->Append(Vantor_Spectrum, "Spectrum...\tCtrl+F", "Show the spectrum of the traces");
 
     auto* helpMenu = new wxMenu;
     helpMenu->Append(Vantor_About, "&About\tF1", "Show about dialog");
@@ -311,14 +286,6 @@ void MainFrame::Shutdown() {
     SizeEverything();
 }
 
-void MainFrame::AppendDecodingMenus() {
-    wxMenu* capture = GetMenuBar()->GetMenu(GetMenuBar()->FindMenu("Capture"));
-    capture->AppendSeparator();
-    capture->Append(Vantor_Decoders, "Decoders...\tCtrl+D", "Decode protocols on the inputs");
-    capture->Append(Vantor_Save_Sigrok, "Save sigrok Session...",
-                    "Save the sweep as a sigrok session for PulseView and sigrok-cli");
-}
-
 void MainFrame::OnDataDone(wxCommandEvent& event) {
     // A sweep interrupted since its done event was queued has been replaced
     // by a new request already; taking its end for the new sweep's would cut
@@ -327,19 +294,32 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         return;
     // Taken before the next request: until then the lists hold just this
     // sweep. Nothing is copied while nothing reads it.
-    if (measurements || spectrum || decoders || displayModes->WantsSweeps()) {
+    const bool wanted =
+        std::any_of(features.begin(), features.end(),
+                    [](const std::unique_ptr<Feature>& feature) { return feature->WantsSweeps(); });
+    if (wanted) {
         lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
-        displayModes->SweepDone(lastSweep);
-        if (measurements)
-            measurements->SweepDone();
-        if (spectrum)
-            spectrum->SweepDone();
-        if (decoders)
-            decoders->SweepDone();
+        for (const std::unique_ptr<Feature>& feature : features)
+            feature->PrepareSweep(lastSweep);
+        for (const std::unique_ptr<Feature>& feature : features)
+            feature->SweepDone(lastSweep);
     }
     if (rcPanel->isSingle())
         rcPanel->SetSelection(2);
     dManager->MakeRequest();
+}
+
+const CompleteSweep* MainFrame::ShownSweep(unsigned long* revision) const {
+    for (const std::unique_ptr<Feature>& feature : features) {
+        if (const CompleteSweep* shown = feature->ShownSweep(revision))
+            return shown;
+    }
+    return nullptr;
+}
+
+void MainFrame::TellFeaturesControlsChanged() {
+    for (const std::unique_ptr<Feature>& feature : features)
+        feature->ControlsChanged();
 }
 
 void MainFrame::OnQuit(wxCommandEvent&) {

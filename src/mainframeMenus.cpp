@@ -22,14 +22,9 @@
 #include "VantorGraph.h"
 #include "completeSweep.h"
 #include "dataManager.h"
-#include "decodersWindow.h"
-#include "displayModes.h"
 #include "fileSave.h"
 #include "mainframe.h"
-#include "measurementsWindow.h"
 #include "runControl.h"
-#include "sigrokSession.h"
-#include "spectrumWindow.h"
 #include "updateCheck.h"
 
 namespace {
@@ -103,7 +98,7 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
         return;
 
     // While averaging, the file holds the averaged sweep the canvas shows.
-    const CompleteSweep* averaged = displayModes->ShownSweep();
+    const CompleteSweep* averaged = ShownSweep();
     // The time column follows the interval the saved sweep was taken at; the
     // instrument's may have changed with the time base since. Before any
     // sweep there is only the instrument's.
@@ -138,48 +133,6 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
         text += JoinCells(cells);
     }
     SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
-}
-
-std::string MainFrame::SigrokSessionOfSweep(std::string* error) {
-    const CompleteSweep* averaged = displayModes->ShownSweep();
-    double interval = averaged ? averaged->timing.intervalUs : dManager->LastSweepTiming().intervalUs;
-    if (interval <= 0)
-        Vantor_get_time_between_samples_in_us(Vantor, &interval);
-    SessionContent content;
-    content.intervalS = interval * 1e-6;
-    for (int c = 0; c < 4; ++c) {
-        bool on = false;
-        Vantor_get_ChX_on(Vantor, c + 1, &on);
-        if (!on)
-            continue;
-        content.analog.push_back({"Ch" + std::to_string(c + 1), {}});
-        if (averaged)
-            content.analog.back().volts = averaged->volts[c];
-        else
-            graphPanel->newTraceData[c].copy_volts(content.analog.back().volts);
-    }
-    // The levels the decoders read, when they read this sweep.
-    if (decoders && decoders->AnyOn() && !decoders->LastResult().logic.empty()) {
-        content.logic = decoders->LastResult().logic;
-        content.logicNames = {"L1", "L2", "L3", "L4"};
-    }
-    return SigrokSessionBytes(content, error);
-}
-
-void MainFrame::SaveSigrokSession(wxCommandEvent&) {
-    rcPanel->SetSelection(2);
-    std::string error;
-    const std::string bytes = SigrokSessionOfSweep(&error);
-    if (bytes.empty()) {
-        wxMessageBox(wxString::FromUTF8("Could not make the session: " + error + "."), "Vantor",
-                     wxOK | wxICON_ERROR, this);
-        return;
-    }
-    wxFileDialog dialog(this, "Save sigrok session", "", "vantor.sr", "sigrok sessions (*.sr)|*.sr",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    SaveOrReport(this, dialog.GetPath(), bytes.data(), bytes.size());
 }
 
 void MainFrame::SaveScreenshot(wxCommandEvent&) {
@@ -238,41 +191,6 @@ void MainFrame::SaveScreenshot(wxCommandEvent&) {
     std::vector<char> bytes(png.GetLength());
     png.CopyTo(bytes.data(), bytes.size());
     SaveOrReport(this, path, bytes.data(), bytes.size());
-}
-
-void MainFrame::ShowMeasurements(wxCommandEvent&) {
-    if (!measurements) {
-        measurements = new MeasurementsWindow(this);
-        measurements->Show();
-    }
-    measurements->Raise();
-}
-
-void MainFrame::ShowSpectrum(wxCommandEvent&) {
-    if (!spectrum) {
-        spectrum = new SpectrumWindow(this);
-        spectrum->Show();
-    }
-    spectrum->Raise();
-}
-
-void MainFrame::ShowDecoders(wxCommandEvent&) {
-    if (!decoders) {
-        std::string error;
-        if (!StartDecoderLibrary(&error)) {
-            GetMenuBar()->Enable(Vantor_Decoders, false);
-            GetMenuBar()->SetHelpString(Vantor_Decoders, wxString::FromUTF8(error));
-            wxMessageBox(wxString::FromUTF8(error), "Vantor", wxOK | wxICON_ERROR, this);
-            return;
-        }
-        // Stopped, the sweep on show is what there is to decode; running, the
-        // next complete sweep comes soon. An averaged sweep is kept.
-        if (rcPanel->isStopped() && !displayModes->ShownSweep())
-            lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
-        decoders = new DecodersWindow(this);
-        decoders->Show();
-    }
-    decoders->Raise();
 }
 
 void MainFrame::CheckForUpdates(wxCommandEvent&) {

@@ -1,11 +1,18 @@
 // A setup: every setting of the window the user chose to keep, as a small,
-// versioned JSON document. Every setting is optional, so that a setup of an
-// older version (which lacks some) leaves those settings as they are.
+// versioned JSON document. Each part of the program that keeps settings owns
+// a section of it (some keys of the document) and reads and writes them with
+// the walker here, so that every message names the key and why. Every setting
+// is optional, so that a setup of an older version (which lacks some) leaves
+// those settings as they are.
 #ifndef VANTOR_SETUP_FILE_H
 #define VANTOR_SETUP_FILE_H
 
+#include <algorithm>
+#include <any>
 #include <array>
-#include <map>
+#include <initializer_list>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,115 +21,149 @@
 constexpr int kSetupVersion = 1;
 /// The value of the "format" key that marks a setup.
 extern const char* const kSetupFormat;
+/// Volts: no level the window can show is larger. The input range is ±5 V
+/// and a tab never leaves the screen, which reaches 4 divisions of 2 V
+/// beyond its centre.
+constexpr double kLargestSetupLevel = 8.0;
 
-struct SetupInput {
-    std::optional<bool> on;
-    std::optional<int> millivoltsPerDivision;  ///< 50, 100, 200, 500, 1000 or 2000
-    std::optional<double> level;               ///< volts: the channel tab's level
+/// A setup's first fault, as the user reads it: "key \"inputs[2].level\": …".
+struct SetupFault {
+    std::string message;
 };
 
-struct SetupTrigger {
-    std::optional<bool> on;
-    std::optional<int> source;       ///< input 1 to 4
-    std::optional<bool> risingEdge;  ///< false for the falling edge
-    std::optional<double> level;     ///< volts
+/// Walks a document, keeping the path of the value at hand for messages.
+/// Each reader throws SetupFault at the first fault.
+class SetupWalker {
+public:
+    using json = nlohmann::json;
+
+    [[noreturn]] static void Fail(const std::string& path, const std::string& why);
+    /// The object at `path` with only the keys `allowed`; each unknown key is a fault.
+    static const json& Object(const json& value, const std::string& path,
+                              std::initializer_list<const char*> allowed);
+    static std::string Join(const std::string& path, const std::string& key);
+
+    static std::optional<bool> Bool(const json& object, const std::string& path, const char* key);
+    static std::optional<double> Number(const json& object, const std::string& path, const char* key,
+                                        double low, double high, const char* unit);
+    static std::optional<int> Integer(const json& object, const std::string& path, const char* key, int low,
+                                      int high);
+    static std::optional<std::array<double, 2>> Pair(const json& object, const std::string& path,
+                                                     const char* key, double limit);
+
+    /// A whole number that must be one of `choices`.
+    template <size_t N>
+    static std::optional<int> OneOf(const json& object, const std::string& path, const char* key,
+                                    const std::array<int, N>& choices, const char* what) {
+        const std::optional<int> number =
+            Integer(object, path, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        if (number && std::find(choices.begin(), choices.end(), *number) == choices.end()) {
+            std::string list;
+            for (size_t i = 0; i < N; ++i)
+                list += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::to_string(choices[i]);
+            Fail(Join(path, key),
+                 std::to_string(*number) + " is not " + what + " of this program (" + list + ")");
+        }
+        return number;
+    }
+
+    /// The index of the text among `names`, which name the choices.
+    template <size_t N>
+    static std::optional<int> Name(const json& object, const std::string& path, const char* key,
+                                   const char* const (&names)[N]) {
+        return Name(object, path, key, names, N);
+    }
+    static std::optional<int> Name(const json& object, const std::string& path, const char* key,
+                                   const char* const* names, size_t count);
+
+    /// The array at `key` of exactly `count` objects, each handed to `read`
+    /// with its path and index.
+    template <class Read>
+    static void Entries(const json& root, const char* key, size_t count, const char* what, Read read) {
+        if (!root.contains(key))
+            return;
+        const json& list = root.at(key);
+        if (!list.is_array() || list.size() != count)
+            Fail(key, "is " + Describe(list) + ", not a list of " + std::to_string(count) + " " + what);
+        for (size_t i = 0; i < count; ++i)
+            read(list[i], std::string(key) + "[" + std::to_string(i) + "]", i);
+    }
+
+    /// A value as the user would see it in the file, cut short.
+    static std::string Describe(const json& value);
 };
 
-struct SetupAnalogOutput {
-    std::optional<bool> on;
-    std::optional<bool> triangle;  ///< false for sine
-    std::optional<bool> unipolar;  ///< false for bipolar
-    std::optional<double> frequencyHz;
-    std::optional<double> amplitudeVolts;  ///< 0.5 to 4.75 in steps of 0.25
+/// Writes a section's settings, leaving out those not set; written in the
+/// order a reader looks for them, not sorted by name.
+namespace SetupPut {
+using Json = nlohmann::ordered_json;
+
+template <class T>
+void Value(Json& object, const char* key, const std::optional<T>& value) {
+    if (value)
+        object[key] = *value;
+}
+
+inline void Choice(Json& object, const char* key, const std::optional<bool>& value, const char* ifFalse,
+                   const char* ifTrue) {
+    if (value)
+        object[key] = *value ? ifTrue : ifFalse;
+}
+
+template <size_t N>
+void Named(Json& object, const char* key, const std::optional<int>& index, const char* const (&names)[N]) {
+    if (index)
+        object[key] = names[*index];
+}
+}  // namespace SetupPut
+
+/// One part of the program's section of a setup: the keys it owns, read and
+/// written by it alone.
+class SetupSection {
+public:
+    virtual ~SetupSection() = default;
+    /// The keys it owns, as dotted paths from the document's root:
+    /// "captureModes", "windows.spectrum".
+    virtual std::vector<std::string> Keys() const = 0;
+    /// Reads and checks its keys of the document (those present); throws
+    /// SetupFault at the first fault. Changes nothing.
+    virtual std::any Read(const nlohmann::json& root) const = 0;
+    /// Writes `settings`, of the type Read returns, into the document.
+    virtual void Write(const std::any& settings, nlohmann::ordered_json& root) const = 0;
 };
 
-struct SetupPulseOutput {
-    std::optional<bool> on;
-    std::optional<double> frequencyHz;
-    std::optional<int> dutyPercent;  ///< 1 to 99
+/// A section whose settings are a `Settings`, read and written by two functions.
+template <class Settings>
+class SetupSectionOf : public SetupSection {
+public:
+    using ReadFunction = Settings (*)(const nlohmann::json& root);
+    using WriteFunction = void (*)(const Settings& settings, nlohmann::ordered_json& root);
+    SetupSectionOf(std::vector<std::string> keys, ReadFunction read, WriteFunction write)
+        : keys(std::move(keys)), read(read), write(write) {}
+
+    std::vector<std::string> Keys() const override { return keys; }
+    std::any Read(const nlohmann::json& root) const override { return read(root); }
+    void Write(const std::any& settings, nlohmann::ordered_json& root) const override {
+        write(std::any_cast<const Settings&>(settings), root);
+    }
+
+private:
+    std::vector<std::string> keys;
+    ReadFunction read;
+    WriteFunction write;
 };
 
-struct SetupMeasurements {
-    std::optional<bool> open;
-    std::optional<bool> cursors;
-    std::optional<int> cursorInput;  ///< 1 to 4
-    std::optional<std::array<double, 2>> cursorSeconds;
-    std::optional<std::array<double, 2>> cursorVolts;
-};
+/// Parses and checks the whole of `text`, every section's keys by that
+/// section. On success fills `settings` with each section's, in the order of
+/// `sections`, and returns an empty string; otherwise returns why, naming the
+/// line or the key ("line 4, column 9: …", "key \"inputs[2].level\": …"), and
+/// leaves `settings` alone. Keys no section owns are refused.
+std::string ReadSetup(const std::string& text, const std::vector<const SetupSection*>& sections,
+                      std::vector<std::any>* settings);
 
-struct SetupSpectrum {
-    std::optional<bool> open;
-    std::optional<int> window;  ///< a WindowFunction
-    std::optional<int> unit;    ///< 0 dBV, 1 Vrms, 2 dBr
-    std::optional<bool> logarithmicAxis;
-    std::optional<bool> removeDc;
-    std::optional<double> top;  ///< in the unit, which a setup holding them holds too
-    std::optional<double> range;
-    std::optional<int> averaging;        ///< 0 "Off", 1 "Linear", 2 "Exponential", 3 "Peak hold"
-    std::optional<int> averagingSweeps;  ///< 2 to 256
-};
-
-/// One decoder of the decoders window; a decoder is held whole.
-struct SetupDecoder {
-    std::string id;
-    int stackedOn = -1;                          ///< index of an earlier decoder, or -1 on the inputs
-    std::map<std::string, int> channels;         ///< channel id to input 0-3; one left out is not connected
-    std::map<std::string, std::string> options;  ///< option id to value; one left out keeps its default
-    std::vector<std::string> hiddenRows;         ///< annotation row ids
-    bool on = true;
-};
-
-struct SetupThresholds {
-    std::optional<int> preset;       ///< 0 middle, 1.8 V, 3.3 V, 5 V, 4 custom
-    std::optional<double> lowVolts;  ///< with the custom preset only
-    std::optional<double> highVolts;
-};
-
-struct SetupDecoders {
-    std::optional<bool> open;
-    std::optional<std::vector<SetupDecoder>> decoders;
-    std::array<SetupThresholds, 4> thresholds;
-};
-
-struct SetupSettings {
-    std::array<SetupInput, 4> inputs;
-    std::optional<int> microsecondsPerDivision;  ///< one of the time base's 17 steps
-    std::optional<bool> xyDisplay;               ///< false for Y-T
-    std::optional<int> xInput;                   ///< X-Y picks, 1 to 4
-    std::optional<int> yInput;
-    SetupTrigger trigger;
-    std::optional<int> runMode;  ///< 0 "Continuous", 1 "Single", 2 "Stop"
-    std::array<SetupAnalogOutput, 2> analogOutputs;
-    std::array<SetupPulseOutput, 2> pulseOutputs;
-    std::optional<bool> normalTriggerMode;     ///< false for Auto
-    std::optional<double> persistenceSeconds;  ///< 0 for off; infinity for Infinite
-    std::optional<int> averageDepth;           ///< 0 for off
-    std::optional<bool> roll;
-    SetupMeasurements measurements;
-    SetupSpectrum spectrum;
-    SetupDecoders decoders;
-};
-
-/// The settings' allowed values, as the window offers them.
-extern const std::array<int, 6> kSetupSensitivities;  ///< millivolts per division
-extern const std::array<int, 17> kSetupTimeBases;     ///< microseconds per division, slowest first
-extern const std::array<double, 5> kSetupPersistences;
-extern const std::array<int, 7> kSetupAverageDepths;
-
-/// The names the file gives these choices.
-extern const char* const kSetupLevelUnits[3];
-extern const char* const kSetupAveragingModes[4];
-extern const char* const kSetupThresholdPresets[5];
-
-/// Parses and checks the whole of `text`. On success fills `setup` and returns
-/// an empty string; otherwise returns why, naming the line or the key
-/// ("line 4, column 9: …", "key \"inputs[2].level\": …"), and leaves
-/// `setup` alone. A file that holds decoders starts the decoder library to
-/// check them against those installed.
-std::string ReadSetup(const std::string& text, SetupSettings* setup);
-
-/// The setup as JSON text, two-space indented, ending in a newline; the
-/// settings that are not set are left out.
-std::string WriteSetup(const SetupSettings& setup);
+/// The setup as JSON text, two-space indented, ending in a newline: the
+/// format and version, then each section's settings in order.
+std::string WriteSetup(const std::vector<const SetupSection*>& sections,
+                       const std::vector<std::any>& settings);
 
 #endif  // VANTOR_SETUP_FILE_H

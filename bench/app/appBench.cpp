@@ -17,14 +17,15 @@
 #include "VantorAPI.h"
 #include "VantorGraph.h"
 #include "dataManager.h"
-#include "decodersWindow.h"
+#include "decoders/decodersWindow.h"
+#include "featureAccess.h"
 #include "guiDriver.h"
 #include "inputControl.h"
 #include "mainframe.h"
-#include "measurementsWindow.h"
+#include "measurements/measurementsWindow.h"
 #include "onOffButton.h"
 #include "runControl.h"
-#include "spectrumWindow.h"
+#include "spectrum/spectrumWindow.h"
 #include "userInput.h"
 
 namespace {
@@ -198,7 +199,7 @@ static void BM_MeasureSweep(benchmark::State& state) {
         CloseMainWindow();
         return;
     }
-    MeasurementsWindow* window = frame->measurements;
+    MeasurementsWindow* window = MeasurementsOf(frame);
     VantorGraphGL* canvas = frame->graphPanel;
     constexpr int kSamples = 19200;
     for (int c = 0; c < 4; ++c) {
@@ -229,12 +230,12 @@ static void BM_SpectrumSweep(benchmark::State& state) {
     const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
     frame->rcPanel->SetSelection(2);
     if (!swept || !PumpUntil([frame] { return !frame->dManager->data_request.load(); }) ||
-        !RunMenu(frame, Vantor_Spectrum) || !Choose(frame->spectrum->averagingChoice, 1)) {
+        !RunMenu(frame, Vantor_Spectrum) || !Choose(SpectrumOf(frame)->averagingChoice, 1)) {
         state.SkipWithError("no sweep, or no spectrum window");
         CloseMainWindow();
         return;
     }
-    SpectrumWindow* window = frame->spectrum;
+    SpectrumWindow* window = SpectrumOf(frame);
     VantorGraphGL* canvas = frame->graphPanel;
     constexpr int kSamples = 19200;
     for (int c = 0; c < 4; ++c) {
@@ -276,12 +277,12 @@ static void BM_DecodeSweep(benchmark::State& state) {
     frame->lastSweep.volts = {};
     frame->lastSweep.volts[2] = UartVolts("Hello, Vantor!", 115200, 1e-6, kSamples);
     frame->lastSweep.timing = SweepTiming{1.0, kSamples / 12};
-    if (!frame->decoders->AddDecoder("uart")) {
+    if (!DecodersOf(frame)->AddDecoder("uart")) {
         state.SkipWithError("no UART decoder");
         CloseMainWindow();
         return;
     }
-    DecodersWindow* window = frame->decoders;
+    DecodersWindow* window = DecodersOf(frame);
     window->MapChannel(0, "rx", 2);
     if (!PumpUntil([window] { return !window->Decoding(); }, 30) ||
         window->LastResult().annotations.empty()) {
@@ -339,15 +340,15 @@ static void BM_SpectrumFrame(benchmark::State& state) {
     SetTimeBase(12);
     const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
     if (!swept || !RunMenu(frame, Vantor_Spectrum) ||
-        !PumpUntil([frame] { return !frame->spectrum->canvas->Picture().traces.empty(); })) {
+        !PumpUntil([frame] { return !SpectrumOf(frame)->canvas->Picture().traces.empty(); })) {
         state.SkipWithError("no sweep, or no spectrum");
         CloseMainWindow();
         return;
     }
     frame->rcPanel->SetSelection(2);
     frame->graphPanel->ActivateRenderLoop(false);
-    PumpUntil([frame] { return !frame->spectrum->DisplayPending(); });
-    SpectrumCanvas* canvas = frame->spectrum->canvas;
+    PumpUntil([frame] { return !SpectrumOf(frame)->DisplayPending(); });
+    SpectrumCanvas* canvas = SpectrumOf(frame)->canvas;
     std::vector<double> frameMs;
     for (auto _ : state) {
         const double cpu0 = ProcessCpuSeconds();

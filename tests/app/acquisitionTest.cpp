@@ -13,12 +13,13 @@
 #include "appHarness.h"
 #include "dataManager.h"
 #include "dialogs.h"
+#include "featureAccess.h"
 #include "files.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
 #include "measurements.h"
-#include "measurementsWindow.h"
+#include "measurements/measurementsWindow.h"
 #include "onOffButton.h"
 #include "powerMonitor.h"
 #include "runControl.h"
@@ -303,7 +304,7 @@ protected:
     /// Measurements taken of input 1 since the window opened or its
     /// statistics last started again.
     size_t Measured() const {
-        return frame->measurements->inputs[0].statistics[static_cast<size_t>(Quantity::Mean)].count();
+        return MeasurementsOf(frame)->inputs[0].statistics[static_cast<size_t>(Quantity::Mean)].count();
     }
 
     /// "Save CSV..." answered with a file of the test's folder; the file's
@@ -335,7 +336,7 @@ TEST_P(LostSweep, IsNeverTakenAsASweepAndTheNextOneIs) {
     StopWithInputsOn({1});
     SetTimeBase(kOneMsPerDiv);
     ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
-    ASSERT_NE(frame->measurements, nullptr);
+    ASSERT_NE(MeasurementsOf(frame), nullptr);
     ASSERT_TRUE(PumpUntil([&] {
         return frame->dManager->data_request.load() == nullptr && !frame->dManager->madeRequest &&
                !wxTheApp->HasPendingEvents();

@@ -11,6 +11,7 @@
 
 #include "VantorGraph.h"
 #include "appHarness.h"
+#include "featureAccess.h"
 #include "inputControl.h"
 #include "levelShifter.h"
 #include "mainframe.h"

@@ -1,0 +1,211 @@
+#include "decodersFeature.h"
+
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "VantorAPI.h"
+#include "VantorGraph.h"
+#include "common/controlActions.h"
+#include "common/findFeature.h"
+#include "dataManager.h"
+#include "decoderAnnotationLayer.h"
+#include "decodersSetup.h"
+#include "decodersWindow.h"
+#include "fileSave.h"
+#include "mainframe.h"
+#include "protocolDecoding.h"
+#include "runControl.h"
+#include "sigrokSession.h"
+#include "thresholdLayer.h"
+
+const int Vantor_Decoders = wxWindow::NewControlId();
+const int Vantor_Save_Sigrok = wxWindow::NewControlId();
+
+namespace {
+
+using namespace ControlActions;
+
+/// The window's decoders replaced by the setup's, each added, set up and
+/// switched as the window's own controls do it.
+void ApplyDecoderList(DecodersWindow* window, const std::vector<SetupDecoder>& decoders) {
+    while (!window->Setups().empty()) {
+        window->decoderList->SetSelection(0);
+        window->RemoveSelected();
+    }
+    for (std::size_t i = 0; i < decoders.size(); ++i) {
+        const SetupDecoder& to = decoders[i];
+        const int index = static_cast<int>(i);
+        const DecoderInfo* info = FindDecoder(to.id);
+        if (!info || !window->AddDecoder(to.id, to.stackedOn))
+            return;
+        if (to.stackedOn < 0) {
+            for (const DecoderChannelInfo& channel : info->channels) {
+                const auto wanted = to.channels.find(channel.id);
+                const int input = wanted == to.channels.end() ? -1 : wanted->second;
+                const auto& mapped = window->Setups()[i].channels;
+                const auto now = mapped.find(channel.id);
+                if ((now == mapped.end() ? -1 : now->second) != input)
+                    window->MapChannel(index, channel.id, input);
+            }
+        }
+        for (const auto& [option, value] : to.options)
+            window->SetOption(index, option, value);
+        for (std::size_t r = 0; r < info->rows.size(); ++r) {
+            if (std::find(to.hiddenRows.begin(), to.hiddenRows.end(), info->rows[r].id) !=
+                to.hiddenRows.end())
+                window->SetRowShown(index, static_cast<int>(r), false);
+        }
+        if (!to.on)
+            window->SetDecoderOn(index, false);
+    }
+}
+
+}  // namespace
+
+DecodersFeature::DecodersFeature(MainFrame& frame)
+    : AnalysisWindowFeature(frame, Vantor_Decoders, "Decoders...\tCtrl+D", "Decode protocols on the inputs") {
+    annotations = static_cast<DecoderAnnotationLayer*>(
+        frame.graphPanel->AddLayer(std::make_unique<DecoderAnnotationLayer>(), LayerPlace::UnderTraces));
+    frame.graphPanel->AddLayer(std::make_unique<ThresholdLayer>(), LayerPlace::UnderTraces);
+    frame.Bind(wxEVT_MENU, &DecodersFeature::OnSaveSession, this, Vantor_Save_Sigrok);
+}
+
+DecodersFeature::~DecodersFeature() {
+    frame.Unbind(wxEVT_MENU, &DecodersFeature::OnSaveSession, this, Vantor_Save_Sigrok);
+}
+
+void DecodersFeature::AppendMenuItems(wxMenuBar& menus) {
+    wxMenu* capture = menus.GetMenu(menus.FindMenu("Capture"));
+    capture->AppendSeparator();
+    AnalysisWindowFeature::AppendMenuItems(menus);
+    capture->Append(Vantor_Save_Sigrok, "Save sigrok Session...",
+                    "Save the sweep as a sigrok session for PulseView and sigrok-cli");
+}
+
+DecodersWindow* DecodersFeature::Window() const {
+    return static_cast<DecodersWindow*>(home.window);
+}
+
+AnalysisWindow* DecodersFeature::Open() {
+    std::string error;
+    if (!StartDecoderLibrary(&error)) {
+        frame.GetMenuBar()->Enable(Vantor_Decoders, false);
+        frame.GetMenuBar()->SetHelpString(Vantor_Decoders, wxString::FromUTF8(error));
+        wxMessageBox(wxString::FromUTF8(error), "Vantor", wxOK | wxICON_ERROR, &frame);
+        return nullptr;
+    }
+    // Stopped, the sweep on show is what there is to decode; running, the
+    // next complete sweep comes soon. An averaged sweep is kept.
+    if (frame.rcPanel->isStopped() && !frame.ShownSweep())
+        frame.lastSweep.TakeFrom(*frame.graphPanel, frame.dManager->LastSweepTiming());
+    return new DecodersWindow(&frame, home);
+}
+
+const SetupSection* DecodersFeature::SetupPart() const {
+    return &kDecodersSection;
+}
+
+std::any DecodersFeature::CaptureSetup() const {
+    SetupDecoders to;
+    const DecodersWindow* window = Window();
+    to.open = window != nullptr;
+    if (!window)
+        return to;
+    std::vector<SetupDecoder> decoders;
+    for (std::size_t i = 0; i < window->Setups().size(); ++i) {
+        const DecoderSetup& decoder = window->Setups()[i];
+        SetupDecoder entry{decoder.id, decoder.stackedOn, decoder.channels, decoder.options, {}, decoder.on};
+        const DecoderInfo* info = FindDecoder(decoder.id);
+        const std::vector<bool>& shown = window->RowsShown()[i];
+        for (std::size_t r = 0; info && r < shown.size(); ++r) {
+            if (!shown[r])
+                entry.hiddenRows.push_back(info->rows[r].id);
+        }
+        decoders.push_back(std::move(entry));
+    }
+    to.decoders = std::move(decoders);
+    for (int input = 0; input < 4; ++input) {
+        SetupThresholds& thresholds = to.thresholds[input];
+        thresholds.preset = window->presetChoice[input]->GetSelection();
+        if (*thresholds.preset == static_cast<int>(ThresholdPreset::Custom)) {
+            thresholds.lowVolts = window->ThresholdsOf(input).lowV;
+            thresholds.highVolts = window->ThresholdsOf(input).highV;
+        }
+    }
+    return to;
+}
+
+void DecodersFeature::ApplySetup(const std::any& settings) {
+    const SetupDecoders& to = std::any_cast<const SetupDecoders&>(settings);
+    OpenOrClose(frame, to.open, home.window, Vantor_Decoders);
+    DecodersWindow* window = Window();
+    if (!window)
+        return;
+    if (to.decoders)
+        ApplyDecoderList(window, *to.decoders);
+    for (int input = 0; input < 4; ++input) {
+        const SetupThresholds& thresholds = to.thresholds[input];
+        if (!thresholds.preset)
+            continue;
+        PickIndex(window->presetChoice[input], *thresholds.preset);
+        if (thresholds.lowVolts && thresholds.highVolts) {
+            window->highText[input]->ChangeValue(Typed(*thresholds.highVolts));
+            Enter(window->lowText[input], Typed(*thresholds.lowVolts));
+        }
+    }
+}
+
+std::string DecodersFeature::SigrokSessionOfSweep(std::string* error) {
+    const CompleteSweep* averaged = frame.ShownSweep();
+    double interval = averaged ? averaged->timing.intervalUs : frame.dManager->LastSweepTiming().intervalUs;
+    if (interval <= 0)
+        Vantor_get_time_between_samples_in_us(Vantor, &interval);
+    SessionContent content;
+    content.intervalS = interval * 1e-6;
+    for (int c = 0; c < 4; ++c) {
+        bool on = false;
+        Vantor_get_ChX_on(Vantor, c + 1, &on);
+        if (!on)
+            continue;
+        content.analog.push_back({"Ch" + std::to_string(c + 1), {}});
+        if (averaged)
+            content.analog.back().volts = averaged->volts[c];
+        else
+            frame.graphPanel->newTraceData[c].copy_volts(content.analog.back().volts);
+    }
+    // The levels the decoders read, when they read this sweep.
+    const DecodersWindow* decoders = Window();
+    if (decoders && decoders->AnyOn() && !decoders->LastResult().logic.empty()) {
+        content.logic = decoders->LastResult().logic;
+        content.logicNames = {"L1", "L2", "L3", "L4"};
+    }
+    return SigrokSessionBytes(content, error);
+}
+
+void DecodersFeature::OnSaveSession(wxCommandEvent&) {
+    frame.rcPanel->SetSelection(2);
+    std::string error;
+    const std::string bytes = SigrokSessionOfSweep(&error);
+    if (bytes.empty()) {
+        wxMessageBox(wxString::FromUTF8("Could not make the session: " + error + "."), "Vantor",
+                     wxOK | wxICON_ERROR, &frame);
+        return;
+    }
+    wxFileDialog dialog(&frame, "Save sigrok session", "", "vantor.sr", "sigrok sessions (*.sr)|*.sr",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    SaveOrReport(&frame, dialog.GetPath(), bytes.data(), bytes.size());
+}
+
+const DecodersWindow* OpenDecodersWindow() {
+    const DecodersFeature* feature = VantorFrame ? FindFeature<DecodersFeature>(*VantorFrame) : nullptr;
+    return feature ? feature->Window() : nullptr;
+}

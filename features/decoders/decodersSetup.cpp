@@ -1,0 +1,255 @@
+#include "decodersSetup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "protocolDecoding.h"
+
+using json = nlohmann::json;
+using Json = nlohmann::ordered_json;
+
+const char* const kSetupThresholdPresets[5] = {
+    "Middle \xc2\xb1"
+    "15 %",
+    "1.8 V", "3.3 V", "5 V", "Custom"};
+
+namespace {
+
+constexpr int kCustomPreset = 4;
+constexpr double kMaxLevel = kLargestSetupLevel;
+
+/// One decoder's entry, as far as it can be checked without the decoders
+/// installed.
+SetupDecoder ReadDecoder(const json& entry, const std::string& path, std::size_t index) {
+    const json& decoder =
+        SetupWalker::Object(entry, path, {"id", "stackedOn", "on", "channels", "options", "hiddenRows"});
+    SetupDecoder to;
+    if (!decoder.contains("id"))
+        SetupWalker::Fail(SetupWalker::Join(path, "id"), "is missing");
+    if (!decoder.at("id").is_string())
+        SetupWalker::Fail(SetupWalker::Join(path, "id"),
+                          "is " + SetupWalker::Describe(decoder.at("id")) + ", not text");
+    to.id = decoder.at("id").get<std::string>();
+    if (std::optional<bool> on = SetupWalker::Bool(decoder, path, "on"))
+        to.on = *on;
+    if (std::optional<int> below =
+            SetupWalker::Integer(decoder, path, "stackedOn", 1, std::numeric_limits<int>::max())) {
+        if (static_cast<std::size_t>(*below) > index)
+            SetupWalker::Fail(
+                SetupWalker::Join(path, "stackedOn"),
+                "is decoder " + std::to_string(*below) + ", which does not come before this one");
+        to.stackedOn = *below - 1;
+    }
+    if (decoder.contains("channels")) {
+        const std::string channelsPath = SetupWalker::Join(path, "channels");
+        const json& channels = decoder.at("channels");
+        if (!channels.is_object())
+            SetupWalker::Fail(channelsPath,
+                              "is " + SetupWalker::Describe(channels) + ", not channels and their inputs");
+        if (to.stackedOn >= 0 && !channels.empty())
+            SetupWalker::Fail(channelsPath, "are given, but a decoder stacked on another reads no inputs");
+        for (auto it = channels.begin(); it != channels.end(); ++it)
+            to.channels[it.key()] = *SetupWalker::Integer(channels, channelsPath, it.key().c_str(), 1, 4) - 1;
+    }
+    if (decoder.contains("options")) {
+        const std::string optionsPath = SetupWalker::Join(path, "options");
+        const json& options = decoder.at("options");
+        if (!options.is_object())
+            SetupWalker::Fail(optionsPath,
+                              "is " + SetupWalker::Describe(options) + ", not options and their values");
+        for (auto it = options.begin(); it != options.end(); ++it) {
+            if (!it.value().is_string())
+                SetupWalker::Fail(SetupWalker::Join(optionsPath, it.key()),
+                                  "is " + SetupWalker::Describe(it.value()) + ", not text");
+            to.options[it.key()] = it.value().get<std::string>();
+        }
+    }
+    if (decoder.contains("hiddenRows")) {
+        const json& rows = decoder.at("hiddenRows");
+        if (!rows.is_array() ||
+            !std::all_of(rows.begin(), rows.end(), [](const json& r) { return r.is_string(); }))
+            SetupWalker::Fail(SetupWalker::Join(path, "hiddenRows"),
+                              "is " + SetupWalker::Describe(rows) + ", not a list of row ids");
+        for (const json& row : rows)
+            to.hiddenRows.push_back(row.get<std::string>());
+    }
+    return to;
+}
+
+/// Whether `text` is a value of the option as the decoder library takes it.
+bool OptionTakes(const DecoderOptionInfo& option, const std::string& text) {
+    if (!option.values.empty())
+        return std::find(option.values.begin(), option.values.end(), text) != option.values.end();
+    const char* end = text.data() + text.size();
+    if (option.kind == DecoderOptionInfo::Kind::Integer) {
+        long long number = 0;
+        return !text.empty() && std::from_chars(text.data(), end, number).ptr == end;
+    }
+    if (option.kind == DecoderOptionInfo::Kind::Real) {
+        double number = 0;
+        const auto [stop, error] = std::from_chars(text.data(), end, number);
+        return !text.empty() && stop == end && error == std::errc() && std::isfinite(number);
+    }
+    return true;
+}
+
+std::string Listed(const std::vector<std::string>& texts) {
+    std::string list;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == texts.size() ? " or " : ", ") + "\"" + texts[i] + "\"";
+    return list;
+}
+
+/// Each decoder against those installed: its id, where it is stacked, its
+/// channels, options and rows.
+void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string& listPath) {
+    std::string error;
+    if (!StartDecoderLibrary(&error))
+        SetupWalker::Fail(listPath, "cannot be decoded here: " + error);
+    for (std::size_t i = 0; i < decoders.size(); ++i) {
+        const SetupDecoder& decoder = decoders[i];
+        const std::string path = listPath + "[" + std::to_string(i) + "]";
+        const DecoderInfo* info = FindDecoder(decoder.id);
+        if (!info)
+            SetupWalker::Fail(SetupWalker::Join(path, "id"),
+                              "\"" + decoder.id + "\" is not a decoder installed here");
+        const bool readsLogic =
+            std::find(info->inputs.begin(), info->inputs.end(), "logic") != info->inputs.end();
+        if (decoder.stackedOn < 0 && !readsLogic)
+            SetupWalker::Fail(SetupWalker::Join(path, "stackedOn"),
+                              "is missing: \"" + decoder.id + "\" decodes the output of another decoder");
+        if (decoder.stackedOn >= 0) {
+            const std::vector<const DecoderInfo*> stackable =
+                DecodersStackableOn(*FindDecoder(decoders[decoder.stackedOn].id));
+            if (std::find(stackable.begin(), stackable.end(), info) == stackable.end())
+                SetupWalker::Fail(SetupWalker::Join(path, "stackedOn"),
+                                  "\"" + decoder.id + "\" cannot decode the output of decoder " +
+                                      std::to_string(decoder.stackedOn + 1) + " (\"" +
+                                      decoders[decoder.stackedOn].id + "\")");
+        }
+        for (const auto& [channel, input] : decoder.channels) {
+            if (std::none_of(info->channels.begin(), info->channels.end(),
+                             [&](const DecoderChannelInfo& c) { return c.id == channel; }))
+                SetupWalker::Fail(SetupWalker::Join(SetupWalker::Join(path, "channels"), channel),
+                                  "is not a channel of \"" + decoder.id + "\"");
+        }
+        for (const auto& [id, value] : decoder.options) {
+            const std::string optionPath = SetupWalker::Join(SetupWalker::Join(path, "options"), id);
+            const auto option = std::find_if(info->options.begin(), info->options.end(),
+                                             [&](const DecoderOptionInfo& o) { return o.id == id; });
+            if (option == info->options.end())
+                SetupWalker::Fail(optionPath, "is not an option of \"" + decoder.id + "\"");
+            if (!OptionTakes(*option, value))
+                SetupWalker::Fail(
+                    optionPath,
+                    "\"" + value + "\" is not " +
+                        (!option->values.empty() ? "one of " + Listed(option->values)
+                         : option->kind == DecoderOptionInfo::Kind::Integer ? std::string("a whole number")
+                                                                            : std::string("a number")));
+        }
+        for (std::size_t r = 0; r < decoder.hiddenRows.size(); ++r) {
+            const std::string& row = decoder.hiddenRows[r];
+            if (std::none_of(info->rows.begin(), info->rows.end(),
+                             [&](const AnnotationRowInfo& a) { return a.id == row; }))
+                SetupWalker::Fail(SetupWalker::Join(path, "hiddenRows") + "[" + std::to_string(r) + "]",
+                                  "\"" + row + "\" is not a row of \"" + decoder.id + "\"");
+        }
+    }
+}
+
+void ReadThresholds(const json& window, const std::string& windowPath, SetupDecoders& to) {
+    if (!window.contains("thresholds"))
+        return;
+    const std::string listPath = SetupWalker::Join(windowPath, "thresholds");
+    const json& list = window.at("thresholds");
+    if (!list.is_array() || list.size() != 4)
+        SetupWalker::Fail(listPath, "is " + SetupWalker::Describe(list) + ", not a list of 4 inputs");
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string path = listPath + "[" + std::to_string(i) + "]";
+        const json& entry = SetupWalker::Object(list[i], path, {"preset", "lowVolts", "highVolts"});
+        SetupThresholds& input = to.thresholds[i];
+        input.preset = SetupWalker::Name(entry, path, "preset", kSetupThresholdPresets);
+        input.lowVolts = SetupWalker::Number(entry, path, "lowVolts", -kMaxLevel, kMaxLevel, " V");
+        input.highVolts = SetupWalker::Number(entry, path, "highVolts", -kMaxLevel, kMaxLevel, " V");
+        const bool custom = input.preset == kCustomPreset;
+        for (const char* key : {"lowVolts", "highVolts"}) {
+            if (entry.contains(key) && !custom)
+                SetupWalker::Fail(SetupWalker::Join(path, key),
+                                  "is set, but only the \"Custom\" preset takes it");
+            if (!entry.contains(key) && custom)
+                SetupWalker::Fail(SetupWalker::Join(path, key), "is missing: the \"Custom\" preset needs it");
+        }
+        if (custom && *input.lowVolts > *input.highVolts)
+            SetupWalker::Fail(SetupWalker::Join(path, "lowVolts"), "lies above highVolts");
+    }
+}
+
+SetupDecoders ReadDecoders(const json& root) {
+    SetupDecoders to;
+    if (!root.contains("windows") || !root.at("windows").contains("decoders"))
+        return to;
+    const json& windows = root.at("windows");
+    const std::string path = "windows.decoders";
+    const json& window =
+        SetupWalker::Object(windows.at("decoders"), path, {"open", "decoders", "thresholds"});
+    to.open = SetupWalker::Bool(window, path, "open");
+    if (window.contains("decoders")) {
+        const std::string listPath = SetupWalker::Join(path, "decoders");
+        const json& list = window.at("decoders");
+        if (!list.is_array())
+            SetupWalker::Fail(listPath, "is " + SetupWalker::Describe(list) + ", not a list of decoders");
+        std::vector<SetupDecoder> decoders;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            decoders.push_back(ReadDecoder(list[i], listPath + "[" + std::to_string(i) + "]", i));
+        ReadThresholds(window, path, to);
+        if (!decoders.empty())
+            CheckInstalled(decoders, listPath);
+        to.decoders = std::move(decoders);
+    } else {
+        ReadThresholds(window, path, to);
+    }
+    return to;
+}
+
+void WriteDecoders(const SetupDecoders& decoders, Json& root) {
+    Json window = Json::object();
+    SetupPut::Value(window, "open", decoders.open);
+    if (decoders.decoders) {
+        Json list = Json::array();
+        for (const SetupDecoder& decoder : *decoders.decoders) {
+            Json entry = Json::object();
+            entry["id"] = decoder.id;
+            if (decoder.stackedOn >= 0)
+                entry["stackedOn"] = decoder.stackedOn + 1;
+            entry["on"] = decoder.on;
+            Json channels = Json::object();
+            for (const auto& [channel, input] : decoder.channels)
+                channels[channel] = input + 1;
+            if (decoder.stackedOn < 0)
+                entry["channels"] = channels;
+            entry["options"] = Json(decoder.options);
+            entry["hiddenRows"] = Json(decoder.hiddenRows);
+            list.push_back(entry);
+        }
+        window["decoders"] = list;
+    }
+    if (std::any_of(decoders.thresholds.begin(), decoders.thresholds.end(),
+                    [](const SetupThresholds& input) { return input.preset.has_value(); })) {
+        Json thresholds = Json::array();
+        for (const SetupThresholds& input : decoders.thresholds) {
+            Json entry = Json::object();
+            SetupPut::Named(entry, "preset", input.preset, kSetupThresholdPresets);
+            SetupPut::Value(entry, "lowVolts", input.lowVolts);
+            SetupPut::Value(entry, "highVolts", input.highVolts);
+            thresholds.push_back(entry);
+        }
+        window["thresholds"] = thresholds;
+    }
+    root["windows"]["decoders"] = window;
+}
+
+}  // namespace
+
+const SetupSectionOf<SetupDecoders> kDecodersSection{{"windows.decoders"}, ReadDecoders, WriteDecoders};

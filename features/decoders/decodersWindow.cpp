@@ -1,0 +1,723 @@
+#include "decodersWindow.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/srchctrl.h>
+#include <wx/statline.h>
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "VantorGraph.h"
+#include "displayModes/displayModes.h"
+#include "fileSave.h"
+#include "mainframe.h"
+#include "measurements.h"
+
+namespace {
+
+/// The table and the thresholds' middle values are shown twice a second at
+/// most: nobody reads faster, and a screen reader would only be flooded.
+constexpr long kTableMs = 500;
+const char* const kNotConnected = "\xe2\x80\x94";  // an em dash
+const char* const kPresetNames[] = {
+    "Middle \xc2\xb1"
+    "15 %",
+    "1.8 V", "3.3 V", "5 V", "Custom"};
+const char* const kColumns[] = {"Start", "End", "Decoder", "Row", "Text"};
+
+std::string Plain(double value) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 9).ptr;
+    return std::string(digits, end);
+}
+
+/// A CSV cell: quoted, inner quotes doubled. Text from the bus that a
+/// spreadsheet would run as a formula is kept as text by a leading
+/// apostrophe.
+std::string CsvCell(std::string text) {
+    if (!text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos)
+        text.insert(0, "'");
+    std::string cell = "\"";
+    for (char c : text)
+        cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return cell + "\"";
+}
+
+std::string DecoderLabel(const std::vector<DecoderSetup>& setups, int index) {
+    const DecoderInfo* info = FindDecoder(setups[index].id);
+    return std::to_string(index + 1) + ": " + (info ? info->name : setups[index].id);
+}
+
+/// The installed decoders in a searchable table; gives the one chosen.
+class AddDecoderDialog : public wxDialog {
+public:
+    explicit AddDecoderDialog(wxWindow* parent)
+        : wxDialog(parent, wxID_ANY, "Add Decoder", wxDefaultPosition, wxDefaultSize,
+                   wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+        search = new wxSearchCtrl(this, wxID_ANY);
+        search->ShowCancelButton(true);
+        list = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(640, 400)),
+                                      wxDV_SINGLE | wxDV_ROW_LINES);
+        list->AppendTextColumn("Id", wxDATAVIEW_CELL_INERT, FromDIP(110));
+        list->AppendTextColumn("Name", wxDATAVIEW_CELL_INERT, FromDIP(140));
+        list->AppendTextColumn("Description", wxDATAVIEW_CELL_INERT, FromDIP(380));
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(search, 0, wxEXPAND | wxALL, FromDIP(8));
+        column->Add(list, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
+        column->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, FromDIP(8));
+        SetSizerAndFit(column);
+        Fill("");
+        search->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { Fill(search->GetValue().Lower().utf8_string()); });
+        list->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent&) { EndModal(wxID_OK); });
+        // Type to narrow the list, Return to take the decoder it leaves selected.
+        search->Bind(wxEVT_SEARCH, [this](wxCommandEvent&) {
+            if (list->GetSelectedRow() != wxNOT_FOUND)
+                EndModal(wxID_OK);
+        });
+        search->SetFocus();
+    }
+
+    /// The id chosen, empty for none.
+    std::string Chosen() const {
+        const int row = list->GetSelectedRow();
+        return row == wxNOT_FOUND ? std::string() : list->GetTextValue(row, 0).utf8_string();
+    }
+
+    wxSearchCtrl* search;
+    wxDataViewListCtrl* list;
+
+private:
+    void Fill(const std::string& filter) {
+        list->DeleteAllItems();
+        for (const DecoderInfo& d : InstalledDecoders()) {
+            const wxString all =
+                wxString::FromUTF8(d.id + " " + d.name + " " + d.longName + " " + d.desc).Lower();
+            if (!filter.empty() && !all.Contains(wxString::FromUTF8(filter)))
+                continue;
+            wxVector<wxVariant> cells;
+            cells.push_back(wxVariant(wxString::FromUTF8(d.id)));
+            cells.push_back(wxVariant(wxString::FromUTF8(d.name)));
+            cells.push_back(wxVariant(wxString::FromUTF8(d.desc)));
+            list->AppendItem(cells);
+        }
+        if (list->GetItemCount() > 0)
+            list->SelectRow(0);
+    }
+};
+
+}  // namespace
+
+std::string SampleSeconds(uint64_t sample, double intervalS) {
+    return Plain(static_cast<double>(sample) * intervalS);
+}
+
+DecodersWindow::DecodersWindow(MainFrame* owner, AnalysisWindowHome& home)
+    : AnalysisWindow(owner, "Decoders", home), tableTimer(this) {
+    presets.fill(ThresholdPreset::Middle);
+    PlaceBesideOwner(ClientToWindowSize(BuildControls()->GetBestSize()));
+    ShowThresholds();
+    // The result comes on the decode thread; the window takes it on its own.
+    worker = std::make_unique<DecodeWorker>([this](DecodeResult result) {
+        auto shared = std::make_shared<DecodeResult>(std::move(result));
+        CallAfter([this, shared] { TakeResult(std::move(*shared)); });
+    });
+    Bind(wxEVT_TIMER, &DecodersWindow::OnTableTimer, this);
+}
+
+DecodersWindow::~DecodersWindow() {
+    Detach();
+}
+
+void DecodersWindow::LetGo() {
+    worker.reset();
+    tableTimer.Stop();
+    ++canvasRevision;
+}
+
+wxPanel* DecodersWindow::BuildControls() {
+    auto* panel = new wxPanel(this);
+    addButton = new wxButton(panel, wxID_ANY, "Add...");
+    removeButton = new wxButton(panel, wxID_ANY, "Remove");
+    onBox = new wxCheckBox(panel, wxID_ANY, "On");
+    decoderList = new wxListBox(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(180, 120)));
+    settings = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(360, 200)));
+    settings->SetScrollRate(0, FromDIP(10));
+    message = new wxStaticText(panel, wxID_ANY, "");
+    table = new wxDataViewCtrl(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(-1, 200)),
+                               wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
+    tableModel = new AnnotationTableModel;
+    table->AssociateModel(tableModel.get());
+    const int widths[] = {100, 100, 110, 90, 170};
+    for (unsigned c = 0; c < 5; ++c)
+        table->AppendTextColumn(kColumns[c], c, wxDATAVIEW_CELL_INERT, FromDIP(widths[c]),
+                                c < 2 ? wxALIGN_RIGHT : wxALIGN_LEFT);
+    copyButton = new wxButton(panel, wxID_ANY, "Copy");
+    saveButton = new wxButton(panel, wxID_ANY, "Save...");
+
+    auto* decoderButtons = new wxBoxSizer(wxVERTICAL);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{addButton, removeButton, onBox})
+        decoderButtons->Add(w, 0, wxEXPAND | wxBOTTOM, FromDIP(6));
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(decoderButtons, 0, wxRIGHT, FromDIP(8));
+    top->Add(decoderList, 0, wxEXPAND | wxRIGHT, FromDIP(8));
+    top->Add(settings, 1, wxEXPAND);
+
+    auto* tableButtons = new wxBoxSizer(wxHORIZONTAL);
+    tableButtons->Add(copyButton, 0, wxRIGHT, FromDIP(6));
+    tableButtons->Add(saveButton, 0);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(top, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(BuildThresholds(panel), 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
+    column->Add(message, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(table, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
+    column->Add(tableButtons, 0, wxALL, FromDIP(8));
+    panel->SetSizer(column);
+
+    addButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnAdd, this);
+    removeButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnRemove, this);
+    onBox->Bind(wxEVT_CHECKBOX, &DecodersWindow::OnOnBox, this);
+    decoderList->Bind(wxEVT_LISTBOX, &DecodersWindow::OnSelect, this);
+    copyButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnCopy, this);
+    saveButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnSave, this);
+    ShowDecoders();
+    return panel;
+}
+
+wxSizer* DecodersWindow::BuildThresholds(wxWindow* parent) {
+    auto* grid = new wxFlexGridSizer(5, FromDIP(4), FromDIP(8));
+    for (const char* title : {"Threshold", "Preset", "Low (V)", "High (V)", ""})
+        grid->Add(new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(title)));
+    for (int input = 0; input < 4; ++input) {
+        grid->Add(new wxStaticText(parent, wxID_ANY, wxString::Format("Ch%d", input + 1)), 0,
+                  wxALIGN_CENTER_VERTICAL);
+        presetChoice[input] = new wxChoice(parent, wxID_ANY);
+        for (const char* name : kPresetNames)
+            presetChoice[input]->Append(wxString::FromUTF8(name));
+        presetChoice[input]->SetSelection(0);
+        presetChoice[input]->SetName(wxString::Format("Ch%d threshold preset", input + 1));
+        lowText[input] = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(70, -1)),
+                                        wxTE_PROCESS_ENTER);
+        highText[input] = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(70, -1)),
+                                         wxTE_PROCESS_ENTER);
+        lowText[input]->SetName(wxString::Format("Ch%d low threshold", input + 1));
+        highText[input]->SetName(wxString::Format("Ch%d high threshold", input + 1));
+        grid->Add(presetChoice[input]);
+        grid->Add(lowText[input]);
+        grid->Add(highText[input]);
+        grid->AddSpacer(0);
+        presetChoice[input]->Bind(wxEVT_CHOICE, [this, input](wxCommandEvent&) { OnPreset(input); });
+        for (wxTextCtrl* text : {lowText[input], highText[input]}) {
+            text->Bind(wxEVT_TEXT_ENTER, [this, input](wxCommandEvent&) { OnThresholdText(input); });
+            text->Bind(wxEVT_KILL_FOCUS, [this, input](wxFocusEvent& event) {
+                OnThresholdText(input);
+                event.Skip();
+            });
+        }
+    }
+    return grid;
+}
+
+int DecodersWindow::Selected() const {
+    const int selection = decoderList->GetSelection();
+    return selection == wxNOT_FOUND ? -1 : selection;
+}
+
+bool DecodersWindow::AnyOn() const {
+    return std::any_of(setups.begin(), setups.end(), [](const DecoderSetup& d) { return d.on; });
+}
+
+void DecodersWindow::ShowDecoders() {
+    const int selected = Selected();
+    decoderList->Clear();
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        std::string label = DecoderLabel(setups, static_cast<int>(i));
+        if (setups[i].stackedOn >= 0)
+            label += " \xe2\x86\x90 " + std::to_string(setups[i].stackedOn + 1);
+        if (!setups[i].on)
+            label += " (off)";
+        decoderList->Append(wxString::FromUTF8(label));
+    }
+    if (selected >= 0 && selected < static_cast<int>(setups.size()))
+        decoderList->SetSelection(selected);
+    const bool any = Selected() >= 0;
+    removeButton->Enable(any);
+    onBox->Enable(any);
+    onBox->SetValue(any && setups[Selected()].on);
+}
+
+void DecodersWindow::ShowSettings() {
+    settings->DestroyChildren();
+    auto* grid = new wxFlexGridSizer(2, FromDIP(4), FromDIP(8));
+    const int index = Selected();
+    const DecoderInfo* info = index >= 0 ? FindDecoder(setups[index].id) : nullptr;
+    if (info) {
+        DecoderSetup& setup = setups[index];
+        auto label = [&](const std::string& text) {
+            grid->Add(new wxStaticText(settings, wxID_ANY, wxString::FromUTF8(text)), 0,
+                      wxALIGN_CENTER_VERTICAL);
+        };
+        if (setup.stackedOn >= 0) {
+            label("Decodes");
+            label(DecoderLabel(setups, setup.stackedOn));
+        } else {
+            for (const DecoderChannelInfo& ch : info->channels) {
+                label(ch.name + (ch.optional ? " (optional)" : ""));
+                auto* choice = new wxChoice(settings, wxID_ANY);
+                choice->SetName(wxString::FromUTF8(ch.name + " input"));
+                choice->Append(wxString::FromUTF8(kNotConnected));
+                for (int c = 1; c <= 4; ++c)
+                    choice->Append(wxString::Format("Ch%d", c));
+                const auto mapped = setup.channels.find(ch.id);
+                choice->SetSelection(mapped == setup.channels.end() ? 0 : mapped->second + 1);
+                choice->Bind(wxEVT_CHOICE, [this, index, id = ch.id](wxCommandEvent& e) {
+                    ChangeChannel(index, id, e.GetSelection() - 1);
+                });
+                grid->Add(choice);
+            }
+        }
+        for (const DecoderOptionInfo& option : info->options) {
+            label(option.desc);
+            const auto set = setup.options.find(option.id);
+            const std::string value = set == setup.options.end() ? option.defaultValue : set->second;
+            if (!option.values.empty()) {
+                auto* choice = new wxChoice(settings, wxID_ANY);
+                choice->SetName(wxString::FromUTF8(option.desc));
+                for (const std::string& v : option.values)
+                    choice->Append(wxString::FromUTF8(v));
+                choice->SetStringSelection(wxString::FromUTF8(value));
+                choice->Bind(wxEVT_CHOICE, [this, index, id = option.id](wxCommandEvent& e) {
+                    ChangeOption(index, id, e.GetString().utf8_string());
+                });
+                grid->Add(choice);
+            } else {
+                auto* text = new wxTextCtrl(settings, wxID_ANY, wxString::FromUTF8(value), wxDefaultPosition,
+                                            wxDefaultSize, wxTE_PROCESS_ENTER);
+                text->SetName(wxString::FromUTF8(option.desc));
+                auto commit = [this, index, id = option.id, text] {
+                    const std::string now = text->GetValue().utf8_string();
+                    const auto it = setups[index].options.find(id);
+                    const DecoderInfo* d = FindDecoder(setups[index].id);
+                    const auto opt = std::find_if(d->options.begin(), d->options.end(),
+                                                  [&](const DecoderOptionInfo& o) { return o.id == id; });
+                    const std::string before =
+                        it != setups[index].options.end() ? it->second : opt->defaultValue;
+                    if (now != before)
+                        ChangeOption(index, id, now);
+                };
+                text->Bind(wxEVT_TEXT_ENTER, [commit](wxCommandEvent&) { commit(); });
+                text->Bind(wxEVT_KILL_FOCUS, [commit](wxFocusEvent& e) {
+                    commit();
+                    e.Skip();
+                });
+                grid->Add(text);
+            }
+        }
+        for (std::size_t r = 0; r < info->rows.size(); ++r) {
+            label(r == 0 ? "Rows shown" : "");
+            auto* box = new wxCheckBox(settings, wxID_ANY, wxString::FromUTF8(info->rows[r].desc));
+            box->SetValue(rowsShown[index][r]);
+            box->Bind(wxEVT_CHECKBOX, [this, index, r](wxCommandEvent& e) {
+                ChangeRowShown(index, static_cast<int>(r), e.IsChecked());
+            });
+            grid->Add(box);
+        }
+    }
+    settings->SetSizer(grid, true);
+    settings->FitInside();
+    settings->Layout();
+}
+
+void DecodersWindow::ShowMessage() {
+    std::string text;
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        if (decoderMessages[i].empty())
+            continue;
+        text += (text.empty() ? "" : "\n") + DecoderLabel(setups, static_cast<int>(i)) + ": " +
+                decoderMessages[i];
+    }
+    if (text.empty() && AnyOn() && resultsShown > 0 && last.annotations.empty())
+        text = "No annotations in the last sweep.";
+    const wxString label = wxString::FromUTF8(text);
+    if (message->GetLabel() != label) {
+        message->SetLabel(label);
+        message->Wrap(message->GetParent()->GetClientSize().x - FromDIP(16));
+        message->GetParent()->Layout();
+    }
+}
+
+void DecodersWindow::ShowThresholds() {
+    for (int input = 0; input < 4; ++input) {
+        const bool custom = presets[input] == ThresholdPreset::Custom;
+        presetChoice[input]->SetSelection(static_cast<int>(presets[input]));
+        lowText[input]->Enable(custom);
+        highText[input]->Enable(custom);
+        if (custom && (lowText[input]->HasFocus() || highText[input]->HasFocus()))
+            continue;
+        lowText[input]->ChangeValue(wxString::FromUTF8(Plain(thresholds[input].lowV)));
+        highText[input]->ChangeValue(wxString::FromUTF8(Plain(thresholds[input].highV)));
+    }
+}
+
+void DecodersWindow::ShowTable() {
+    std::vector<AnnotationTableModel::Row> rows;
+    rows.reserve(last.annotations.size());
+    for (const Annotation& a : last.annotations) {
+        if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
+            continue;
+        const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
+        rows.push_back({FormatSI(a.startSample * lastIntervalS, "s"),
+                        FormatSI(a.endSample * lastIntervalS, "s"), DecoderLabel(setups, a.decoder),
+                        info ? info->rows[a.row].desc : "", a.texts.empty() ? "" : a.texts[0]});
+    }
+    tableModel->SetRows(std::move(rows));
+}
+
+unsigned DecodersWindow::TableRows() const {
+    return static_cast<unsigned>(tableModel->Rows().size());
+}
+
+std::string DecodersWindow::TableText() const {
+    std::string text;
+    for (unsigned c = 0; c < 5; ++c)
+        text += std::string(c ? "\t" : "") + kColumns[c];
+    text += "\n";
+    for (const AnnotationTableModel::Row& row : tableModel->Rows()) {
+        for (unsigned c = 0; c < 5; ++c)
+            text += (c ? "\t" : "") + row[c];
+        text += "\n";
+    }
+    return text;
+}
+
+void AnnotationTableModel::SetRows(std::vector<Row> shown) {
+    rows = std::move(shown);
+    Reset(static_cast<unsigned>(rows.size()));
+}
+
+void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigned column) const {
+    value = row < rows.size() && column < 5 ? wxString::FromUTF8(rows[row][column]) : wxString();
+}
+
+std::string DecodersWindow::TableCsv() const {
+    std::string text = "Start (s),End (s),Decoder,Row,Text\r\n";
+    for (const Annotation& a : last.annotations) {
+        if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
+            continue;
+        const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
+        text += SampleSeconds(a.startSample, lastIntervalS) + "," +
+                SampleSeconds(a.endSample, lastIntervalS) + "," + CsvCell(DecoderLabel(setups, a.decoder)) +
+                "," + CsvCell(info ? info->rows[a.row].desc : "") + "," +
+                CsvCell(a.texts.empty() ? "" : a.texts[0]) + "\r\n";
+    }
+    return text;
+}
+
+void DecodersWindow::SweepDone() {
+    Decode(false);
+}
+
+void DecodersWindow::Decode(bool settingsChanged) {
+    if (!AnyOn() || !owner)
+        return;
+    const CompleteSweep* averaged = owner->ShownSweep();
+    const CompleteSweep& sweep = averaged ? *averaged : owner->lastSweep;
+    if (sweep.IntervalS() <= 0)
+        return;
+    DecodeJob job;
+    job.decoders = setups;
+    const unsigned used = InputsUsed(setups);
+    for (int input = 0; input < 4; ++input) {
+        if (!(used & (1u << input)))
+            continue;
+        job.volts[input] = sweep.volts[input];
+        if (presets[input] == ThresholdPreset::Middle)
+            thresholds[input] = MiddlePreset(sweep.volts[input]);
+    }
+    job.thresholds = thresholds;
+    job.intervalS = sweep.IntervalS();
+    job.serial = ++serial;
+    if (settingsChanged)
+        settingsFrom = job.serial;
+    worker->Submit(std::move(job), settingsChanged);
+}
+
+void DecodersWindow::Redecode() {
+    ShowDecoders();
+    if (!AnyOn()) {
+        // Nothing decodes: the canvas goes back to how it was.
+        settingsFrom = ++serial + 1;
+        last = DecodeResult{};
+        ShowTable();
+        ShowMessage();
+        if (owner)
+            ++canvasRevision;
+        return;
+    }
+    Decode(true);
+}
+
+void DecodersWindow::TakeResult(DecodeResult result) {
+    ++decodesReturned;
+    // Of settings since changed, or older than what is shown.
+    if (!owner || result.serial < settingsFrom || result.serial <= last.serial)
+        return;
+    bool stopped = false;
+    for (std::size_t i = 0; i < setups.size() && i < result.errors.size(); ++i) {
+        decoderMessages[i] = result.errors[i];
+        if (result.raised[i]) {
+            setups[i].on = false;
+            stopped = true;
+        }
+    }
+    lastIntervalS = result.intervalS;
+    last = std::move(result);
+    ++resultsShown;
+    if (stopped)
+        ShowDecoders();
+    ShowMessage();
+    ++canvasRevision;
+    owner->graphPanel->ShowLayerChange();
+    // The table at once the first time, then twice a second at most.
+    if (!tableTimer.IsRunning()) {
+        ShowTable();
+        ShowThresholds();
+        tableTimer.StartOnce(kTableMs);
+    }
+}
+
+void DecodersWindow::OnTableTimer(wxTimerEvent&) {
+    ShowTable();
+    ShowThresholds();
+}
+
+bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
+    const DecoderInfo* info = FindDecoder(id);
+    if (!info)
+        return false;
+    const bool readsLogic =
+        std::find(info->inputs.begin(), info->inputs.end(), "logic") != info->inputs.end();
+    if (!readsLogic && stackedOn < 0) {
+        // Stacks on the selected decoder, or else on the last one whose output it reads.
+        std::vector<int> candidates;
+        if (Selected() >= 0)
+            candidates.push_back(Selected());
+        for (int i = static_cast<int>(setups.size()) - 1; i >= 0; --i)
+            candidates.push_back(i);
+        for (int i : candidates) {
+            const DecoderInfo* base = FindDecoder(setups[i].id);
+            const auto can = DecodersStackableOn(*base);
+            if (std::find(can.begin(), can.end(), info) != can.end()) {
+                stackedOn = i;
+                break;
+            }
+        }
+        if (stackedOn < 0) {
+            std::string wanted;
+            for (const std::string& in : info->inputs)
+                wanted += (wanted.empty() ? "" : ", ") + in;
+            message->SetLabel(wxString::FromUTF8(info->name + " decodes the output of another decoder (" +
+                                                 wanted + "): add that one first."));
+            return false;
+        }
+    }
+    DecoderSetup setup;
+    setup.id = id;
+    setup.stackedOn = stackedOn;
+    if (stackedOn < 0) {
+        // Required channels on the inputs in order; with none required, the
+        // first optional one on input 1.
+        int next = 0;
+        for (const DecoderChannelInfo& ch : info->channels) {
+            if (!ch.optional && next < 4)
+                setup.channels[ch.id] = next++;
+        }
+        if (next == 0 && !info->channels.empty())
+            setup.channels[info->channels[0].id] = 0;
+    }
+    setups.push_back(setup);
+    rowsShown.emplace_back(info->rows.size(), true);
+    decoderMessages.emplace_back();
+    ShowDecoders();
+    decoderList->SetSelection(static_cast<int>(setups.size()) - 1);
+    ShowDecoders();
+    ShowSettings();
+    Redecode();
+    return true;
+}
+
+void DecodersWindow::RemoveSelected() {
+    const int index = Selected();
+    if (index < 0)
+        return;
+    std::set<int> removed{index};
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        if (setups[i].stackedOn >= 0 && removed.count(setups[i].stackedOn))
+            removed.insert(static_cast<int>(i));
+    }
+    std::vector<int> newIndex(setups.size(), -1);
+    std::vector<DecoderSetup> keptSetups;
+    std::vector<std::vector<bool>> keptRows;
+    std::vector<std::string> keptMessages;
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        if (removed.count(static_cast<int>(i)))
+            continue;
+        newIndex[i] = static_cast<int>(keptSetups.size());
+        keptSetups.push_back(setups[i]);
+        if (keptSetups.back().stackedOn >= 0)
+            keptSetups.back().stackedOn = newIndex[keptSetups.back().stackedOn];
+        keptRows.push_back(rowsShown[i]);
+        keptMessages.push_back(decoderMessages[i]);
+    }
+    setups = std::move(keptSetups);
+    rowsShown = std::move(keptRows);
+    decoderMessages = std::move(keptMessages);
+    last = DecodeResult{};
+    decoderList->SetSelection(wxNOT_FOUND);
+    ShowDecoders();
+    if (!setups.empty())
+        decoderList->SetSelection(std::min(index, static_cast<int>(setups.size()) - 1));
+    ShowDecoders();
+    ShowSettings();
+    ShowTable();
+    ShowMessage();
+    Redecode();
+}
+
+void DecodersWindow::SetDecoderOn(int decoder, bool on) {
+    setups[decoder].on = on;
+    if (on)
+        decoderMessages[decoder].clear();
+    ShowMessage();
+    Redecode();
+}
+
+void DecodersWindow::MapChannel(int decoder, const std::string& channel, int input) {
+    ChangeChannel(decoder, channel, input);
+    ShowSettings();
+}
+
+void DecodersWindow::SetOption(int decoder, const std::string& option, const std::string& value) {
+    ChangeOption(decoder, option, value);
+    ShowSettings();
+}
+
+void DecodersWindow::SetRowShown(int decoder, int row, bool shown) {
+    ChangeRowShown(decoder, row, shown);
+    ShowSettings();
+}
+
+void DecodersWindow::ChangeChannel(int decoder, const std::string& channel, int input) {
+    if (input < 0)
+        setups[decoder].channels.erase(channel);
+    else
+        setups[decoder].channels[channel] = input;
+    Redecode();
+}
+
+void DecodersWindow::ChangeOption(int decoder, const std::string& option, const std::string& value) {
+    setups[decoder].options[option] = value;
+    Redecode();
+}
+
+void DecodersWindow::ChangeRowShown(int decoder, int row, bool shown) {
+    rowsShown[decoder][row] = shown;
+    ShowTable();
+    if (owner)
+        ++canvasRevision;
+}
+
+void DecodersWindow::SetThresholds(int input, ThresholdPreset preset, Thresholds custom) {
+    presets[input] = preset;
+    switch (preset) {
+        case ThresholdPreset::Family18:
+            thresholds[input] = LogicFamilyPreset(1.8);
+            break;
+        case ThresholdPreset::Family33:
+            thresholds[input] = LogicFamilyPreset(3.3);
+            break;
+        case ThresholdPreset::Family50:
+            thresholds[input] = LogicFamilyPreset(5.0);
+            break;
+        case ThresholdPreset::Custom:
+            thresholds[input] = {std::min(custom.lowV, custom.highV), std::max(custom.lowV, custom.highV)};
+            break;
+        case ThresholdPreset::Middle:
+            break;
+    }
+    ShowThresholds();
+    if (owner)
+        ++canvasRevision;
+    Redecode();
+}
+
+void DecodersWindow::OnAdd(wxCommandEvent&) {
+    AddDecoderDialog dialog(this);
+    if (dialog.ShowModal() != wxID_OK || dialog.Chosen().empty())
+        return;
+    AddDecoder(dialog.Chosen());
+}
+
+void DecodersWindow::OnRemove(wxCommandEvent&) {
+    RemoveSelected();
+}
+
+void DecodersWindow::OnSelect(wxCommandEvent&) {
+    ShowDecoders();
+    ShowSettings();
+}
+
+void DecodersWindow::OnOnBox(wxCommandEvent& event) {
+    if (Selected() >= 0)
+        SetDecoderOn(Selected(), event.IsChecked());
+}
+
+void DecodersWindow::OnPreset(int input) {
+    SetThresholds(input, static_cast<ThresholdPreset>(presetChoice[input]->GetSelection()),
+                  thresholds[input]);
+}
+
+void DecodersWindow::OnThresholdText(int input) {
+    if (presets[input] != ThresholdPreset::Custom)
+        return;
+    double low = 0, high = 0;
+    if (!lowText[input]->GetValue().ToCDouble(&low) || !highText[input]->GetValue().ToCDouble(&high)) {
+        ShowThresholds();  // back to the values in use
+        return;
+    }
+    if (Thresholds{low, high} == thresholds[input])
+        return;
+    SetThresholds(input, ThresholdPreset::Custom, {low, high});
+}
+
+void DecodersWindow::OnCopy(wxCommandEvent&) {
+    if (!wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(TableText())));
+    wxTheClipboard->Close();
+}
+
+void DecodersWindow::OnSave(wxCommandEvent&) {
+    wxFileDialog dialog(this, "Save annotations as CSV", "", "annotations.csv", "CSV files (*.csv)|*.csv",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string text = TableCsv();
+    SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
+}
+
+unsigned long DecodersLayerRevision::Follow(const DecodersWindow* drawnFrom) {
+    const bool open = drawnFrom != nullptr;
+    const unsigned long now = drawnFrom ? drawnFrom->CanvasRevision() : 0;
+    if (open != seenOpen || now != seen) {
+        seenOpen = open;
+        seen = now;
+        ++revision;
+    }
+    return revision;
+}

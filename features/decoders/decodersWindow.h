@@ -1,0 +1,181 @@
+// The protocol decoders window: decoders added from those installed, their
+// channels, options and annotation rows, the inputs' thresholds, and the
+// annotations of the last sweep decoded.
+#ifndef VANTOR_DECODERS_WINDOW_H
+#define VANTOR_DECODERS_WINDOW_H
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/analysisWindow.h"
+#include "protocolDecoding.h"
+
+class MainFrame;
+
+/// How an input's two thresholds are set.
+enum class ThresholdPreset { Middle, Family18, Family33, Family50, Custom };
+
+/// The annotation table's cells, handed to the table as a whole: a list
+/// control filled row by row tells the toolkit of each of thousands of rows
+/// one at a time. Not a virtual list: the toolkit's accessible cells of
+/// those last only for one call, too short for a screen reader's walk.
+class AnnotationTableModel : public wxDataViewIndexListModel {
+public:
+    using Row = std::array<std::string, 5>;
+    void SetRows(std::vector<Row> rows);
+    const std::vector<Row>& Rows() const { return rows; }
+    void GetValueByRow(wxVariant& value, unsigned row, unsigned column) const override;
+    bool SetValueByRow(const wxVariant&, unsigned, unsigned) override { return false; }
+
+private:
+    std::vector<Row> rows;
+};
+
+/// Modeless, beside the main window. It decodes only while it is open:
+/// closing it destroys it and takes the decoders off the canvas.
+class DecodersWindow : public AnalysisWindow {
+public:
+    DecodersWindow(MainFrame* owner, AnalysisWindowHome& home);
+    ~DecodersWindow() override;
+
+    /// GUI thread, a sweep complete: hands it to the decode thread.
+    void SweepDone() override;
+    /// Decodes the main window's last complete sweep again (a setting changed).
+    void Redecode();
+
+    /// Adds an installed decoder, stacked on decoder `stackedOn` (or -1), and
+    /// selects it. False, with the reason shown, when it cannot go there.
+    bool AddDecoder(const std::string& id, int stackedOn = -1);
+    /// Removes the selected decoder and those stacked on it.
+    void RemoveSelected();
+    void SetDecoderOn(int decoder, bool on);
+    /// Maps a decoder's channel to input 0-3, or -1 for none.
+    void MapChannel(int decoder, const std::string& channel, int input);
+    void SetOption(int decoder, const std::string& option, const std::string& value);
+    void SetRowShown(int decoder, int row, bool shown);
+    void SetThresholds(int input, ThresholdPreset preset, Thresholds custom = {});
+    /// The thresholds of `input` as the last decode used them.
+    Thresholds ThresholdsOf(int input) const { return thresholds[input]; }
+
+    /// Whether any decoder is on: the canvas draws nothing of them otherwise.
+    bool AnyOn() const;
+    const std::vector<DecoderSetup>& Setups() const { return setups; }
+    /// The result of the last decode shown, and the number of sweeps shown.
+    const DecodeResult& LastResult() const { return last; }
+    unsigned long ResultsShown() const { return resultsShown; }
+    /// The decodes the decode thread has handed back, shown or not.
+    unsigned long DecodesReturned() const { return decodesReturned; }
+    /// A sweep has been handed to the decode thread and its result is not shown yet.
+    bool Decoding() const { return AnyOn() && last.serial != serial; }
+    /// The sample interval of the sweep last decoded.
+    double LastIntervalS() const { return lastIntervalS; }
+    /// Per decoder, which of its rows are shown.
+    const std::vector<std::vector<bool>>& RowsShown() const { return rowsShown; }
+    /// Grows whenever what the canvas draws of the decoders changes.
+    unsigned long CanvasRevision() const { return canvasRevision; }
+    /// The samples of the sweep last decoded.
+    std::size_t LastSamples() const { return last.logic.size(); }
+
+    /// The annotation table as CSV (start and end in seconds, decoder, row,
+    /// text), quoted where a cell needs it.
+    std::string TableCsv() const;
+    /// The table as shown, cells separated by tabs, titles first.
+    std::string TableText() const;
+    /// The rows the table shows.
+    unsigned TableRows() const;
+    /// What the window says about the decoders (errors among it).
+    wxString Message() const { return message->GetLabel(); }
+
+    wxListBox* decoderList;
+    wxButton* addButton;
+    wxButton* removeButton;
+    wxCheckBox* onBox;
+    wxScrolledWindow* settings;
+    std::array<wxChoice*, 4> presetChoice;
+    std::array<wxTextCtrl*, 4> lowText;
+    std::array<wxTextCtrl*, 4> highText;
+    wxStaticText* message;
+    wxDataViewCtrl* table;
+    wxButton* copyButton;
+    wxButton* saveButton;
+
+private:
+    std::vector<DecoderSetup> setups;
+    std::vector<std::vector<bool>> rowsShown;
+    std::vector<std::string> decoderMessages;
+    std::array<ThresholdPreset, 4> presets;
+    std::array<Thresholds, 4> thresholds{};
+    DecodeResult last;
+    double lastIntervalS = 0.0;
+    uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
+    unsigned long resultsShown = 0;
+    unsigned long decodesReturned = 0;
+    unsigned long canvasRevision = 0;
+    uint64_t serial = 0;
+    wxTimer tableTimer;
+    wxObjectDataPtr<AnnotationTableModel> tableModel;
+    std::unique_ptr<DecodeWorker> worker;
+
+    /// The decode thread first: it calls back into this window.
+    void LetGo() override;
+    /// Hands the sweep on show to the decode thread; changed settings stop a
+    /// decode under way, whose result would be out of date.
+    void Decode(bool settingsChanged);
+    wxPanel* BuildControls();
+    wxSizer* BuildThresholds(wxWindow* parent);
+    // What the settings' controls change; the public setters also show it.
+    void ChangeChannel(int decoder, const std::string& channel, int input);
+    void ChangeOption(int decoder, const std::string& option, const std::string& value);
+    void ChangeRowShown(int decoder, int row, bool shown);
+    void ShowDecoders();
+    void ShowSettings();
+    void ShowMessage();
+    void ShowThresholds();
+    void ShowTable();
+    /// GUI thread: a decode finished.
+    void TakeResult(DecodeResult result);
+    int Selected() const;
+
+    void OnAdd(wxCommandEvent& event);
+    void OnRemove(wxCommandEvent& event);
+    void OnSelect(wxCommandEvent& event);
+    void OnOnBox(wxCommandEvent& event);
+    void OnPreset(int input);
+    void OnThresholdText(int input);
+    void OnCopy(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnTableTimer(wxTimerEvent& event);
+};
+
+/// The revision of a canvas layer drawn from the decoders window: it grows
+/// when the layer starts or stops drawing from the window, and with every
+/// change the window makes to what the canvas shows.
+class DecodersLayerRevision {
+public:
+    /// `drawnFrom` is the window while the layer draws from it, else null.
+    unsigned long Follow(const DecodersWindow* drawnFrom);
+    unsigned long Current() const { return revision; }
+
+private:
+    unsigned long revision = 0;
+    unsigned long seen = 0;  ///< the window's canvas revision last seen
+    bool seenOpen = false;
+};
+
+/// The seconds of a sample of a sweep: as the table and the CSV give them.
+std::string SampleSeconds(uint64_t sample, double intervalS);
+
+#endif  // VANTOR_DECODERS_WINDOW_H

@@ -1,0 +1,24 @@
+// Every addition beyond the design, one line each, in the order their menu
+// items come. A static library drops objects that register themselves, so
+// this list is what installs them.
+#include <memory>
+#include <vector>
+
+#include "decoders/decodersFeature.h"
+#include "displayModes/displayModes.h"
+#include "feature.h"
+#include "measurements/measurementsFeature.h"
+#include "references/references.h"
+#include "setups/setups.h"
+#include "spectrum/spectrumFeature.h"
+
+std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
+    std::vector<std::unique_ptr<Feature>> features;
+    features.push_back(std::make_unique<MeasurementsFeature>(frame));
+    features.push_back(std::make_unique<SpectrumFeature>(frame));
+    features.push_back(std::make_unique<DisplayModes>(frame));
+    features.push_back(std::make_unique<DecodersFeature>(frame));
+    features.push_back(std::make_unique<References>(frame));
+    features.push_back(std::make_unique<Setups>(frame));
+    return features;
+}

@@ -1,0 +1,235 @@
+#include "references.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "VantorAPI.h"
+#include "VantorGraph.h"
+#include "common/findFeature.h"
+#include "completeSweep.h"
+#include "dataManager.h"
+#include "horizontalControl.h"
+#include "inputControl.h"
+#include "mainframe.h"
+#include "onOffButton.h"
+#include "referenceCsv.h"
+#include "referenceLayer.h"
+#include "sigrokSession.h"
+
+namespace {
+
+/// A saved sweep has lines of some 20 characters a column, and its session
+/// is smaller still: this is far above the largest, and keeps a huge file
+/// from being read whole.
+constexpr std::streamoff kLargestCsv = 8 << 20;
+
+/// The pairs of a trace list, copied under its lock.
+std::vector<std::pair<double, double>> Pairs(plotDataList& list) {
+    list.listlock();
+    std::vector<std::pair<double, double>> pairs(list.begin_locked(), list.end_locked());
+    list.listunlock();
+    return pairs;
+}
+
+/// Evenly across the graph, first sample at the left edge, last at the right,
+/// as the canvas draws a whole sweep.
+std::vector<std::pair<double, double>> Spread(const std::vector<double>& volts) {
+    std::vector<std::pair<double, double>> pairs;
+    const double last = volts.size() > 1 ? static_cast<double>(volts.size() - 1) : 1.0;
+    for (std::size_t i = 0; i < volts.size(); ++i)
+        pairs.emplace_back(i / last, volts[i]);
+    return pairs;
+}
+
+/// The sweep of a session this program saved: its analog channels are the
+/// inputs they are named after.
+std::string SweepOfSession(const std::string& bytes, ReferenceSweep* sweep) {
+    SessionContent content;
+    std::string why = ReadSigrokSession(bytes, &content);
+    if (!why.empty())
+        return why;
+    ReferenceSweep read;
+    read.intervalSeconds = content.intervalS;
+    for (SessionChannel& channel : content.analog) {
+        const int input =
+            channel.name.size() == 3 && channel.name.rfind("Ch", 0) == 0 ? channel.name[2] - '0' : 0;
+        if (input < 1 || input > 4)
+            return "channel \"" + channel.name + "\" is not an input of this program (Ch1 to Ch4)";
+        if (std::any_of(read.traces.begin(), read.traces.end(),
+                        [&](const ReferenceTrace& trace) { return trace.input == input; }))
+            return "channel \"" + channel.name + "\" comes twice";
+        if (channel.volts.size() > kMostReferenceRows)
+            return "channel \"" + channel.name + "\" has " + std::to_string(channel.volts.size()) +
+                   " samples, more than any sweep of this program (" + std::to_string(kMostReferenceRows) +
+                   ")";
+        read.traces.push_back({input, std::move(channel.volts)});
+    }
+    *sweep = std::move(read);
+    return std::string();
+}
+
+}  // namespace
+
+namespace {
+const int kReferenceIds = wxWindow::NewControlId(5);
+}  // namespace
+const int Vantor_Save_Reference_A = kReferenceIds;
+const int Vantor_Save_Reference_B = kReferenceIds + 1;
+const int Vantor_Load_Reference_A = kReferenceIds + 2;
+const int Vantor_Load_Reference_B = kReferenceIds + 3;
+const int Vantor_Clear_References = kReferenceIds + 4;
+
+References::References(MainFrame& frame) : frame(&frame) {
+    auto referenceLayer = std::make_unique<ReferenceLayer>(frame.chColors);
+    layer = referenceLayer.get();
+    frame.graphPanel->AddLayer(std::move(referenceLayer), LayerPlace::UnderTraces);
+    frame.Bind(wxEVT_MENU, &References::OnSave, this, Vantor_Save_Reference_A, Vantor_Save_Reference_B);
+    frame.Bind(wxEVT_MENU, &References::OnLoad, this, Vantor_Load_Reference_A, Vantor_Load_Reference_B);
+    frame.Bind(wxEVT_MENU, &References::OnClear, this, Vantor_Clear_References);
+}
+
+References::~References() {
+    frame->Unbind(wxEVT_MENU, &References::OnClear, this, Vantor_Clear_References);
+    frame->Unbind(wxEVT_MENU, &References::OnLoad, this, Vantor_Load_Reference_A, Vantor_Load_Reference_B);
+    frame->Unbind(wxEVT_MENU, &References::OnSave, this, Vantor_Save_Reference_A, Vantor_Save_Reference_B);
+}
+
+void References::AppendMenuItems(wxMenuBar& menus) {
+    wxMenu* capture = menus.GetMenu(menus.FindMenu("Capture"));
+    capture->AppendSeparator();
+    auto* save = new wxMenu;
+    save->Append(Vantor_Save_Reference_A, "Ref A", "Keep the traces on the screen as Ref A");
+    save->Append(Vantor_Save_Reference_B, "Ref B", "Keep the traces on the screen as Ref B");
+    capture->AppendSubMenu(save, "Save as Reference", "Keep the traces on the screen to compare against");
+    auto* load = new wxMenu;
+    load->Append(Vantor_Load_Reference_A, "Ref A", "Show a saved CSV or sigrok session as Ref A");
+    load->Append(Vantor_Load_Reference_B, "Ref B", "Show a saved CSV or sigrok session as Ref B");
+    capture->AppendSubMenu(load, "Load Reference...",
+                           "Show a sweep saved as CSV or sigrok session to compare against");
+    capture->Append(Vantor_Clear_References, "Clear References", "Take the references off the screen");
+}
+
+bool References::SaveAs(int index) {
+    Reference reference;
+    const int time = frame->hcPanel->tSlider->GetValue();
+    reference.secondsPerDivision = TimeSlider::uSecDiv[time] * 1e-6;
+    // While averaging, the canvas shows the averaged sweep: that is what is kept.
+    const CompleteSweep* averaged = frame->ShownSweep();
+    VantorGraphGL* canvas = frame->graphPanel;
+    for (int c = 0; c < 4; ++c) {
+        const InputControl* control = frame->icPanels[c];
+        if (!control->ooButton->GetValue())
+            continue;
+        ReferenceInput input;
+        input.input = c + 1;
+        input.mVdiv = control->mVdiv;
+        input.mVmid = control->mVmid;
+        if (averaged) {
+            input.strips.push_back(Spread(averaged->volts[c]));
+            input.volts = averaged->volts[c];
+            input.intervalSeconds = averaged->timing.intervalUs * 1e-6;
+        } else {
+            // The sweep in progress and, beyond it, what is left of the one
+            // before: drawn both, measured the first alone, one sweep.
+            input.strips.push_back(Pairs(canvas->newTraceData[c]));
+            input.strips.push_back(Pairs(canvas->oldTraceData[c]));
+            canvas->newTraceData[c].copy_volts(input.volts);
+            input.intervalSeconds = frame->dManager->LastSweepTiming().intervalUs * 1e-6;
+        }
+        if (!input.strips[0].empty() || (input.strips.size() > 1 && !input.strips[1].empty()))
+            reference.inputs.push_back(std::move(input));
+    }
+    if (reference.inputs.empty())
+        return false;
+    layer->Set(index, std::move(reference));
+    canvas->Refresh();
+    TellMeasurements();
+    return true;
+}
+
+std::string References::Load(int index, const wxString& path) {
+    std::ifstream file(path.fn_str(), std::ios::binary);
+    if (!file)
+        return "It cannot be opened.";
+    file.seekg(0, std::ios::end);
+    if (file.tellg() > kLargestCsv)
+        return "It is far larger than any sweep this program saves.";
+    file.seekg(0);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ReferenceSweep sweep;
+    // A session is a zip archive, whatever the file is called.
+    const bool session = text.rfind("PK\x03\x04", 0) == 0;
+    const std::string why = session ? SweepOfSession(text, &sweep) : ReadReferenceCsv(text, &sweep);
+    if (!why.empty())
+        return why + ".";
+    // The file holds volts but not the scale they were shown on: each input
+    // is drawn on the scale its channel has now, and stays on it.
+    Reference reference;
+    size_t samples = 0;
+    for (const ReferenceTrace& trace : sweep.traces) {
+        if (trace.volts.empty())
+            continue;
+        const InputControl* control = frame->icPanels[trace.input - 1];
+        ReferenceInput input;
+        input.input = trace.input;
+        input.mVdiv = control->mVdiv;
+        input.mVmid = control->mVmid;
+        input.volts = trace.volts;
+        input.intervalSeconds = sweep.intervalSeconds;
+        samples = std::max(samples, trace.volts.size());
+        reference.inputs.push_back(std::move(input));
+    }
+    // The longest column spans the graph, as the sweep it was saved from did.
+    for (ReferenceInput& input : reference.inputs) {
+        std::vector<std::pair<double, double>> strip;
+        for (std::size_t i = 0; i < input.volts.size(); ++i)
+            strip.emplace_back(samples > 1 ? i / static_cast<double>(samples - 1) : 0.0, input.volts[i]);
+        input.strips.push_back(std::move(strip));
+    }
+    reference.secondsPerDivision = samples * sweep.intervalSeconds / 12;
+    layer->Set(index, std::move(reference));
+    frame->graphPanel->Refresh();
+    TellMeasurements();
+    return std::string();
+}
+
+void References::OnSave(wxCommandEvent& event) {
+    const int index = event.GetId() - Vantor_Save_Reference_A;
+    if (!SaveAs(index))
+        wxMessageBox("There is no trace to keep: no input that is on has a sample yet.", "Vantor",
+                     wxOK | wxICON_INFORMATION, frame);
+}
+
+void References::OnLoad(wxCommandEvent& event) {
+    const int index = event.GetId() - Vantor_Load_Reference_A;
+    wxFileDialog dialog(frame, wxString::Format("Load Ref %c", 'A' + index), "", "",
+                        "Sweeps (*.csv;*.sr)|*.csv;*.sr|CSV Files (*.csv)|*.csv|sigrok sessions (*.sr)|*.sr",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string why = Load(index, dialog.GetPath());
+    if (!why.empty())
+        wxMessageBox(
+            wxString::Format("Could not load \"%s\":\n%s", dialog.GetPath(), wxString::FromUTF8(why)),
+            "Vantor", wxOK | wxICON_ERROR, frame);
+}
+
+void References::OnClear(wxCommandEvent&) {
+    layer->Clear();
+    frame->graphPanel->Refresh();
+    TellMeasurements();
+}
+
+void References::TellMeasurements() {
+    frame->TellFeaturesControlsChanged();
+}
+
+ReferenceLayer* ReferencesOf(const MainFrame& frame) {
+    const References* references = FindFeature<References>(frame);
+    return references ? references->layer : nullptr;
+}

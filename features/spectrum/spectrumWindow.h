@@ -1,0 +1,154 @@
+// The spectrum window: the magnitude spectrum of the last complete sweep of
+// every input that is on, averaged over sweeps on request, with its peaks
+// marked and the distortion figures of its largest one.
+#ifndef VANTOR_SPECTRUM_WINDOW_H
+#define VANTOR_SPECTRUM_WINDOW_H
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/analysisWindow.h"
+#include "dataManager.h"
+#include "fourierAnalysis.h"
+#include "spectrumCanvas.h"
+#include "toneAnalysis.h"
+
+class ChannelRowsStore;
+class MainFrame;
+
+/// Markers an input has: its five highest peaks, unless moved to a bin.
+constexpr std::size_t kMarkers = 5;
+
+enum class LevelUnit { Dbv, Vrms, Dbr };
+
+/// What the window knows of one input.
+struct InputSpectrum {
+    bool on = false;  ///< as the window last saw it
+    SpectrumAverage average;
+    /// Of what `average` shows: largest first.
+    std::vector<SpectralPeak> peaks;
+    DistortionFigures distortion;
+    /// Each marker's bin while the user has moved it there; otherwise the
+    /// marker follows the peaks.
+    std::array<long, kMarkers> markerBin{-1, -1, -1, -1, -1};
+};
+
+/// Modeless, beside the main window; it computes only while it is open.
+class SpectrumWindow : public AnalysisWindow {
+public:
+    SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home);
+    ~SpectrumWindow() override;
+
+    /// GUI thread, a complete sweep in the main window's last sweep:
+    /// averages it when averaging is on, and shows the spectrum at most 30
+    /// times a second, the tables twice a second.
+    void SweepDone() override;
+    /// An input switched on or off, the instrument gone: drops what inputs
+    /// now off had and shows the rest at once.
+    void FollowControls() override;
+    /// Whether a spectrum or the tables have yet to show the last sweep.
+    bool DisplayPending() const { return frameTimer.IsRunning() || tableTimer.IsRunning(); }
+    /// Starts every input's averaging again (the Reset button).
+    void ResetAveraging();
+    /// Spectra of the main window's last sweep, of the inputs it took that
+    /// are still on, into the averages.
+    void TakeLastSweep();
+
+    /// The spectrum shown as CSV: the frequency and one column per input on,
+    /// in the unit chosen; a full stop whatever the locale, an empty cell
+    /// where there is no level.
+    std::string SpectrumCsv() const;
+    /// A marker's frequency (interpolated) and level (in the unit chosen),
+    /// as shown; false when `input` has no such marker.
+    bool Marker(int input, std::size_t marker, double* hz, double* level) const;
+    /// The shape of the spectra shown: window, length and bin width.
+    const SpectrumShape& Shape() const { return shape; }
+
+    std::array<InputSpectrum, 4> inputs;
+    SpectrumCanvas* canvas;
+    wxChoice* windowChoice;
+    wxChoice* unitChoice;
+    wxChoice* axisChoice;
+    wxCheckBox* dcBox;  ///< DC removed
+    wxChoice* averagingChoice;
+    wxSpinCtrl* averagingSweeps;
+    wxButton* resetButton;
+    wxSpinCtrlDouble* topField;
+    wxSpinCtrlDouble* rangeField;
+    wxButton* peaksButton;
+    wxButton* copyButton;
+    wxButton* saveButton;
+    wxStaticText* info;
+    wxDataViewListCtrl* markerTable;
+    wxDataViewListCtrl* distortionTable;
+
+private:
+    ChannelRowsStore* markerRows;
+    ChannelRowsStore* distortionRows;
+    SpectrumAnalyser analyser;
+    std::vector<double> power;  ///< one input's spectrum, reused
+    SpectrumSettings settings;
+    SpectrumShape shape;
+    bool sweepWaiting = false;    ///< a sweep to show that averaging has not taken
+    bool haveSweep = false;       ///< the main window's last sweep is one this window saw end
+    std::array<bool, 4> swept{};  ///< the inputs the last sweep took
+    LevelUnit unit = LevelUnit::Dbv;
+    std::array<SpectrumScale, 3> scales;  ///< each unit's, as last set
+    wxTimer frameTimer;
+    wxTimer tableTimer;
+    wxLongLong lastFrame = 0;
+    wxLongLong lastTables = 0;
+
+    void LetGo() override;
+    wxPanel* BuildControls();
+    /// A table of columns given as their title and their widest cell.
+    wxDataViewListCtrl* BuildTable(wxWindow* parent, ChannelRowsStore** store,
+                                   const std::vector<std::pair<const char*, const char*>>& columns);
+    /// Starts the averages again if the picture has changed since they began.
+    void ResetOnPictureChange();
+    /// Drops an input's spectrum.
+    void Forget(int input);
+    /// Settings that change every spectrum: averages start again from the
+    /// last sweep, which is shown at once.
+    void Recompute();
+    void ScheduleDisplay();
+    void ShowSpectrum();
+    void ShowTables();
+    void ShowInfo();
+    /// A mean square in the unit chosen, relative to `largest` in dBr.
+    double InUnit(double meanSquare, double largest) const;
+    std::string LevelText(double level) const;
+    /// The marker's frequency and mean square; false where there is none.
+    bool MarkerAt(int input, std::size_t marker, double* hz, double* meanSquare) const;
+    double LargestPeak(int input) const;
+    void ApplyScale(const SpectrumScale& scale);
+    void SetFieldsForUnit();
+
+    void OnWindowChoice(wxCommandEvent& event);
+    void OnUnitChoice(wxCommandEvent& event);
+    void OnAxisChoice(wxCommandEvent& event);
+    void OnDcBox(wxCommandEvent& event);
+    void OnAveraging(wxCommandEvent& event);
+    void OnReset(wxCommandEvent& event);
+    void OnScaleField(wxSpinDoubleEvent& event);
+    void OnScaleDragged(wxCommandEvent& event);
+    void OnMarkerDragged(wxCommandEvent& event);
+    void OnPeaks(wxCommandEvent& event);
+    void OnCopy(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnFrameTimer(wxTimerEvent& event);
+    void OnTableTimer(wxTimerEvent& event);
+};
+
+#endif  // VANTOR_SPECTRUM_WINDOW_H

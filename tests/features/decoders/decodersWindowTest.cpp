@@ -1,0 +1,360 @@
+// The decoders window on the real program and the simulated instrument: a
+// decoder added and set up through the window decodes the sweeps the
+// instrument takes, its table and exports say what was decoded, and a
+// decoder that fails is stopped with its message while the program goes on.
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VantorAPI.h"
+#include "VantorSim.h"
+#include "appHarness.h"
+#include "canvasReadback.h"
+#include "decoders/decoderAnnotationLayer.h"
+#include "decoders/decodersWindow.h"
+#include "featureAccess.h"
+#include "files.h"
+#include "guiDriver.h"
+#include "mainframe.h"
+#include "pump.h"
+#include "runControl.h"
+
+namespace {
+
+constexpr int kOneMsPerDiv = 10;
+constexpr int kFiveMsPerDiv = 8;
+constexpr int kFiveHundredUsPerDiv = 11;
+constexpr int kHundredUsPerDiv = 13;
+constexpr int kFiftyUsPerDiv = 14;
+
+class Decoders : public AppTest {
+protected:
+    /// Connected and stopped, only `input` on, the window open.
+    void Open(const std::string& sim, int input) {
+        ASSERT_NO_FATAL_FAILURE(Launch(sim));
+        ASSERT_TRUE(WaitConnected());
+        ASSERT_TRUE(WaitPulsesSent());
+        StopWithInputsOn({input});
+        ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+        window = DecodersOf(frame);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->IsShown());
+        EXPECT_EQ(window->GetTitle(), "Decoders");
+    }
+
+    /// One complete single sweep; the window has shown its decode once it returns.
+    void TakeSweep(int timeBase) {
+        SetTimeBase(timeBase);
+        const int before = SweepsCompleted();
+        frame->rcPanel->SetSelection(1);
+        ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20))
+            << RecentCalls();
+        ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    }
+
+    /// The data the first decoder found, in order.
+    std::vector<std::string> Data() const {
+        const DecoderInfo* info = FindDecoder(window->Setups()[0].id);
+        std::vector<std::string> data;
+        for (const Annotation& a : window->LastResult().annotations) {
+            if (a.decoder == 0 && info->classNames[a.annotationClass] == "rx-data")
+                data.push_back(a.texts[0]);
+        }
+        return data;
+    }
+
+    /// The longest text of each annotation of decoder `decoder` in one of
+    /// `classes`, in order.
+    std::vector<std::string> Texts(int decoder, const std::vector<std::string>& classes) const {
+        const DecoderInfo* info = FindDecoder(window->Setups()[decoder].id);
+        std::vector<std::string> texts;
+        for (const Annotation& a : window->LastResult().annotations) {
+            const std::string& name = info->classNames[a.annotationClass];
+            if (a.decoder == decoder && std::find(classes.begin(), classes.end(), name) != classes.end())
+                texts.push_back(a.texts[0]);
+        }
+        return texts;
+    }
+
+    DecodersWindow* window = nullptr;
+};
+
+/// Whether `part` occurs in `whole` as a run of consecutive elements.
+bool ContainsRun(const std::vector<std::string>& whole, const std::vector<std::string>& part) {
+    return std::search(whole.begin(), whole.end(), part.begin(), part.end()) != whole.end();
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& t : texts)
+        joined += t + " | ";
+    return joined;
+}
+
+}  // namespace
+
+// P1 (wired to input 3) as a 960 Hz square wave is, read as 9600-baud UART,
+// a start bit and four low bits, then four high bits and the stop bit: 0xF0,
+// again and again.
+TEST_F(Decoders, DecodesTheInstrumentsSweep) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "hex");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    const std::vector<std::string> data = Data();
+    ASSERT_GE(data.size(), 8u) << window->Message();
+    EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](const std::string& d) { return d == "F0"; }));
+    EXPECT_EQ(window->Message(), "");
+    EXPECT_TRUE(PumpUntil([&] { return window->TableRows() > 0; }));
+    const std::string csv = window->TableCsv();
+    EXPECT_EQ(csv.rfind("Start (s),End (s),Decoder,Row,Text\r\n", 0), 0u);
+    EXPECT_NE(csv.find(",\"1: UART\",\"RX\",\"F0\"\r\n"), std::string::npos) << csv.substr(0, 400);
+    EXPECT_NE(window->TableText().find("\tF0\n"), std::string::npos);
+
+    // With its one decoder off, the window decodes nothing.
+    window->SetDecoderOn(0, false);
+    EXPECT_FALSE(window->AnyOn());
+    EXPECT_TRUE(window->LastResult().annotations.empty());
+}
+
+// The instrument's UART pattern on input 3, decoded at the sweep's own rate.
+TEST_F(Decoders, DecodesWhatTheInstrumentSent) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "format", "ascii");
+    struct Case {
+        int baud;
+        int timeBase;
+    };
+    for (const Case& c : {Case{9600, kFiveMsPerDiv}, Case{115200, kFiveHundredUsPerDiv}}) {
+        SCOPED_TRACE(c.baud);
+        ASSERT_EQ(vantor_sim::command("pattern 3 uart " + std::to_string(c.baud) + " Hello, Vantor!"), "ok");
+        window->SetOption(0, "baudrate", std::to_string(c.baud));
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        std::string text;
+        for (const std::string& d : Data())
+            text += d;
+        EXPECT_NE(text.find("Hello, Vantor!"), std::string::npos) << text;
+    }
+}
+
+// The instrument's I2C and SPI patterns, each decoded on the inputs the
+// decoder's channels are mapped to: the bytes found are the bytes sent.
+TEST_F(Decoders, DecodesTheBusesTheInstrumentDrives) {
+    struct Case {
+        const char* pattern;
+        std::vector<int> inputs;
+        const char* decoder;
+        std::vector<std::pair<std::string, int>> channels;  // beyond those the window maps itself
+        int timeBase;
+        std::vector<std::string> classes;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"pattern 1 i2c 2 100k write 50 12 34 56",
+         {1, 2},
+         "i2c",
+         {},
+         kHundredUsPerDiv,
+         {"address-write", "data-write"},
+         {"Address write: 50", "Write", "Data write: 12", "Data write: 34", "Data write: 56"}},
+        {"pattern 1 spi 2 cs=3 mode=0 100k A5 3C 0F",
+         {1, 2, 3},
+         "spi",
+         {{"mosi", 1}, {"cs", 2}},
+         kFiftyUsPerDiv,
+         {"mosi-transfer"},
+         {"A5 3C 0F"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ASSERT_EQ(vantor_sim::command(c.pattern), "ok");
+        StopWithInputsOn(c.inputs);
+        while (!window->Setups().empty()) {
+            window->decoderList->SetSelection(0);
+            window->RemoveSelected();
+        }
+        ASSERT_TRUE(window->AddDecoder(c.decoder));
+        for (const auto& [channel, input] : c.channels)
+            window->MapChannel(0, channel, input);
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        const std::vector<std::string> texts = Texts(0, c.classes);
+        EXPECT_TRUE(ContainsRun(texts, c.expected)) << Joined(texts) << window->Message();
+        EXPECT_EQ(window->Message(), "");
+    }
+}
+
+// An EEPROM on the I2C bus: the 24xx decoder stacked on the I2C decoder reads
+// the byte write the instrument sends (word address 0x07, data 0x42).
+TEST_F(Decoders, StackedDecoderReadsTheLowerOnesOutput) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 1));
+    ASSERT_EQ(vantor_sim::command("pattern 1 i2c 2 100k write 50 07 42"), "ok");
+    StopWithInputsOn({1, 2});
+    ASSERT_TRUE(window->AddDecoder("i2c"));
+    ASSERT_TRUE(window->AddDecoder("eeprom24xx"));
+    ASSERT_EQ(window->Setups()[1].stackedOn, 0);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kHundredUsPerDiv));
+    const std::vector<std::string> writes = Texts(1, {"byte-write"});
+    ASSERT_FALSE(writes.empty()) << Joined(Texts(1, FindDecoder("eeprom24xx")->classNames))
+                                 << window->Message();
+    for (const std::string& w : writes)
+        EXPECT_EQ(w, "Byte write (addr=07, 1 byte): 42");
+    EXPECT_TRUE(PumpUntil([&] {
+        return window->TableText().find("\t2: 24xx EEPROM\tOperations\tByte write (addr=07, 1 byte): 42\n") !=
+               std::string::npos;
+    })) << window->TableText();
+}
+
+// Sweeps that come faster than a decode takes still show: while the
+// instrument sweeps continuously the window shows every decode it gets back,
+// none thrown away because a newer sweep had come meanwhile.
+TEST_F(Decoders, KeepsShowingSweepsThatComeFasterThanTheyDecode) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 115200 Hello, Vantor!"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "115200");
+    SetTimeBase(kFiftyUsPerDiv);
+    // The decodes of the settings before are done with.
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    const unsigned long shown = window->ResultsShown();
+    const int sweeps = SweepsCompleted();
+    frame->rcPanel->SetSelection(0);
+    const unsigned long returned = window->DecodesReturned();
+    EXPECT_TRUE(PumpUntil([&] { return window->ResultsShown() >= shown + 10; }, 30))
+        << window->ResultsShown() - shown << " decodes shown of " << SweepsCompleted() - sweeps << " sweeps";
+    EXPECT_EQ(window->ResultsShown() - shown, window->DecodesReturned() - returned);
+}
+
+TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "0");  // the decoder divides by it
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    EXPECT_FALSE(window->Setups()[0].on);
+    EXPECT_NE(window->Message().Find("1: UART: "), wxNOT_FOUND) << window->Message();
+    EXPECT_NE(window->Message().Find("Error"), wxNOT_FOUND) << window->Message();
+    // The program goes on.
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(0);
+    EXPECT_TRUE(PumpUntil([&] { return SweepsCompleted() > before + 2; }, 20));
+}
+
+// A decoder for another decoder's output stacks on it; removing the lower
+// one takes the stacked one with it.
+TEST_F(Decoders, StacksAndRemoves) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    EXPECT_FALSE(window->AddDecoder("eeprom24xx"));
+    EXPECT_NE(window->Message().Find("add that one first"), wxNOT_FOUND);
+    ASSERT_TRUE(window->AddDecoder("i2c"));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->decoderList->SetSelection(0);
+    ASSERT_TRUE(window->AddDecoder("eeprom24xx"));
+    ASSERT_EQ(window->Setups().size(), 3u);
+    EXPECT_EQ(window->Setups()[2].stackedOn, 0);
+    window->decoderList->SetSelection(0);
+    window->RemoveSelected();
+    ASSERT_EQ(window->Setups().size(), 1u);
+    EXPECT_EQ(window->Setups()[0].id, "uart");
+}
+
+// The annotation rows at the foot of the picture, in the classes' colours,
+// while a decoder is on; with none on, the canvas as it was without the
+// window, pixel for pixel.
+TEST_F(Decoders, AnnotationRowsOnTheCanvas) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    ASSERT_TRUE(WaitPulsesSent());
+    StopWithInputsOn({3});
+    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
+    Vantor_set_PX_on(Vantor, 1, true);
+    SetTimeBase(kOneMsPerDiv);
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20));
+    const Frame without(frame->graphPanel);
+
+    ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+    window = DecodersOf(frame);
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    ASSERT_FALSE(window->LastResult().annotations.empty());
+    const Frame with(frame->graphPanel);
+    EXPECT_GT(DecodingOf(frame)->annotations->RowsDrawn(), 0);
+    const int dataClass = 0;  // "rx-data"
+    ASSERT_EQ(FindDecoder("uart")->classNames[dataClass], "rx-data");
+    const wxColour data = DecoderAnnotationLayer::ClassColour(dataClass);
+    int found = 0;
+    for (int y = with.h / 2; y < with.h; ++y) {
+        for (int x = 0; x < with.w; ++x)
+            found += with.At(x, y) == data;
+    }
+    EXPECT_GT(found, 100);
+
+    window->SetDecoderOn(0, false);
+    const Frame off(frame->graphPanel);
+    EXPECT_TRUE(off.pixels == without.pixels);
+}
+
+// The sweep saved as a sigrok session: sigrok-cli decoding its logic channel
+// with the same decoder and options finds the window's annotations at the
+// same samples, and reads the analog values the sweep holds.
+TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 Hello, Vantor!"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    std::string error;
+    const std::string bytes = DecodingOf(frame)->SigrokSessionOfSweep(&error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    const TempFolder folder;
+    const std::string file = (folder.path / "sweep.sr").string();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    std::vector<std::string> ours;
+    for (const Annotation& a : window->LastResult().annotations) {
+        if (FindDecoder("uart")->classNames[a.annotationClass] == "rx-data")
+            ours.push_back(std::to_string(a.startSample) + "-" + std::to_string(a.endSample) + " " +
+                           a.texts[0]);
+    }
+    ASSERT_GE(ours.size(), 14u);
+    std::vector<std::string> theirs;
+    std::istringstream decoded(CommandOutput("sigrok-cli -i " + file +
+                                             " -P uart:rx=L3:baudrate=9600:format=ascii -A uart=rx-data"
+                                             " --protocol-decoder-samplenum"));
+    for (std::string line; std::getline(decoded, line);) {
+        const auto colon = line.find(": ");
+        theirs.push_back(line.substr(0, line.find(' ')) + " " +
+                         (colon == std::string::npos ? line : line.substr(colon + 2)));
+    }
+    EXPECT_EQ(ours, theirs);
+
+    std::istringstream csv(CommandOutput("sigrok-cli -i " + file + " -C Ch3 -O csv"));
+    std::vector<double> volts;
+    for (std::string line; std::getline(csv, line);) {
+        if (!line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            volts.push_back(std::stod(line));
+    }
+    const std::vector<double>& swept = frame->lastSweep.volts[2];
+    ASSERT_EQ(volts.size(), swept.size());
+    for (std::size_t i = 0; i < swept.size(); ++i)
+        ASSERT_NEAR(volts[i], swept[i], 5e-5) << i;  // the CSV export's last digit, halved
+}
