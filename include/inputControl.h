@@ -97,8 +97,9 @@ public:
 private:
     /// Sends the sensitivity's gain and the tab's level, as the window shows them.
     void SendGainAndLevel();
-    /// Lets the analysis windows that are open drop an input that went off.
-    void TellAnalysisWindows();
+    /// Lets the features follow an input switched on or off at once: while
+    /// stopped no sweep would come to tell them.
+    void TellFeatures();
 };
 
 #endif  // VANTOR_INPUT_CONTROL_H

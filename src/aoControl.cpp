@@ -1,7 +1,7 @@
 #include "aoControl.h"
 
 #include "VantorAPI.h"
-#include "look.h"
+#include "groupWidgets.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"

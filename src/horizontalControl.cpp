@@ -8,8 +8,8 @@
 
 #include "VantorAPI.h"
 #include "dataManager.h"
+#include "groupWidgets.h"
 #include "levelShifter.h"
-#include "look.h"
 #include "mainframe.h"
 #include "runControl.h"
 #include "screenScale.h"

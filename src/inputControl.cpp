@@ -4,10 +4,10 @@
 #include <wx/statbox.h>
 
 #include "VantorAPI.h"
+#include "colours.h"
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "levelShifter.h"
-#include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"
@@ -246,7 +246,7 @@ void InputControl::Disable() {
     ooButton->Disable();
     zSlider->Disable();
     rSlider->Disable();
-    TellAnalysisWindows();
+    TellFeatures();
 }
 
 void InputControl::TurnOn() {
@@ -268,7 +268,7 @@ void InputControl::TurnOn() {
     ooButton->SetOn();
     zSlider->Enable();
     rSlider->Enable();
-    TellAnalysisWindows();
+    TellFeatures();
 }
 
 void InputControl::TurnOff() {
@@ -286,11 +286,10 @@ void InputControl::TurnOff() {
     ooButton->SetOff();
     zSlider->Disable();
     rSlider->Disable();
-    TellAnalysisWindows();
+    TellFeatures();
 }
 
-void InputControl::TellAnalysisWindows() {
-    // At once: while stopped no sweep would come to refresh them.
+void InputControl::TellFeatures() {
     VantorFrame->TellFeaturesControlsChanged();
 }
 

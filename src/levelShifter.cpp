@@ -6,10 +6,10 @@
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
+#include "colours.h"
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
-#include "look.h"
 #include "mainframe.h"
 #include "screenScale.h"
 

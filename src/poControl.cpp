@@ -1,8 +1,8 @@
 #include "poControl.h"
 
 #include "VantorAPI.h"
+#include "groupWidgets.h"
 #include "logFrequencySlider.h"
-#include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"

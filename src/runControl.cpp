@@ -1,7 +1,7 @@
 #include "runControl.h"
 
 #include "dataManager.h"
-#include "look.h"
+#include "groupWidgets.h"
 #include "mainframe.h"
 #include "screenScale.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "dataManager.h"
+#include "groupWidgets.h"
 #include "horizontalControl.h"
 #include "levelShifter.h"
-#include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "screenScale.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "look.h"
+#include "colours.h"
 #include "mainframe.h"
 #include "screenScale.h"
 

@@ -44,3 +44,9 @@ void AnalysisWindowFeature::ControlsChanged() {
 void AnalysisWindowFeature::MainWindowClosing() {
     delete home.window;
 }
+
+wxMenu* NewCaptureGroup(wxMenuBar& menus) {
+    wxMenu* capture = menus.GetMenu(menus.FindMenu("Capture"));
+    capture->AppendSeparator();
+    return capture;
+}

@@ -6,6 +6,8 @@
 
 #include <wx/event.h>
 
+class wxMenu;
+
 #include "common/analysisWindow.h"
 #include "feature.h"
 
@@ -39,5 +41,22 @@ private:
     const char* item;
     const char* help;
 };
+
+/// An analysis window feature whose window is a `Kind`, made from the main
+/// window and the feature's home.
+template <class Kind>
+class AnalysisWindowFeatureOf : public AnalysisWindowFeature {
+public:
+    using AnalysisWindowFeature::AnalysisWindowFeature;
+
+    /// The window while it is open, else null.
+    Kind* Window() const { return static_cast<Kind*>(home.window); }
+
+protected:
+    AnalysisWindow* Open() override { return new Kind(&frame, home); }
+};
+
+/// The Capture menu, after a separator: where a feature's group of items begins.
+wxMenu* NewCaptureGroup(wxMenuBar& menus);
 
 #endif  // VANTOR_ANALYSIS_WINDOW_FEATURE_H

@@ -9,10 +9,10 @@
 #include <cmath>
 
 #include "VantorGraph.h"
+#include "colours.h"
 #include "decodersFeature.h"
 #include "decodersWindow.h"
 #include "horizontalControl.h"
-#include "look.h"
 #include "mainframe.h"
 
 namespace {

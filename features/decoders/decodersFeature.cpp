@@ -70,7 +70,8 @@ void ApplyDecoderList(DecodersWindow* window, const std::vector<SetupDecoder>& d
 }  // namespace
 
 DecodersFeature::DecodersFeature(MainFrame& frame)
-    : AnalysisWindowFeature(frame, Vantor_Decoders, "Decoders...\tCtrl+D", "Decode protocols on the inputs") {
+    : AnalysisWindowFeatureOf(frame, Vantor_Decoders, "Decoders...\tCtrl+D",
+                              "Decode protocols on the inputs") {
     annotations = static_cast<DecoderAnnotationLayer*>(
         frame.graphPanel->AddLayer(std::make_unique<DecoderAnnotationLayer>(), LayerPlace::UnderTraces));
     frame.graphPanel->AddLayer(std::make_unique<ThresholdLayer>(), LayerPlace::UnderTraces);
@@ -82,15 +83,10 @@ DecodersFeature::~DecodersFeature() {
 }
 
 void DecodersFeature::AppendMenuItems(wxMenuBar& menus) {
-    wxMenu* capture = menus.GetMenu(menus.FindMenu("Capture"));
-    capture->AppendSeparator();
+    wxMenu* capture = NewCaptureGroup(menus);
     AnalysisWindowFeature::AppendMenuItems(menus);
     capture->Append(Vantor_Save_Sigrok, "Save sigrok Session...",
                     "Save the sweep as a sigrok session for PulseView and sigrok-cli");
-}
-
-DecodersWindow* DecodersFeature::Window() const {
-    return static_cast<DecodersWindow*>(home.window);
 }
 
 AnalysisWindow* DecodersFeature::Open() {
@@ -105,7 +101,7 @@ AnalysisWindow* DecodersFeature::Open() {
     // next complete sweep comes soon. An averaged sweep is kept.
     if (frame.rcPanel->isStopped() && !frame.ShownSweep())
         frame.lastSweep.TakeFrom(*frame.graphPanel, frame.dManager->LastSweepTiming());
-    return new DecodersWindow(&frame, home);
+    return AnalysisWindowFeatureOf::Open();
 }
 
 const SetupSection* DecodersFeature::SetupPart() const {

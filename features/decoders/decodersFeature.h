@@ -6,14 +6,14 @@
 #include <string>
 
 #include "common/analysisWindowFeature.h"
+#include "decodersWindow.h"
 
 class DecoderAnnotationLayer;
-class DecodersWindow;
 
 extern const int Vantor_Decoders;
 extern const int Vantor_Save_Sigrok;
 
-class DecodersFeature : public AnalysisWindowFeature {
+class DecodersFeature : public AnalysisWindowFeatureOf<DecodersWindow> {
 public:
     /// Puts the annotation and threshold layers on the canvas, under the
     /// traces; both draw nothing until the window opens with decoders on.
@@ -26,8 +26,6 @@ public:
     std::any CaptureSetup() const override;
     void ApplySetup(const std::any& settings) override;
 
-    /// The window while it is open, else null.
-    DecodersWindow* Window() const;
     /// The current sweep of every channel that is on, as a sigrok session
     /// file, with the decoders' logic levels while decoders are on. Empty,
     /// with the reason, when there is nothing to save.

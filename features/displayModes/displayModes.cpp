@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "VantorGraph.h"
+#include "common/analysisWindowFeature.h"
 #include "common/controlActions.h"
 #include "completeSweep.h"
 #include "displayModesSetup.h"
@@ -93,9 +94,8 @@ DisplayModes::~DisplayModes() {
 }
 
 void DisplayModes::AppendMenuItems(wxMenuBar& menus) {
-    wxMenu* capture = menus.GetMenu(menus.FindMenu("Capture"));
+    wxMenu* capture = NewCaptureGroup(menus);
     menu = capture;
-    capture->AppendSeparator();
 
     auto* trigger = new wxMenu;
     trigger->AppendRadioItem(Vantor_Trigger_Auto, "Auto", "Sweep by itself when no edge comes");

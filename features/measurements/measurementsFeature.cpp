@@ -11,16 +11,8 @@
 const int Vantor_Measurements = wxWindow::NewControlId();
 
 MeasurementsFeature::MeasurementsFeature(MainFrame& frame)
-    : AnalysisWindowFeature(frame, Vantor_Measurements, "Measurements...\tCtrl+M",
-                            "Measure the traces and place cursors") {}
-
-MeasurementsWindow* MeasurementsFeature::Window() const {
-    return static_cast<MeasurementsWindow*>(home.window);
-}
-
-AnalysisWindow* MeasurementsFeature::Open() {
-    return new MeasurementsWindow(&frame, home);
-}
+    : AnalysisWindowFeatureOf(frame, Vantor_Measurements, "Measurements...\tCtrl+M",
+                              "Measure the traces and place cursors") {}
 
 const SetupSection* MeasurementsFeature::SetupPart() const {
     return &kMeasurementsSection;

@@ -3,24 +3,17 @@
 #define VANTOR_MEASUREMENTS_FEATURE_H
 
 #include "common/analysisWindowFeature.h"
-
-class MeasurementsWindow;
+#include "measurementsWindow.h"
 
 extern const int Vantor_Measurements;
 
-class MeasurementsFeature : public AnalysisWindowFeature {
+class MeasurementsFeature : public AnalysisWindowFeatureOf<MeasurementsWindow> {
 public:
     explicit MeasurementsFeature(MainFrame& frame);
 
     const SetupSection* SetupPart() const override;
     std::any CaptureSetup() const override;
     void ApplySetup(const std::any& settings) override;
-
-    /// The window while it is open, else null.
-    MeasurementsWindow* Window() const;
-
-private:
-    AnalysisWindow* Open() override;
 };
 
 #endif  // VANTOR_MEASUREMENTS_FEATURE_H

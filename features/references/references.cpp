@@ -10,6 +10,7 @@
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
+#include "common/analysisWindowFeature.h"
 #include "common/findFeature.h"
 #include "completeSweep.h"
 #include "dataManager.h"
@@ -100,8 +101,7 @@ References::~References() {
 }
 
 void References::AppendMenuItems(wxMenuBar& menus) {
-    wxMenu* capture = menus.GetMenu(menus.FindMenu("Capture"));
-    capture->AppendSeparator();
+    wxMenu* capture = NewCaptureGroup(menus);
     auto* save = new wxMenu;
     save->Append(Vantor_Save_Reference_A, "Ref A", "Keep the traces on the screen as Ref A");
     save->Append(Vantor_Save_Reference_B, "Ref B", "Keep the traces on the screen as Ref B");

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-#include "look.h"
+#include "colours.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_SPECTRUM_MARKER_DRAGGED, wxCommandEvent);

@@ -10,16 +10,8 @@
 const int Vantor_Spectrum = wxWindow::NewControlId();
 
 SpectrumFeature::SpectrumFeature(MainFrame& frame)
-    : AnalysisWindowFeature(frame, Vantor_Spectrum, "Spectrum...\tCtrl+F",
-                            "Show the spectrum of the traces") {}
-
-SpectrumWindow* SpectrumFeature::Window() const {
-    return static_cast<SpectrumWindow*>(home.window);
-}
-
-AnalysisWindow* SpectrumFeature::Open() {
-    return new SpectrumWindow(&frame, home);
-}
+    : AnalysisWindowFeatureOf(frame, Vantor_Spectrum, "Spectrum...\tCtrl+F",
+                              "Show the spectrum of the traces") {}
 
 const SetupSection* SpectrumFeature::SetupPart() const {
     return &kSpectrumSection;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PatternSource.h"
+#include "patternSource.h"
 #include "simTestSupport.h"
 
 namespace {

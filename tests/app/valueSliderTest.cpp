@@ -15,10 +15,10 @@
 
 #include "aoControl.h"
 #include "appHarness.h"
+#include "colours.h"
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
-#include "look.h"
 #include "mainframe.h"
 #include "onOffButton.h"
 #include "poControl.h"

@@ -15,6 +15,7 @@
 #include "appHarness.h"
 #include "canvasReadback.h"
 #include "decoders/decoderAnnotationLayer.h"
+#include "decoders/decodersFeature.h"
 #include "decoders/decodersWindow.h"
 #include "featureAccess.h"
 #include "files.h"
