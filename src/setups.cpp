@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -33,13 +32,14 @@
 #include "runControl.h"
 #include "spectrumWindow.h"
 #include "triggerControl.h"
+#include "userFile.h"
 
 const char* const Setups::kWildcard = "Vantor setups (*.vantor)|*.vantor";
 
 namespace {
 
 /// A setup is a few kilobytes: anything much larger is not one.
-constexpr std::streamoff kLargestSetup = 1 << 20;
+constexpr std::size_t kLargestSetup = 1 << 20;
 
 // What a user's click, release or menu choice raises, sent to the same handlers.
 
@@ -499,16 +499,15 @@ void Setups::Apply(const SetupSettings& setup) {
 std::string Setups::Load(const wxString& path) {
     if (!Vantor.load())
         return "No instrument is connected: a setup can be loaded once one is.";
-    std::ifstream file(path.fn_str(), std::ios::binary);
-    if (!file)
-        return "It cannot be opened.";
-    file.seekg(0, std::ios::end);
-    if (file.tellg() > kLargestSetup)
-        return "It is far too large to be a setup.";
-    file.seekg(0);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    const std::string unread =
+        ReadUserFile(std::string(path.fn_str()), kLargestSetup, "It is far too large to be a setup.", &text);
+    if (!unread.empty())
+        return unread;
     SetupSettings setup;
-    const std::string why = ReadSetup(text, &setup);
+    std::string why = Utf8Fault(text);
+    if (why.empty())
+        why = ReadSetup(text, &setup);
     if (!why.empty())
         return why + ".";
     Apply(setup);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fourierAnalysis.h"
+#include "jsonShape.h"
 #include "protocolDecoding.h"
 #include "windowFunctions.h"
 
@@ -40,6 +42,9 @@ constexpr int kCustomPreset = 4;
 // The input range is ±5 V and a tab never leaves the screen, which reaches
 // 4 divisions of 2 V beyond its centre: no level the window can show is larger.
 constexpr double kMaxLevel = 8.0;
+// A decoder's options lie six levels down: a file nested deeper is no setup,
+// and is refused before a tree is built from it.
+constexpr std::size_t kDeepestSetup = 8;
 
 /// Thrown inside this file only, to leave the walk at the first fault.
 struct Fault {
@@ -554,6 +559,9 @@ std::string SyntaxMessage(const json::parse_error& error, const std::string& tex
 std::string ReadSetup(const std::string& text, SetupSettings* setup) {
     json root;
     try {
+        const std::string shapeFault = JsonShapeFault(text, kDeepestSetup);
+        if (!shapeFault.empty())
+            return shapeFault;
         root = json::parse(text);
     } catch (const json::parse_error& error) {
         if (text.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -563,6 +571,8 @@ std::string ReadSetup(const std::string& text, SetupSettings* setup) {
         // A number beyond a double: the parser names the text.
         std::string why = error.what();
         return "damaged: " + why.substr(why.find(']') + 2);
+    } catch (const std::bad_alloc&) {
+        return "it is too large to read into the memory left";
     }
     if (!root.is_object() || !root.contains("format") || root.at("format") != kSetupFormat)
         return std::string("not a Vantor setup: it has no \"format\": \"") + kSetupFormat + "\"";
@@ -588,6 +598,8 @@ std::string ReadSetup(const std::string& text, SetupSettings* setup) {
         CheckTogether(read);
     } catch (const Fault& fault) {
         return fault.message;
+    } catch (const std::bad_alloc&) {
+        return "it is too large to read into the memory left";
     }
     *setup = read;
     return std::string();
