@@ -729,12 +729,15 @@ void DecodersWindow::OnThresholdText(int input) {
         ShowThresholds();  // back to the values in use
         return;
     }
-    for (const auto& [name, volts] : {std::pair<const char*, double>{"low", low}, {"high", high}}) {
+    // A setup file holds the thresholds to the same rule.
+    for (const wxTextCtrl* text : {lowText[input], highText[input]}) {
+        double volts = 0;
+        text->GetValue().ToCDouble(&volts);
         const std::string fault = ThresholdVoltsFault(volts);
         if (!fault.empty()) {
-            ShowThresholds();
-            message->SetLabel(wxString::Format("Ch%d %s threshold: ", input + 1, name) +
+            message->SetLabel(text->GetName() + ": " + text->GetValue().Strip(wxString::both) + " " +
                               wxString::FromUTF8(fault + "."));
+            ShowThresholds();  // back to the values in use
             return;
         }
     }
