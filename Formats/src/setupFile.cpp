@@ -1,7 +1,6 @@
 #include "setupFile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <new>
