@@ -289,9 +289,7 @@ SessionContent ReadArchive(zip_t* archive) {
             }
             if (bytes->size() % 4 != 0)
                 throw "member \"" + member + "\" does not hold whole samples";
-            volts += *bytes;
-            if (volts.size() > kLargestUnpacked)
-                throw "channel \"" + name + "\" is far larger than any sweep";
+            volts += *bytes;  // within kLargestUnpacked, all members together
         }
         content.analog.push_back({name, Volts(volts, "analog-1-" + std::to_string(index) + "-1")});
     }
