@@ -17,6 +17,7 @@ packages=(
   dpkg-dev appstream man-db groff-base lintian
   locales-all
   libsigrokdecode-dev libsigrokdecode4 sigrok-cli libzip-dev
+  libglib2.0-dev  # UTF-8 checks of the files a user loads
 )
 
 missing=()

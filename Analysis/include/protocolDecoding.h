@@ -66,6 +66,23 @@ const DecoderInfo* FindDecoder(const std::string& id);
 /// Decoders whose input is one of `info`'s outputs.
 std::vector<const DecoderInfo*> DecodersStackableOn(const DecoderInfo& info);
 
+/// The most decoders one setup holds, and the most in one stack (a decoder
+/// on the inputs and those decoding its output, each on the one before):
+/// the window redraws every decoder's settings and rows, and a setup of
+/// hundreds holds it for seconds.
+constexpr std::size_t kMostDecoders = 16;
+constexpr int kDeepestDecoderStack = 6;
+/// Custom thresholds lie within this many volts of 0: the input range is
+/// ±5 V and the screen reaches 8 V from its centre at the coarsest scale.
+constexpr double kFarthestThresholdVolts = 8.0;
+
+/// Why `text` cannot be the option's value, as the decoder library takes it
+/// ("\"fast\" is not a whole number"); empty when it can. The decoders window
+/// and the setup file both hold to it, so that a setup saved loads again.
+std::string DecoderOptionFault(const DecoderOptionInfo& option, const std::string& text);
+/// Why a custom threshold cannot be `volts` ("lies outside -8 to 8 V"); empty when it can.
+std::string ThresholdVoltsFault(double volts);
+
 /// One decoder as the user set it up.
 struct DecoderSetup {
     std::string id;

@@ -3,10 +3,13 @@
 #include <libsigrokdecode/libsigrokdecode.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -309,6 +312,63 @@ bool AttributeErrors(const std::vector<std::string>& messages, const std::map<in
 }
 
 }  // namespace
+
+namespace {
+
+std::string Listed(const std::vector<std::string>& texts) {
+    std::string list;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list += std::string(i == 0 ? "" : i + 1 == texts.size() ? " or " : ", ") + "\"" + texts[i] + "\"";
+    return list;
+}
+
+std::string IntegerFault(const std::string& text) {
+    const char* end = text.data() + text.size();
+    long long number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (!text.empty() && stop == end && error == std::errc())
+        return std::string();
+    if (!text.empty() && stop == end && error == std::errc::result_out_of_range)
+        return "\"" + text + "\" lies beyond the whole numbers the option takes (" +
+               std::to_string(std::numeric_limits<long long>::min()) + " to " +
+               std::to_string(std::numeric_limits<long long>::max()) + ")";
+    double real = 0;
+    const auto [realStop, realError] = std::from_chars(text.data(), end, real);
+    if (!text.empty() && realStop == end && realError == std::errc() && real == std::floor(real))
+        return "\"" + text + "\" is a whole number, but the option takes it in digits only (as 9600)";
+    return "\"" + text + "\" is not a whole number";
+}
+
+}  // namespace
+
+std::string DecoderOptionFault(const DecoderOptionInfo& option, const std::string& text) {
+    if (!option.values.empty()) {
+        if (std::find(option.values.begin(), option.values.end(), text) != option.values.end())
+            return std::string();
+        return "\"" + text + "\" is not one of " + Listed(option.values);
+    }
+    if (option.kind == DecoderOptionInfo::Kind::Integer)
+        return IntegerFault(text);
+    if (option.kind == DecoderOptionInfo::Kind::Real) {
+        const char* end = text.data() + text.size();
+        double number = 0;
+        const auto [stop, error] = std::from_chars(text.data(), end, number);
+        if (!text.empty() && stop == end && error == std::errc() && std::isfinite(number))
+            return std::string();
+        return "\"" + text + "\" is not a number";
+    }
+    return std::string();
+}
+
+std::string ThresholdVoltsFault(double volts) {
+    if (std::isfinite(volts) && std::abs(volts) <= kFarthestThresholdVolts)
+        return std::string();
+    if (std::isnan(volts))
+        return "is not a number";
+    std::ostringstream why;
+    why << "lies outside " << -kFarthestThresholdVolts << " to " << kFarthestThresholdVolts << " V";
+    return why.str();
+}
 
 bool StartDecoderLibrary(std::string* error) {
     static std::once_flag once;

@@ -21,6 +21,10 @@ struct ReferenceSweep {
 /// 12 divisions of 400 samples each, four times over.
 constexpr std::size_t kMostReferenceRows = 48 * 400;
 
+/// Why samples `seconds` apart cannot be a sweep to draw: not a finite,
+/// positive time, or outside a picosecond to an hour; empty when they can.
+std::string SampleIntervalFault(double seconds);
+
 /// Reads a CSV as the program writes it ("Time (ms)" or "Time  (s)", then
 /// "Ch N (volts)" columns). On success fills `sweep` and returns an empty
 /// string; otherwise returns why, naming the line, and leaves `sweep` alone.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
+#include <sstream>
 
 namespace {
 
@@ -35,9 +37,29 @@ std::string Line(size_t number) {
     return "line " + std::to_string(number);
 }
 
+std::string ReadCsv(const std::string& text, ReferenceSweep* sweep);
+
 }  // namespace
 
+std::string SampleIntervalFault(double seconds) {
+    if (std::isfinite(seconds) && seconds >= 1e-12 && seconds <= 3600)
+        return std::string();
+    std::ostringstream why;
+    why << "the samples lie " << seconds << " s apart, not a picosecond to an hour";
+    return why.str();
+}
+
 std::string ReadReferenceCsv(const std::string& text, ReferenceSweep* sweep) {
+    try {
+        return ReadCsv(text, sweep);
+    } catch (const std::bad_alloc&) {
+        return "it is too large to read into the memory left";
+    }
+}
+
+namespace {
+
+std::string ReadCsv(const std::string& text, ReferenceSweep* sweep) {
     std::vector<std::string> lines;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -118,6 +140,11 @@ std::string ReadReferenceCsv(const std::string& text, ReferenceSweep* sweep) {
                ", too few to draw";
     // From the first and last times: each is rounded to its five decimals.
     read.intervalSeconds = (times.back() - times.front()) / (times.size() - 1) * secondsPerUnit;
+    const std::string interval = SampleIntervalFault(read.intervalSeconds);
+    if (!interval.empty())
+        return interval;
     *sweep = std::move(read);
     return std::string();
 }
+
+}  // namespace

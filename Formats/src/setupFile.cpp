@@ -3,12 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
+
+#include "jsonShape.h"
 
 using json = nlohmann::json;
 
 const char* const kSetupFormat = "Vantor setup";
+
+namespace {
+// A decoder's options lie six levels down: a file nested deeper is no setup,
+// and is refused before a tree is built from it.
+constexpr std::size_t kDeepestSetup = 8;
+}  // namespace
 
 void SetupWalker::Fail(const std::string& path, const std::string& why) {
     throw SetupFault{"key \"" + path + "\": " + why};
@@ -61,6 +70,13 @@ std::optional<int> SetupWalker::Integer(const json& object, const std::string& p
     if (!object.contains(key))
         return std::nullopt;
     const json& value = object.at(key);
+    if (value.is_number_float() && value.get<double>() == std::floor(value.get<double>())) {
+        const double whole = value.get<double>();
+        if (whole < low || whole > high)
+            Fail(Join(path, key),
+                 Describe(value) + " lies outside " + std::to_string(low) + " to " + std::to_string(high));
+        Fail(Join(path, key), "is " + Describe(value) + ", a whole number written with a point or exponent");
+    }
     if (!value.is_number_integer())
         Fail(Join(path, key), "is " + Describe(value) + ", not a whole number");
     const long long number = value.get<long long>();
@@ -171,6 +187,9 @@ std::string ReadSetup(const std::string& text, const std::vector<const SetupSect
                       std::vector<std::any>* settings) {
     json root;
     try {
+        const std::string shapeFault = JsonShapeFault(text, kDeepestSetup);
+        if (!shapeFault.empty())
+            return shapeFault;
         root = json::parse(text);
     } catch (const json::parse_error& error) {
         if (text.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -180,6 +199,8 @@ std::string ReadSetup(const std::string& text, const std::vector<const SetupSect
         // A number beyond a double: the parser names the text.
         std::string why = error.what();
         return "damaged: " + why.substr(why.find(']') + 2);
+    } catch (const std::bad_alloc&) {
+        return "it is too large to read into the memory left";
     }
     if (!root.is_object() || !root.contains("format") || root.at("format") != kSetupFormat)
         return std::string("not a Vantor setup: it has no \"format\": \"") + kSetupFormat + "\"";
@@ -198,6 +219,8 @@ std::string ReadSetup(const std::string& text, const std::vector<const SetupSect
             read.push_back(section->Read(root));
     } catch (const SetupFault& fault) {
         return fault.message;
+    } catch (const std::bad_alloc&) {
+        return "it is too large to read into the memory left";
     }
     *settings = std::move(read);
     return std::string();

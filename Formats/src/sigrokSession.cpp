@@ -8,8 +8,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
+
+#include "referenceCsv.h"
+#include "userFile.h"
 
 namespace {
 
@@ -128,21 +132,50 @@ std::string SigrokSessionBytes(const SessionContent& content, std::string* error
 
 namespace {
 
-/// No member of a sweep's session comes near this: a larger one is not read.
-constexpr zip_uint64_t kLargestMember = 16 << 20;
+/// The most analog channels read: one for each input.
+constexpr std::size_t kMostAnalogChannels = 4;
+/// The text members (version, metadata) are a few lines each.
+constexpr zip_uint64_t kLargestTextMember = 64 << 10;
+/// Every member unpacked, at most: the inputs' float32 samples and a logic
+/// byte each, of the longest sweep, and the text members. A zip of zeros
+/// packs megabytes into kilobytes, so the sizes the archive declares are
+/// added up before any member is read.
+constexpr zip_uint64_t kLargestUnpacked =
+    kMostAnalogChannels * kMostReferenceRows * 4 + kMostReferenceRows + 2 * kLargestTextMember;
+
+/// Throws the reason when the members together would unpack to more than any sweep.
+void CheckUnpackedSize(zip_t* archive) {
+    const zip_int64_t entries = zip_get_num_entries(archive, 0);
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_SIZE))
+            throw std::string("not a sigrok session: a member of the archive gives no size");
+        total += std::min<zip_uint64_t>(stat.size, kLargestUnpacked + 1);
+        if (total > kLargestUnpacked)
+            throw "its members unpack to more than " + std::to_string(kLargestUnpacked) +
+                " bytes, more than any sweep of this program";
+    }
+}
 
 /// The member's bytes; nothing when the archive has no such member. Throws
 /// the reason when it cannot be read.
-std::optional<std::string> Member(zip_t* archive, const std::string& name) {
+std::optional<std::string> Member(zip_t* archive, const std::string& name, zip_uint64_t largest) {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive, name.c_str(), 0, &stat) != 0)
         return std::nullopt;
-    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kLargestMember)
+    if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > largest)
         throw "member \"" + name + "\" is far larger than any sweep";
     zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
     std::string bytes(stat.size, '\0');
-    const zip_int64_t read = file ? zip_fread(file, bytes.data(), stat.size) : -1;
+    zip_int64_t read = file ? zip_fread(file, bytes.data(), stat.size) : -1;
+    // libzip compares the checksum only once a read reaches the end.
+    char past = 0;
+    if (read == static_cast<zip_int64_t>(stat.size) && zip_fread(file, &past, 1) != 0)
+        read = -1;
     if (file)
         zip_fclose(file);
     if (read != static_cast<zip_int64_t>(stat.size))
@@ -185,7 +218,8 @@ double SampleRate(const std::string& text) {
     const std::string unit = Trimmed(std::string(stop, end));
     const std::map<std::string, double> units = {{"Hz", 1}, {"kHz", 1e3}, {"MHz", 1e6}, {"GHz", 1e9}};
     const auto found = units.find(unit);
-    return found == units.end() ? 0 : number * found->second;
+    const double rate = found == units.end() ? 0 : number * found->second;
+    return std::isfinite(rate) ? rate : 0;
 }
 
 /// Float32 little-endian samples; throws at one that is no number.
@@ -205,13 +239,14 @@ std::vector<double> Volts(const std::string& bytes, const std::string& name) {
 }
 
 SessionContent ReadArchive(zip_t* archive) {
-    const std::optional<std::string> version = Member(archive, "version");
+    CheckUnpackedSize(archive);
+    const std::optional<std::string> version = Member(archive, "version", kLargestTextMember);
     if (!version)
         throw std::string("not a sigrok session: it has no \"version\"");
     if (Trimmed(*version) != "2")
         throw "member \"version\": \"" + Trimmed(*version).substr(0, 20) +
             "\" is not the session format this program reads (2)";
-    const std::optional<std::string> metadata = Member(archive, "metadata");
+    const std::optional<std::string> metadata = Member(archive, "metadata", kLargestTextMember);
     if (!metadata)
         throw std::string("not a sigrok session: it has no \"metadata\"");
     std::map<std::string, std::string> keys = DeviceKeys(*metadata);
@@ -220,6 +255,9 @@ SessionContent ReadArchive(zip_t* archive) {
     if (!(rate > 0))
         throw "member \"metadata\": the sample rate \"" + keys["samplerate"] + "\" is not a rate";
     content.intervalS = 1.0 / rate;
+    const std::string interval = SampleIntervalFault(content.intervalS);
+    if (!interval.empty())
+        throw "member \"metadata\": at the sample rate \"" + keys["samplerate"] + "\", " + interval;
     // Channels are numbered from 1 across logic and analog: those named
     // "analogN" are the ones read, in the order of their numbers.
     std::map<int, std::string> analog;
@@ -230,12 +268,20 @@ SessionContent ReadArchive(zip_t* archive) {
             std::from_chars(key.data() + 6, end, index).ptr == end && index > 0)
             analog[index] = name;
     }
+    if (analog.size() > kMostAnalogChannels)
+        throw "member \"metadata\": the session has " + std::to_string(analog.size()) +
+            " analog channels, more than the " + std::to_string(kMostAnalogChannels) +
+            " inputs of this program";
+    for (const auto& [index, name] : analog) {
+        if (!Utf8Fault(name).empty())
+            throw "member \"metadata\": the name of channel " + std::to_string(index) + " is not UTF-8 text";
+    }
     for (const auto& [index, name] : analog) {
         std::string volts;
         // The samples may come in chunks: "analog-1-N-1", "analog-1-N-2", …
         for (int chunk = 1;; ++chunk) {
             const std::string member = "analog-1-" + std::to_string(index) + "-" + std::to_string(chunk);
-            const std::optional<std::string> bytes = Member(archive, member);
+            const std::optional<std::string> bytes = Member(archive, member, kLargestUnpacked);
             if (!bytes) {
                 if (chunk == 1)
                     throw "member \"" + member + "\" of channel \"" + name + "\" is missing";
@@ -243,9 +289,7 @@ SessionContent ReadArchive(zip_t* archive) {
             }
             if (bytes->size() % 4 != 0)
                 throw "member \"" + member + "\" does not hold whole samples";
-            volts += *bytes;
-            if (volts.size() > kLargestMember)
-                throw "channel \"" + name + "\" is far larger than any sweep";
+            volts += *bytes;  // within kLargestUnpacked, all members together
         }
         content.analog.push_back({name, Volts(volts, "analog-1-" + std::to_string(index) + "-1")});
     }
@@ -259,6 +303,8 @@ SessionContent ReadArchive(zip_t* archive) {
         if (channel.volts.empty())
             throw "channel \"" + channel.name + "\" holds no sample";
     }
+    if (content.analog[0].volts.size() == 1)
+        throw std::string("it holds only one sample, too few to draw");
     return content;
 }
 
@@ -279,6 +325,8 @@ std::string ReadSigrokSession(const std::string& bytes, SessionContent* content)
         *content = ReadArchive(archive.get());
     } catch (const std::string& why) {
         return why;
+    } catch (const std::bad_alloc&) {
+        return "it is too large to read into the memory left";
     }
     return std::string();
 }

@@ -18,7 +18,6 @@ const char* const kSetupThresholdPresets[5] = {
 namespace {
 
 constexpr int kCustomPreset = 4;
-constexpr double kMaxLevel = kLargestSetupLevel;
 
 /// One decoder's entry, as far as it can be checked without the decoders
 /// installed.
@@ -62,7 +61,8 @@ SetupDecoder ReadDecoder(const json& entry, const std::string& path, std::size_t
         for (auto it = options.begin(); it != options.end(); ++it) {
             if (!it.value().is_string())
                 SetupWalker::Fail(SetupWalker::Join(optionsPath, it.key()),
-                                  "is " + SetupWalker::Describe(it.value()) + ", not text");
+                                  "is " + SetupWalker::Describe(it.value()) +
+                                 ", where the file holds every option's value as text, in quotes");
             to.options[it.key()] = it.value().get<std::string>();
         }
     }
@@ -76,30 +76,6 @@ SetupDecoder ReadDecoder(const json& entry, const std::string& path, std::size_t
             to.hiddenRows.push_back(row.get<std::string>());
     }
     return to;
-}
-
-/// Whether `text` is a value of the option as the decoder library takes it.
-bool OptionTakes(const DecoderOptionInfo& option, const std::string& text) {
-    if (!option.values.empty())
-        return std::find(option.values.begin(), option.values.end(), text) != option.values.end();
-    const char* end = text.data() + text.size();
-    if (option.kind == DecoderOptionInfo::Kind::Integer) {
-        long long number = 0;
-        return !text.empty() && std::from_chars(text.data(), end, number).ptr == end;
-    }
-    if (option.kind == DecoderOptionInfo::Kind::Real) {
-        double number = 0;
-        const auto [stop, error] = std::from_chars(text.data(), end, number);
-        return !text.empty() && stop == end && error == std::errc() && std::isfinite(number);
-    }
-    return true;
-}
-
-std::string Listed(const std::vector<std::string>& texts) {
-    std::string list;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        list += std::string(i == 0 ? "" : i + 1 == texts.size() ? " or " : ", ") + "\"" + texts[i] + "\"";
-    return list;
 }
 
 /// Each decoder against those installed: its id, where it is stacked, its
@@ -141,13 +117,9 @@ void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string
                                              [&](const DecoderOptionInfo& o) { return o.id == id; });
             if (option == info->options.end())
                 SetupWalker::Fail(optionPath, "is not an option of \"" + decoder.id + "\"");
-            if (!OptionTakes(*option, value))
-                SetupWalker::Fail(
-                    optionPath,
-                    "\"" + value + "\" is not " +
-                        (!option->values.empty() ? "one of " + Listed(option->values)
-                         : option->kind == DecoderOptionInfo::Kind::Integer ? std::string("a whole number")
-                                                                            : std::string("a number")));
+            const std::string fault = DecoderOptionFault(*option, value);
+            if (!fault.empty())
+                SetupWalker::Fail(optionPath, fault);
         }
         for (std::size_t r = 0; r < decoder.hiddenRows.size(); ++r) {
             const std::string& row = decoder.hiddenRows[r];
@@ -157,6 +129,17 @@ void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string
                                   "\"" + row + "\" is not a row of \"" + decoder.id + "\"");
         }
     }
+}
+
+/// A custom threshold, held to the rule the decoders window holds it to.
+std::optional<double> ThresholdVolts(const json& entry, const std::string& path, const char* key) {
+    const std::optional<double> volts = SetupWalker::Number(entry, path, key, -HUGE_VAL, HUGE_VAL, "");
+    if (volts) {
+        const std::string fault = ThresholdVoltsFault(*volts);
+        if (!fault.empty())
+            SetupWalker::Fail(SetupWalker::Join(path, key), SetupWalker::Describe(entry.at(key)) + " " + fault);
+    }
+    return volts;
 }
 
 void ReadThresholds(const json& window, const std::string& windowPath, SetupDecoders& to) {
@@ -171,8 +154,8 @@ void ReadThresholds(const json& window, const std::string& windowPath, SetupDeco
         const json& entry = SetupWalker::Object(list[i], path, {"preset", "lowVolts", "highVolts"});
         SetupThresholds& input = to.thresholds[i];
         input.preset = SetupWalker::Name(entry, path, "preset", kSetupThresholdPresets);
-        input.lowVolts = SetupWalker::Number(entry, path, "lowVolts", -kMaxLevel, kMaxLevel, " V");
-        input.highVolts = SetupWalker::Number(entry, path, "highVolts", -kMaxLevel, kMaxLevel, " V");
+        input.lowVolts = ThresholdVolts(entry, path, "lowVolts");
+        input.highVolts = ThresholdVolts(entry, path, "highVolts");
         const bool custom = input.preset == kCustomPreset;
         for (const char* key : {"lowVolts", "highVolts"}) {
             if (entry.contains(key) && !custom)
@@ -200,9 +183,23 @@ SetupDecoders ReadDecoders(const json& root) {
         const json& list = window.at("decoders");
         if (!list.is_array())
             SetupWalker::Fail(listPath, "is " + SetupWalker::Describe(list) + ", not a list of decoders");
+        if (list.size() > kMostDecoders)
+            SetupWalker::Fail(listPath, "holds " + std::to_string(list.size()) +
+                                            " decoders, more than the window holds (" +
+                                            std::to_string(kMostDecoders) + ")");
         std::vector<SetupDecoder> decoders;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            decoders.push_back(ReadDecoder(list[i], listPath + "[" + std::to_string(i) + "]", i));
+        std::vector<int> heights;  // of each decoder's stack, up to it
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string entryPath = listPath + "[" + std::to_string(i) + "]";
+            decoders.push_back(ReadDecoder(list[i], entryPath, i));
+            const int below = decoders.back().stackedOn;
+            heights.push_back(below < 0 ? 1 : heights[below] + 1);
+            if (heights.back() > kDeepestDecoderStack)
+                SetupWalker::Fail(SetupWalker::Join(entryPath, "stackedOn"),
+                                  "makes a stack of " + std::to_string(heights.back()) +
+                                      " decoders, more than the window holds (" +
+                                      std::to_string(kDeepestDecoderStack) + ")");
+        }
         ReadThresholds(window, path, to);
         if (!decoders.empty())
             CheckInstalled(decoders, listPath);

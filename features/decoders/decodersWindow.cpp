@@ -110,6 +110,14 @@ private:
     }
 };
 
+/// The decoders from the one on the inputs up to `index`, each decoding the one before.
+int StackHeight(const std::vector<DecoderSetup>& setups, int index) {
+    int height = 0;
+    for (int i = index; i >= 0; i = setups[i].stackedOn)
+        ++height;
+    return height;
+}
+
 }  // namespace
 
 std::string SampleSeconds(uint64_t sample, double intervalS) {
@@ -307,8 +315,16 @@ void DecodersWindow::ShowSettings() {
                                                   [&](const DecoderOptionInfo& o) { return o.id == id; });
                     const std::string before =
                         it != setups[index].options.end() ? it->second : opt->defaultValue;
-                    if (now != before)
-                        ChangeOption(index, id, now);
+                    if (now == before)
+                        return;
+                    // What a setup file would refuse is not taken, or the setup saved would not load.
+                    const std::string fault = DecoderOptionFault(*opt, now);
+                    if (!fault.empty()) {
+                        text->ChangeValue(wxString::FromUTF8(before));
+                        message->SetLabel(wxString::FromUTF8(opt->desc + ": " + fault + "."));
+                        return;
+                    }
+                    ChangeOption(index, id, now);
                 };
                 text->Bind(wxEVT_TEXT_ENTER, [commit](wxCommandEvent&) { commit(); });
                 text->Bind(wxEVT_KILL_FOCUS, [commit](wxFocusEvent& e) {
@@ -500,6 +516,11 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
     const DecoderInfo* info = FindDecoder(id);
     if (!info)
         return false;
+    if (setups.size() >= kMostDecoders) {
+        message->SetLabel(
+            wxString::Format("The window holds at most %zu decoders: remove one first.", kMostDecoders));
+        return false;
+    }
     const bool readsLogic =
         std::find(info->inputs.begin(), info->inputs.end(), "logic") != info->inputs.end();
     if (!readsLogic && stackedOn < 0) {
@@ -525,6 +546,11 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
                                                  wanted + "): add that one first."));
             return false;
         }
+    }
+    if (stackedOn >= 0 && StackHeight(setups, stackedOn) >= kDeepestDecoderStack) {
+        message->SetLabel(wxString::Format("A stack holds at most %d decoders: %s cannot go on it.",
+                                           kDeepestDecoderStack, wxString::FromUTF8(info->name)));
+        return false;
     }
     DecoderSetup setup;
     setup.id = id;
@@ -689,6 +715,18 @@ void DecodersWindow::OnThresholdText(int input) {
     if (!lowText[input]->GetValue().ToCDouble(&low) || !highText[input]->GetValue().ToCDouble(&high)) {
         ShowThresholds();  // back to the values in use
         return;
+    }
+    // A setup file holds the thresholds to the same rule.
+    for (const wxTextCtrl* text : {lowText[input], highText[input]}) {
+        double volts = 0;
+        text->GetValue().ToCDouble(&volts);
+        const std::string fault = ThresholdVoltsFault(volts);
+        if (!fault.empty()) {
+            message->SetLabel(text->GetName() + ": " + text->GetValue().Strip(wxString::both) + " " +
+                              wxString::FromUTF8(fault + "."));
+            ShowThresholds();  // back to the values in use
+            return;
+        }
     }
     if (Thresholds{low, high} == thresholds[input])
         return;

@@ -4,7 +4,6 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -21,13 +20,14 @@
 #include "referenceCsv.h"
 #include "referenceLayer.h"
 #include "sigrokSession.h"
+#include "userFile.h"
 
 namespace {
 
 /// A saved sweep has lines of some 20 characters a column, and its session
 /// is smaller still: this is far above the largest, and keeps a huge file
 /// from being read whole.
-constexpr std::streamoff kLargestCsv = 8 << 20;
+constexpr std::size_t kLargestCsv = 8 << 20;
 
 /// The pairs of a trace list, copied under its lock.
 std::vector<std::pair<double, double>> Pairs(plotDataList& list) {
@@ -153,18 +153,17 @@ bool References::SaveAs(int index) {
 }
 
 std::string References::Load(int index, const wxString& path) {
-    std::ifstream file(path.fn_str(), std::ios::binary);
-    if (!file)
-        return "It cannot be opened.";
-    file.seekg(0, std::ios::end);
-    if (file.tellg() > kLargestCsv)
-        return "It is far larger than any sweep this program saves.";
-    file.seekg(0);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    const std::string unread = ReadUserFile(std::string(path.fn_str()), kLargestCsv,
+                                            "It is far larger than any sweep this program saves.", &text);
+    if (!unread.empty())
+        return unread;
     ReferenceSweep sweep;
     // A session is a zip archive, whatever the file is called.
     const bool session = text.rfind("PK\x03\x04", 0) == 0;
-    const std::string why = session ? SweepOfSession(text, &sweep) : ReadReferenceCsv(text, &sweep);
+    std::string why = session ? SweepOfSession(text, &sweep) : Utf8Fault(text);
+    if (!session && why.empty())
+        why = ReadReferenceCsv(text, &sweep);
     if (!why.empty())
         return why + ".";
     // The file holds volts but not the scale they were shown on: each input

@@ -8,7 +8,6 @@
 #include <wx/tglbtn.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 #include "VantorGraph.h"
@@ -24,6 +23,7 @@
 #include "poControl.h"
 #include "runControl.h"
 #include "triggerControl.h"
+#include "userFile.h"
 
 const int Vantor_Save_Setup = wxWindow::NewControlId();
 const int Vantor_Load_Setup = wxWindow::NewControlId();
@@ -34,7 +34,7 @@ namespace {
 using namespace ControlActions;
 
 /// A setup is a few kilobytes: anything much larger is not one.
-constexpr std::streamoff kLargestSetup = 1 << 20;
+constexpr std::size_t kLargestSetup = 1 << 20;
 
 template <class T, size_t N>
 int IndexOf(const T (&table)[N], T value) {
@@ -219,16 +219,15 @@ void Setups::Apply(const std::vector<std::any>& settings) {
 std::string Setups::Load(const wxString& path) {
     if (!Vantor.load())
         return "No instrument is connected: a setup can be loaded once one is.";
-    std::ifstream file(path.fn_str(), std::ios::binary);
-    if (!file)
-        return "It cannot be opened.";
-    file.seekg(0, std::ios::end);
-    if (file.tellg() > kLargestSetup)
-        return "It is far too large to be a setup.";
-    file.seekg(0);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    const std::string unread =
+        ReadUserFile(std::string(path.fn_str()), kLargestSetup, "It is far too large to be a setup.", &text);
+    if (!unread.empty())
+        return unread;
     std::vector<std::any> settings;
-    const std::string why = ReadSetup(text, Sections(), &settings);
+    std::string why = Utf8Fault(text);
+    if (why.empty())
+        why = ReadSetup(text, Sections(), &settings);
     if (!why.empty())
         return why + ".";
     Apply(settings);

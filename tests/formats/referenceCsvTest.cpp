@@ -92,6 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                "line 4, column 3: a sample after the column ended"},
         BadCsv{"BlankLineInside", "Time (ms), Ch 1 (volts)\n0,1\n\n2,1\n",
                "line 3: 1 cell, where the header has 2"},
+        BadCsv{"NoTimeBetweenSamples", "Time (ms), Ch 1 (volts)\n0,1\n5e-324,1\n",
+               "the samples lie 0 s apart, not a picosecond to an hour"},
+        BadCsv{"EndlessTimeBetweenSamples", "Time  (s), Ch 1 (volts)\n-1e308,1\n1e308,1\n",
+               "the samples lie inf s apart, not a picosecond to an hour"},
         BadCsv{"MillionRows", Rows(1000000),
                "it has more than 19200 rows, more than any sweep this program saves"}),
     [](const ::testing::TestParamInfo<BadCsv>& info) { return std::string(info.param.name); });

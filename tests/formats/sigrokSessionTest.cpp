@@ -91,16 +91,21 @@ namespace {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 
-/// A zip archive of the members, as a damaged or foreign session would be.
-std::string Zip(const Members& members) {
+/// A zip archive of the members, as a damaged or foreign session would be;
+/// stored rather than compressed when `store`, so that a test can find them.
+std::string Zip(const Members& members, bool store = false) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     zip_source_keep(buffer);
-    for (const auto& [name, bytes] : members)
-        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0),
-                     ZIP_FL_ENC_UTF_8);
+    for (const auto& [name, bytes] : members) {
+        const zip_int64_t index =
+            zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0),
+                         ZIP_FL_ENC_UTF_8);
+        if (store)
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
     zip_close(archive);
     std::string out;
     zip_stat_t stat;
@@ -127,6 +132,41 @@ std::string Floats(std::initializer_list<float> values) {
 const std::string kMetadata =
     "[global]\nsigrok version=0.5.2\n\n[device 1]\nsamplerate=2 kHz\ntotal analog=2\nanalog1=Ch2\n"
     "analog2=Ch4\n";
+
+/// A session of `metadata` whose analog channels 1 and 2 hold `samples`.
+std::string Session(const std::string& metadata, const std::string& samples) {
+    return Zip(
+        {{"version", "2"}, {"metadata", metadata}, {"analog-1-1-1", samples}, {"analog-1-2-1", samples}});
+}
+
+std::string Metadata(const std::string& device) {
+    return "[global]\nsigrok version=0.5.2\n\n[device 1]\n" + device;
+}
+
+/// A session whose samples were changed after their checksum was taken.
+std::string WrongChecksum() {
+    const std::string samples = Floats({1.5f, 2.5f, 3.5f});
+    std::string bytes = Zip({{"version", "2"},
+                             {"metadata", kMetadata},
+                             {"analog-1-1-1", samples},
+                             {"analog-1-2-1", Floats({1, 2, 3})}},
+                            true);
+    const std::size_t at = bytes.find(samples);
+    bytes[at + 1] ^= 0x10;
+    return bytes;
+}
+
+/// `channels` analog channels named Ch1, Ch2…, each with a member of three samples.
+std::string ManyChannels(int channels) {
+    std::string device = "samplerate=1 MHz\n";
+    Members members = {{"version", "2"}};
+    for (int c = 1; c <= channels; ++c) {
+        device += "analog" + std::to_string(c) + "=Ch" + std::to_string(c) + "\n";
+        members.emplace_back("analog-1-" + std::to_string(c) + "-1", Floats({1, 2, 3}));
+    }
+    members.emplace_back("metadata", Metadata(device));
+    return Zip(members);
+}
 
 }  // namespace
 
@@ -223,5 +263,30 @@ INSTANTIATE_TEST_SUITE_P(
                         {"metadata", kMetadata},
                         {"analog-1-1-1", Floats({1, 2, 3})},
                         {"analog-1-2-1", Floats({1, std::numeric_limits<float>::quiet_NaN(), 3})}}),
-                   "member \"analog-1-2-1\": sample 2 is not a number"}),
+                   "member \"analog-1-2-1\": sample 2 is not a number"},
+        BadSession{"WrongChecksum", WrongChecksum(), "member \"analog-1-1-1\" is damaged"},
+        BadSession{"RateBeyondADouble",
+                   Session(Metadata("samplerate=1e308 GHz\nanalog1=Ch1\nanalog2=Ch2\n"), Floats({1, 2})),
+                   "member \"metadata\": the sample rate \"1e308 GHz\" is not a rate"},
+        BadSession{
+            "RateOfAnAge",
+            Session(Metadata("samplerate=1e-300 Hz\nanalog1=Ch1\nanalog2=Ch2\n"), Floats({1, 2})),
+            "member \"metadata\": at the sample rate \"1e-300 Hz\", the samples lie 1e+300 s apart, not a "
+            "picosecond to an hour"},
+        BadSession{"OneSample",
+                   Session(Metadata("samplerate=1 MHz\nanalog1=Ch1\nanalog2=Ch2\n"), Floats({1})),
+                   "it holds only one sample, too few to draw"},
+        BadSession{"ChannelNameNotUtf8",
+                   Session(Metadata("samplerate=1 MHz\nanalog1=Ch1\nanalog2=Ch\xff\n"), Floats({1, 2})),
+                   "member \"metadata\": the name of channel 2 is not UTF-8 text"},
+        // A 20 000-channel session ran out of memory; 64 took gigabytes.
+        BadSession{"MoreChannelsThanInputs", ManyChannels(64),
+                   "member \"metadata\": the session has 64 analog channels, more than the 4 inputs of this "
+                   "program"},
+        // Four mebibytes of zeros pack into kilobytes: the sizes the archive
+        // declares are added up before any member is unpacked.
+        BadSession{
+            "UnpacksPastAnySweep",
+            Session(Metadata("samplerate=1 MHz\nanalog1=Ch1\nanalog2=Ch2\n"), std::string(4 << 20, '\0')),
+            "its members unpack to more than 457472 bytes, more than any sweep of this program"}),
     [](const ::testing::TestParamInfo<BadSession>& info) { return std::string(info.param.name); });

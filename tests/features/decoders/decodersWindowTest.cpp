@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -270,6 +271,78 @@ TEST_F(Decoders, StacksAndRemoves) {
     window->RemoveSelected();
     ASSERT_EQ(window->Setups().size(), 1u);
     EXPECT_EQ(window->Setups()[0].id, "uart");
+}
+
+TEST_F(Decoders, HoldsAsManyDecodersAndAsHighAStackAsASetupMay) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    for (std::size_t i = 0; i < kMostDecoders; ++i)
+        ASSERT_TRUE(window->AddDecoder("uart")) << i;
+    EXPECT_FALSE(window->AddDecoder("uart"));
+    EXPECT_EQ(window->Setups().size(), kMostDecoders);
+    EXPECT_EQ(window->Message(),
+              wxString::Format("The window holds at most %zu decoders: remove one first.", kMostDecoders));
+
+    while (!window->Setups().empty()) {
+        window->decoderList->SetSelection(0);
+        window->RemoveSelected();
+    }
+    // A stack as high as a setup may hold, each decoder on the one before.
+    ASSERT_TRUE(window->AddDecoder("i2c"));
+    for (int below = 0; below + 1 < kDeepestDecoderStack; ++below)
+        ASSERT_TRUE(window->AddDecoder("eeprom24xx", below)) << below;
+    EXPECT_FALSE(window->AddDecoder("eeprom24xx", kDeepestDecoderStack - 1));
+    EXPECT_EQ(window->Setups().size(), static_cast<std::size_t>(kDeepestDecoderStack));
+    EXPECT_EQ(window->Message(), "A stack holds at most 6 decoders: 24xx EEPROM cannot go on it.");
+}
+
+/// Enter typed into the text control named `name` of the window.
+void Type(wxWindow* window, const wxString& name, const wxString& text) {
+    auto* control = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName(name, window));
+    ASSERT_NE(control, nullptr) << name;
+    control->SetValue(text);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, control->GetId());
+    enter.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(enter);
+}
+
+// The window took " 9600", "+9600", 20 V and NaN, and saved them in a setup
+// that would not load again: it refuses what the file refuses, and says why.
+TEST_F(Decoders, RefusesTypedSettingsASetupCouldNotHoldWithTheReason) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    struct Typed {
+        const char* text;
+        const char* why;  ///< empty for a value taken
+    };
+    for (const Typed& typed : {Typed{" 9600", "Baud rate: \" 9600\" is not a whole number."},
+                               Typed{"+9600", "Baud rate: \"+9600\" is not a whole number."},
+                               Typed{"1e23",
+                                     "Baud rate: \"1e23\" is a whole number, but the option takes it in "
+                                     "digits only (as 9600)."},
+                               Typed{"19200", ""}}) {
+        const std::map<std::string, std::string> before = window->Setups()[0].options;
+        Type(window, "Baud rate", typed.text);
+        auto* control = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Baud rate", window));
+        if (*typed.why) {
+            EXPECT_EQ(window->Setups()[0].options, before) << typed.text;
+            EXPECT_EQ(window->Message(), typed.why);
+            EXPECT_EQ(control->GetValue(), before.count("baudrate") ? before.at("baudrate") : "115200");
+        } else {
+            EXPECT_EQ(window->Setups()[0].options.at("baudrate"), typed.text);
+        }
+    }
+
+    window->SetThresholds(2, ThresholdPreset::Custom, {0.5, 1.5});
+    for (const char* volts : {"20", "nan", "1e300", "-8.5"}) {
+        Type(window, "Ch3 high threshold", volts);
+        EXPECT_EQ(window->ThresholdsOf(2), (Thresholds{0.5, 1.5})) << volts;
+        EXPECT_EQ(window->Message().rfind(wxString("Ch3 high threshold: ") + volts + " ", 0), 0u)
+            << window->Message();
+        EXPECT_EQ(window->highText[2]->GetValue(), "1.5") << volts;
+    }
+    EXPECT_EQ(window->Message(), "Ch3 high threshold: -8.5 lies outside -8 to 8 V.");
+    Type(window, "Ch3 high threshold", "7.75");
+    EXPECT_EQ(window->ThresholdsOf(2), (Thresholds{0.5, 7.75}));
 }
 
 // The annotation rows at the foot of the picture, in the classes' colours,

@@ -3,6 +3,7 @@
 // where they were taken whatever the time base and sensitivity then, and a
 // bad file refused with nothing drawn.
 #include <GL/gl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -140,6 +141,35 @@ TEST_F(ReferenceTraces, ABadCsvIsRefusedWithItsReasonAndNothingIsDrawn) {
     SetTimeBase(16);
     vantor_sim::clearCallLog();
     EXPECT_TRUE(WaitRequests(2));
+}
+
+TEST_F(ReferenceTraces, APipeADeviceOrNamesNotInUtf8AreRefusedAtOnceWithTheirReason) {
+    ASSERT_NO_FATAL_FAILURE(LaunchStopped());
+    const fs::path pipe = folder.path / "pipe.csv";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path latin1 = folder.path / "latin1.csv";
+    WriteFile(latin1, "Time (ms), Ch 1 (volts)\n0, 1\n1, 2 \xb5V\n");
+    SessionContent content;
+    content.intervalS = 1e-6;
+    content.analog = {{"Ch\xb9", {0.5, 1.0}}};
+    std::string error;
+    const fs::path session = folder.path / "latin1.sr";
+    WriteFile(session, SigrokSessionBytes(content, &error));
+    struct Bad {
+        fs::path path;
+        std::string why;
+    };
+    for (const Bad& bad : {Bad{pipe, "It is a named pipe, not a file: it is not read."},
+                           Bad{"/dev/zero", "It is a device, not a file: it is not read."},
+                           Bad{latin1,
+                               "it is not UTF-8 text: byte 35 (0xB5) is not a character of it (a file in "
+                               "another encoding, or not text)."},
+                           Bad{session, "member \"metadata\": the name of channel 1 is not UTF-8 text."}}) {
+        const std::vector<ShownDialog> shown = Run(Vantor_Load_Reference_A, bad.path);
+        ASSERT_EQ(shown.size(), 2u) << bad.path;
+        EXPECT_EQ(shown[1].message, "Could not load \"" + bad.path.string() + "\":\n" + bad.why);
+        EXPECT_TRUE(Layer().Empty());
+    }
 }
 
 TEST_F(ReferenceTraces, TheProgramsOwnCsvLoadsBackWithItsSamples) {

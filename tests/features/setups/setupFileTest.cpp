@@ -11,6 +11,7 @@
 #include "decoders/decodersSetup.h"
 #include "displayModes/displayModesSetup.h"
 #include "measurements/measurementsSetup.h"
+#include "protocolDecoding.h"
 #include "setupFile.h"
 #include "setups/instrumentSetup.h"
 #include "spectrum/spectrumSetup.h"
@@ -219,6 +220,23 @@ std::string Thresholds(const std::string& second) {
     return Valid(R"("windows": {"decoders": {"thresholds": [{}, )" + second + ", {}, {}]}}");
 }
 
+/// `entry` `count` times over, as a list's items.
+std::string Repeated(const std::string& entry, std::size_t count) {
+    std::string list;
+    for (std::size_t i = 0; i < count; ++i)
+        list += (i == 0 ? "" : ", ") + entry;
+    return list;
+}
+
+/// `height` decoders, each stacked on the one before: the height is refused
+/// before any decoder is looked up among those installed.
+std::string Stack(int height) {
+    std::string list = R"({"id": "i2c"})";
+    for (int i = 1; i < height; ++i)
+        list += R"(, {"id": "i2c", "stackedOn": )" + std::to_string(i) + "}";
+    return list;
+}
+
 class BadSetupFile : public ::testing::TestWithParam<BadSetup> {};
 
 TEST_P(BadSetupFile, IsRefusedWithItsMessageAndNothingRead) {
@@ -242,6 +260,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"NotJson", "PNG\x89\x01\x02", "line 1, column 1: damaged, …"},
         BadSetup{"CutShort", "{\n  \"format\": \"Vantor setup\",\n  \"version\": 1,\n  \"inputs\": [\n",
                  "line 5, column 1: damaged, …"},
+        // Printing or walking a tree this deep overflowed the stack.
+        BadSetup{"NestedDeep",
+                 R"({"format": "Vantor setup", "version": )" + std::string(100000, '[') +
+                     std::string(100000, ']') + "}",
+                 "line 1, column 46: nested more than 8 levels deep"},
+        BadSetup{"NestedDeepOnALaterLine", Valid("\n\"windows\": " + std::string(20, '{')),
+                 "line 2, column 19: nested more than 8 levels deep"},
+        BadSetup{"KeyTwice", Valid("\"inputs\": [{}, {\"on\": true,\n \"on\": false}, {}, {}]"),
+                 "line 2, column 2: the key \"on\" comes twice in one object"},
+        BadSetup{"KeyTwiceSpelledApart", R"({"format": "Vantor setup", "version": 1, "vers\u0069on": 2})",
+                 "line 1, column 42: the key \"vers\\u0069on\" comes twice in one object"},
+        // Brackets, braces and quotes inside a string are text, not structure.
+        BadSetup{"BracketsInText", Valid(R"("colour": "[[[[[[[[[[{{{{{{{{{{\"{{{{")"),
+                 "key \"colour\": is not a setting of this program"},
         BadSetup{"MissingComma", "{\"format\": \"Vantor setup\"\n\"version\": 1}",
                  "line 2, column 9: damaged, while parsing object - unexpected string literal; expected '}'"},
         BadSetup{"OtherJson", R"({"name": "a package", "version": 1})",
@@ -300,6 +332,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "key \"pulseOutputs[0].frequencyHz\": 0.5 lies outside 1 to 25000 Hz"},
         BadSetup{"DutyFraction", Valid(R"("pulseOutputs": [{}, {"dutyPercent": 50.5}])"),
                  "key \"pulseOutputs[1].dutyPercent\": is 50.5, not a whole number"},
+        BadSetup{"DutyWholeButHuge", Valid(R"("pulseOutputs": [{}, {"dutyPercent": 1e100}])"),
+                 "key \"pulseOutputs[1].dutyPercent\": 1e+100 lies outside 1 to 99"},
+        BadSetup{"DutyWithAPoint", Valid(R"("pulseOutputs": [{}, {"dutyPercent": 50.0}])"),
+                 "key \"pulseOutputs[1].dutyPercent\": is 50.0, a whole number written with a point or "
+                 "exponent"},
         BadSetup{
             "Average", Valid(R"("captureModes": {"average": 32})"),
             "key \"captureModes.average\": 32 is not a depth of this program (0, 2, 4, 8, 16, 64 or 256)"},
@@ -334,7 +371,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"OptionNotAWholeNumber", Decoders(R"({"id": "uart", "options": {"baudrate": "fast"}})"),
                  "key \"windows.decoders.decoders[0].options.baudrate\": \"fast\" is not a whole number"},
         BadSetup{"OptionNotText", Decoders(R"({"id": "uart", "options": {"baudrate": 9600}})"),
-                 "key \"windows.decoders.decoders[0].options.baudrate\": is 9600, not text"},
+                 "key \"windows.decoders.decoders[0].options.baudrate\": is 9600, where the file holds every "
+                 "option's value as text, in quotes"},
+        // As the decoders window once took them and saved them.
+        BadSetup{"OptionWithBlank", Decoders(R"({"id": "uart", "options": {"baudrate": " 9600"}})"),
+                 "key \"windows.decoders.decoders[0].options.baudrate\": \" 9600\" is not a whole number"},
+        BadSetup{"OptionWithSign", Decoders(R"({"id": "uart", "options": {"baudrate": "+9600"}})"),
+                 "key \"windows.decoders.decoders[0].options.baudrate\": \"+9600\" is not a whole number"},
+        BadSetup{"OptionWithExponent", Decoders(R"({"id": "uart", "options": {"baudrate": "1e23"}})"),
+                 "key \"windows.decoders.decoders[0].options.baudrate\": \"1e23\" is a whole number, but the "
+                 "option takes it in digits only (as 9600)"},
+        BadSetup{"OptionBeyondWholeNumbers",
+                 Decoders(R"({"id": "uart", "options": {"baudrate": "100000000000000000000000"}})"),
+                 "key \"windows.decoders.decoders[0].options.baudrate\": \"100000000000000000000000\" lies "
+                 "beyond the whole numbers the option takes (…"},
+        BadSetup{"TooManyDecoders", Decoders(Repeated(R"({"id": "uart"})", kMostDecoders + 1)),
+                 "key \"windows.decoders.decoders\": holds 17 decoders, more than the window holds (16)"},
+        BadSetup{"StackTooHigh", Decoders(Stack(kDeepestDecoderStack + 1)),
+                 "key \"windows.decoders.decoders[6].stackedOn\": makes a stack of 7 decoders, more than the "
+                 "window holds (6)"},
         BadSetup{"OptionUnknown", Decoders(R"({"id": "i2c", "options": {"baudrate": "9600"}})"),
                  "key \"windows.decoders.decoders[0].options.baudrate\": is not an option of \"i2c\""},
         BadSetup{"ChannelOutOfRange", Decoders(R"({"id": "uart", "channels": {"rx": 5}})"),
@@ -367,6 +422,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "takes it"},
         BadSetup{"LowAboveHigh", Thresholds(R"({"preset": "Custom", "lowVolts": 2, "highVolts": 1})"),
                  "key \"windows.decoders.thresholds[1].lowVolts\": lies above highVolts"},
+        BadSetup{"ThresholdFarBeyond",
+                 Thresholds(R"({"preset": "Custom", "lowVolts": 0, "highVolts": 1e300})"),
+                 "key \"windows.decoders.thresholds[1].highVolts\": 1e+300 lies outside -8 to 8 V"},
         BadSetup{"ThresholdBeyondTheInputs",
                  Thresholds(R"({"preset": "Custom", "lowVolts": -12, "highVolts": 1})"),
                  "key \"windows.decoders.thresholds[1].lowVolts\": -12 lies outside -8 to 8 V"}),

@@ -1,6 +1,7 @@
 // "Save Setup..." and "Load Setup...": every setting changed as a user would,
 // saved, and put back in a new window through the controls, so that the
 // window and the instrument agree again; a bad file changes nothing.
+#include <sys/stat.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/spinctrl.h>
@@ -560,4 +561,34 @@ TEST_F(SetupFiles, ABadFileIsNamedWithWhereAndWhyAndChangesNothing) {
     // Only what every sweep request sends reached the instrument.
     for (const std::string& call : CallsStartingWith("Vantor_set"))
         EXPECT_EQ(call.rfind("Vantor_set_time_between_samples", 0), 0u) << call;
+}
+
+TEST_F(SetupFiles, HostileFilesAreRefusedAtOnceWithTheirReason) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    // A pipe held the window until something wrote to it, /dev/zero filled
+    // the memory, a deeply nested file overflowed the stack; a Latin-1 file
+    // was refused with no reason shown.
+    const fs::path pipe = folder.path / "pipe.vantor";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path latin1 = folder.path / "latin1.vantor";
+    WriteFile(latin1, "{\"format\": \"Vantor setup\", \"version\": 1, \"caf\xe9\": 1}");
+    const fs::path deep = folder.path / "deep.vantor";
+    WriteFile(deep, R"({"format":"Vantor setup","version":)" + std::string(100000, '[') +
+                        std::string(100000, ']') + "}");
+    struct Bad {
+        fs::path path;
+        std::string why;
+    };
+    for (const Bad& bad : {Bad{pipe, "It is a named pipe, not a file: it is not read."},
+                           Bad{deep, "line 1, column 43: nested more than 8 levels deep."},
+                           Bad{"/dev/zero", "It is a device, not a file: it is not read."},
+                           Bad{latin1,
+                               "it is not UTF-8 text: byte 46 (0xE9) is not a character of it (a file in "
+                               "another encoding, or not text)."}}) {
+        const std::vector<ShownDialog> shown = Run(Vantor_Load_Setup, bad.path);
+        ASSERT_EQ(shown.size(), 2u) << bad.path;
+        EXPECT_EQ(shown[1].message, "Could not load \"" + bad.path.string() + "\":\n" + bad.why);
+    }
+    EXPECT_EQ(frame->rcPanel->GetSelection(), 0);
 }
