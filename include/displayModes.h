@@ -11,6 +11,7 @@
 #include "sweepAverager.h"
 
 struct CompleteSweep;
+class DisplayModeLayer;
 class MainFrame;
 class PersistenceLayer;
 class TriggerStatusLayer;
@@ -38,8 +39,9 @@ enum {
 
 class DisplayModes : public wxEvtHandler {
 public:
-    /// Puts the persistence and trigger status layers on the frame's canvas;
-    /// the frame's canvas and acquisition thread object must exist.
+    /// Puts the persistence, trigger status and mode indicator layers on the
+    /// frame's canvas; the frame's canvas and acquisition thread object must
+    /// exist.
     explicit DisplayModes(MainFrame* frame);
     ~DisplayModes() override;
 
@@ -70,6 +72,8 @@ public:
 
     PersistenceLayer* persistence;
     TriggerStatusLayer* triggerStatus;
+    /// Names the modes that are on in the canvas's corner.
+    DisplayModeLayer* indicator;
 
 private:
     void OnTriggerMode(wxCommandEvent& event);
