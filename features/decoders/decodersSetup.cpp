@@ -62,7 +62,7 @@ SetupDecoder ReadDecoder(const json& entry, const std::string& path, std::size_t
             if (!it.value().is_string())
                 SetupWalker::Fail(SetupWalker::Join(optionsPath, it.key()),
                                   "is " + SetupWalker::Describe(it.value()) +
-                                 ", where the file holds every option's value as text, in quotes");
+                                      ", where the file holds every option's value as text, in quotes");
             to.options[it.key()] = it.value().get<std::string>();
         }
     }
@@ -137,7 +137,8 @@ std::optional<double> ThresholdVolts(const json& entry, const std::string& path,
     if (volts) {
         const std::string fault = ThresholdVoltsFault(*volts);
         if (!fault.empty())
-            SetupWalker::Fail(SetupWalker::Join(path, key), SetupWalker::Describe(entry.at(key)) + " " + fault);
+            SetupWalker::Fail(SetupWalker::Join(path, key),
+                              SetupWalker::Describe(entry.at(key)) + " " + fault);
     }
     return volts;
 }

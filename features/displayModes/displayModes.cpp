@@ -7,6 +7,7 @@
 #include "common/analysisWindowFeature.h"
 #include "common/controlActions.h"
 #include "completeSweep.h"
+#include "displayModeLayer.h"
 #include "displayModesSetup.h"
 #include "mainframe.h"
 #include "persistenceImage.h"
@@ -73,6 +74,9 @@ DisplayModes::DisplayModes(MainFrame& frame) : frame(&frame) {
     auto statusLayer = std::make_unique<TriggerStatusLayer>(*frame.dManager);
     triggerStatus = statusLayer.get();
     canvas->AddLayer(std::move(statusLayer), LayerPlace::OverTraces);
+    auto indicatorLayer = std::make_unique<DisplayModeLayer>(*this);
+    indicator = indicatorLayer.get();
+    canvas->AddLayer(std::move(indicatorLayer), LayerPlace::OverTraces);
 
     frame.Bind(wxEVT_MENU, &DisplayModes::OnTriggerMode, this, Vantor_Trigger_Auto, Vantor_Trigger_Normal);
     frame.Bind(wxEVT_MENU, &DisplayModes::OnPersistence, this, Vantor_Persistence_Off,

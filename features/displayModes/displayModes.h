@@ -12,6 +12,7 @@
 #include "sweepAverager.h"
 
 struct CompleteSweep;
+class DisplayModeLayer;
 class MainFrame;
 class PersistenceLayer;
 class TriggerStatusLayer;
@@ -36,8 +37,9 @@ extern const int Vantor_Roll;
 
 class DisplayModes : public Feature, public wxEvtHandler {
 public:
-    /// Puts the persistence and trigger status layers on the frame's canvas;
-    /// the frame's canvas and acquisition thread object must exist.
+    /// Puts the persistence, trigger status and mode indicator layers on the
+    /// frame's canvas; the frame's canvas and acquisition thread object must
+    /// exist.
     explicit DisplayModes(MainFrame& frame);
     ~DisplayModes() override;
 
@@ -72,6 +74,8 @@ public:
 
     PersistenceLayer* persistence;
     TriggerStatusLayer* triggerStatus;
+    /// Names the modes that are on in the canvas's corner.
+    DisplayModeLayer* indicator;
 
 private:
     void OnTriggerMode(wxCommandEvent& event);
