@@ -30,14 +30,20 @@ struct FrequencyPlanSettings {
 /// wider than the density asks); empty when a setting is out of range.
 std::vector<double> FrequencyPlan(const FrequencyPlanSettings& settings);
 
+/// A sample interval and sweep length a caller may ask for together.
+struct CaptureChoice {
+    double intervalUs = 0.0;
+    int samples = 0;
+};
+
 /// What the instrument lets a caller set: any interval in its range, any count up to its most.
 struct CaptureLimits {
     double shortestIntervalUs = 0.25;
     double longestIntervalUs = 5000.0;
     int mostSamples = 19200;
-    /// When not empty, only these intervals may be used (a caller tied to a time base table);
-    /// the capture then seldom holds whole periods.
-    std::vector<double> allowedIntervalsUs;
+    /// When not empty, only these captures may be taken (a caller tied to a time base table);
+    /// they seldom hold whole periods.
+    std::vector<CaptureChoice> allowedCaptures;
 };
 
 struct CaptureTargets {

@@ -70,35 +70,30 @@ CapturePlan CoherentPlan(double hertz, int cycles, const CaptureTargets& targets
     return {cycles / (hertz * samples) * 1e6, samples, static_cast<double>(cycles), true};
 }
 
-CapturePlan TablePlan(double hertz, int cycles, const CaptureTargets& targets, const CaptureLimits& limits) {
-    std::optional<CapturePlan> best;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (const double intervalUs : limits.allowedIntervalsUs) {
-        if (!InRange(intervalUs, limits.shortestIntervalUs, limits.longestIntervalUs)) {
+// The shortest allowed capture that holds the cycles wanted, well sampled; failing that the
+// one that holds the most cycles.
+CapturePlan TablePlan(double hertz, int cycles, const CaptureLimits& limits) {
+    std::optional<CapturePlan> shortest;
+    std::optional<CapturePlan> longest;
+    for (const CaptureChoice& choice : limits.allowedCaptures) {
+        const double interval = choice.intervalUs * 1e-6;
+        if (!InRange(choice.intervalUs, limits.shortestIntervalUs, limits.longestIntervalUs) ||
+            choice.samples < 4 || choice.samples > limits.mostSamples ||
+            1.0 / (hertz * interval) < kFewestSamplesPerCycle) {
             continue;
         }
-        const double interval = intervalUs * 1e-6;
-        const int samples = static_cast<int>(std::lround(cycles / (hertz * interval)));
-        if (samples > limits.mostSamples || 1.0 / (hertz * interval) < kFewestSamplesPerCycle) {
-            continue;
+        const CapturePlan plan{choice.intervalUs, choice.samples, choice.samples * interval * hertz, false};
+        if (plan.cycles >= cycles && (!shortest || plan.cycles < shortest->cycles)) {
+            shortest = plan;
         }
-        const double distance = std::abs(std::log(static_cast<double>(samples) / targets.samples));
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = CapturePlan{intervalUs, samples, samples * interval * hertz, false};
+        if (!longest || plan.cycles > longest->cycles) {
+            longest = plan;
         }
     }
-    if (!best) {
-        // Nothing fits the cycles asked for: the shortest interval, as many samples as allowed.
-        const auto shortest =
-            std::min_element(limits.allowedIntervalsUs.begin(), limits.allowedIntervalsUs.end());
-        const double intervalUs = std::clamp(*shortest, limits.shortestIntervalUs, limits.longestIntervalUs);
-        best = CapturePlan{intervalUs, limits.mostSamples, limits.mostSamples * intervalUs * 1e-6 * hertz,
-                           false};
-    }
-    best->coherent =
-        best->cycles >= 1.0 && std::abs(best->cycles - std::round(best->cycles)) < 1e-9 * best->cycles;
-    return *best;
+    CapturePlan plan = shortest ? *shortest : longest ? *longest : CapturePlan{};
+    plan.coherent =
+        plan.cycles >= 1.0 && std::abs(plan.cycles - std::round(plan.cycles)) < 1e-9 * plan.cycles;
+    return plan;
 }
 
 double Interpolate(double x0, double y0, double x1, double y1, double y) {
@@ -139,8 +134,8 @@ std::vector<double> FrequencyPlan(const FrequencyPlanSettings& settings) {
 CapturePlan PlanCapture(double hertz, const CaptureTargets& targets, const CaptureLimits& limits) {
     const int cycles =
         std::max(targets.fewestCycles, static_cast<int>(std::ceil(targets.shortestSeconds * hertz - 1e-9)));
-    return limits.allowedIntervalsUs.empty() ? CoherentPlan(hertz, cycles, targets, limits)
-                                             : TablePlan(hertz, cycles, targets, limits);
+    return limits.allowedCaptures.empty() ? CoherentPlan(hertz, cycles, targets, limits)
+                                          : TablePlan(hertz, cycles, limits);
 }
 
 ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, double hertz, bool coherent) {
@@ -244,6 +239,11 @@ std::string CheckResponseSettings(const ResponseSettings& settings) {
     }
     if (!InRange(settings.lowestSnrDb, -100.0, 200.0)) {
         return "the lowest SNR must lie within -100 to 200 dB";
+    }
+    for (const double hertz : FrequencyPlan(settings.plan)) {
+        if (PlanCapture(hertz, settings.capture, settings.limits).samples == 0) {
+            return "no capture allowed samples " + Number(hertz) + " Hz at least 8 times a period";
+        }
     }
     if (settings.capture.fewestCycles < 1 || settings.capture.samples < 16 ||
         !InRange(settings.capture.shortestSeconds, 0.0, 10.0)) {

@@ -167,12 +167,31 @@ TEST(CapturePlanTest, HoldsWholePeriodsWithinTheInstrumentsLimits) {
     }
 }
 
-TEST(CapturePlanTest, ATimeBaseTableFallsBackToTheSineFit) {
+/// The program's time bases with two inputs on: 12 divisions of samples at half the table's
+/// interval.
+CaptureLimits TimeBaseTable() {
+    const int microsecondsPerDivision[] = {2000000, 1000000, 500000, 200000, 100000, 50000,
+                                           20000,   10000,   5000,   2000,   1000,   500,
+                                           200,     100,     50,     20,     10};
+    const int samplesPerDivision[] = {400, 400, 400, 400, 200, 200, 50, 50, 50,
+                                      50,  50,  50,  50,  50,  50,  20, 10};
     CaptureLimits table;
-    table.allowedIntervalsUs = {5000, 2500, 1250, 500, 500, 250, 400, 200, 100, 40, 20, 10, 4, 2, 1, 1, 1};
+    for (int i = 0; i < 17; ++i) {
+        table.allowedCaptures.push_back(
+            {microsecondsPerDivision[i] / samplesPerDivision[i] / 2.0, 12 * samplesPerDivision[i]});
+    }
+    return table;
+}
+
+TEST(CapturePlanTest, ATimeBaseTableFallsBackToTheSineFit) {
+    const CaptureLimits table = TimeBaseTable();
     const CapturePlan plan = PlanCapture(1234.5, CaptureTargets{}, table);
     EXPECT_FALSE(plan.coherent);
-    EXPECT_GT(plan.cycles, 4.0);
+    // 2 ms/div with two inputs on, 600 samples 20 us apart: the shortest of the table's sweeps
+    // that holds the 10 ms asked for.
+    EXPECT_EQ(plan.samples, 600);
+    EXPECT_DOUBLE_EQ(plan.intervalUs, 20.0);
+    EXPECT_NEAR(plan.cycles, 1234.5 * 0.012, 1e-9);
     // A tone the table cannot hold whole periods of is still measured exactly by the fit.
     CaptureRequest request{0, 1234.5, plan, 0.0};
     SyntheticBench bench(analytic::Lowpass(1000.0), 0.0, false);
@@ -181,6 +200,21 @@ TEST(CapturePlanTest, ATimeBaseTableFallsBackToTheSineFit) {
     EXPECT_NEAR(std::abs(fit.phasor), 2.0 * std::abs(std::complex<double>(0.25, -0.5)), 1e-9);
     EXPECT_NEAR(std::arg(fit.phasor), std::arg(std::complex<double>(0.25, -0.5)) + 0.4, 1e-9);
     EXPECT_LT(fit.residualRms, 1e-9);
+
+    // Whole sweeps through the table match the circuit as the coherent ones do.
+    ResponseSettings settings = Settings(10.0, 20000.0, 10);
+    settings.limits = table;
+    const analytic::Response h = analytic::Lowpass(1000.0);
+    for (const ResponsePoint& point : Sweep(h, settings)) {
+        EXPECT_NEAR(point.responses[0].gainDb, analytic::GainDb(h(point.hertz)), 0.05)
+            << point.hertz << " Hz";
+        EXPECT_NEAR(point.responses[0].phaseDeg, analytic::PhaseDeg(h(point.hertz)), 0.5)
+            << point.hertz << " Hz";
+    }
+    // A table too slow for the top of the sweep is refused before it starts.
+    settings.limits.allowedCaptures = {{100.0, 600}};
+    EXPECT_FALSE(CheckResponseSettings(settings).empty());
+    EXPECT_FALSE(FrequencyResponseSweep(settings, 1).NextRequest());
 }
 
 TEST(ToneEstimateTest, TheSingleBinDftNeedsWholePeriodsTheFitDoesNot) {

@@ -18,7 +18,7 @@ constexpr double kPi = kTwoPi / 2.0;
 constexpr int kTriangleHarmonics = 256;
 // A past stimulus whose response has fallen below this share is gone for good.
 constexpr double kForgottenShare = 1e-12;
-constexpr std::size_t kMaxPastStimuli = 32;
+constexpr std::size_t kMaxPastStimuli = 8;
 
 double slowestTimeConstant(double f0, double q) {
     const double w0 = kTwoPi * f0;
