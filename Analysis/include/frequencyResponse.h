@@ -130,7 +130,8 @@ public:
     std::optional<CaptureRequest> NextRequest() const;
 
     enum class Step { NeedAnother, PointDone };
-    /// The samples of the capture last asked for: the reference's and each response's.
+    /// The samples of the capture last asked for: the reference's and each response's. One
+    /// handed in once the sweep is finished changes nothing.
     Step CaptureArrived(const std::vector<double>& reference,
                         const std::vector<std::vector<double>>& responses);
     /// Ends the sweep with the points done so far.
