@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "circuitUnderTest.h"
 #include "patternSource.h"
 #include "simOptions.h"
 #include "stateReport.h"
@@ -95,6 +96,16 @@ std::string runControlCommand(Instrument& instrument, std::string_view line) {
             return "error: " + why;
         }
         instrument.setPatterns(*wiring);
+        return kOk;
+    }
+    if (parts[0] == "dut") {
+        std::string why;
+        const std::string_view rest = parts.size() > 1 ? line.substr(parts[1].data() - line.data()) : "";
+        const std::optional<CircuitCommand> circuit = parseCircuitCommand(rest, why);
+        if (!circuit) {
+            return "error: " + why;
+        }
+        instrument.setCircuit(*circuit);
         return kOk;
     }
     if (parts[0] == "replug") {

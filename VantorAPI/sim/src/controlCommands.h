@@ -10,9 +10,9 @@
 namespace vantor_sim::detail {
 
 /// Runs one command line (plug, unplug, replug S, sleep, wake, short, overcurrent, comm-error,
-/// fw X.YY, state) and answers "ok", "error: <why>" or, for state, one JSON object. A line
-/// that is not exactly a known command changes nothing. The answer never holds a newline
-/// and never echoes the line back.
+/// fw X.YY, pattern ..., dut ..., state) and answers "ok", "error: <why>" or, for state, one JSON object. A
+/// line that is not exactly a known command changes nothing. The answer never holds a newline and never
+/// echoes the line back.
 std::string runControlCommand(Instrument& instrument, std::string_view line);
 
 }  // namespace vantor_sim::detail

@@ -42,9 +42,20 @@ void pushBounded(std::deque<Item>& items, Item item, std::size_t bound) {
     }
 }
 
+// An input sees one thing: a pattern or a circuit wired to it replaces whatever it saw before.
 void wire(SignalPath& path, const PatternWiring& wiring) {
     for (const auto& [input, line] : wiring.inputs) {
         path.patterns[input] = line ? std::make_shared<const PatternLine>(*line) : nullptr;
+        if (line) {
+            path.circuits[input].reset();
+        }
+    }
+}
+
+void wire(SignalPath& path, const CircuitCommand& command) {
+    path.circuits[command.input] = command.wiring;
+    if (command.wiring) {
+        path.patterns[command.input] = nullptr;
     }
 }
 
@@ -55,6 +66,12 @@ Configuration powerOnConfiguration(const SimOptions& options) {
         std::string why;
         if (const std::optional<PatternWiring> wiring = parsePattern(command, why)) {
             wire(config.path, *wiring);
+        }
+    }
+    for (const std::string& command : options.circuits) {
+        std::string why;
+        if (const std::optional<CircuitCommand> circuit = parseCircuitCommand(command, why)) {
+            wire(config.path, *circuit);
         }
     }
     return config;
@@ -121,8 +138,16 @@ ErrorType Instrument::open(int device, ScopeHandle* handle) {
     }
     // The inputs' wiring is the bench's, not a setting: opening keeps it.
     const auto wiring = config_.path.patterns;
+    const auto circuits = config_.path.circuits;
     config_ = powerOnConfiguration(options_);
     config_.path.patterns = wiring;
+    for (int input = 0; input < kInputCount; ++input) {
+        // The outputs start afresh, so nothing of what the circuits saw before lingers.
+        config_.path.circuits[input].reset();
+        if (circuits[input]) {
+            config_.path.circuits[input].emplace(circuits[input]->circuit(), circuits[input]->output());
+        }
+    }
     openHandle_ = makeToken(nextHandleSerial_++, generation());
     *handle = handleFromToken(openHandle_);
     return SUCCESS;
@@ -443,6 +468,13 @@ void Instrument::setPatterns(const PatternWiring& wiring) {
     std::lock_guard<std::mutex> lock(mutex_);
     captureAllDue();
     wire(config_.path, wiring);
+    signalChange();
+}
+
+void Instrument::setCircuit(const CircuitCommand& command) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    captureAllDue();
+    wire(config_.path, command);
     signalChange();
 }
 

@@ -107,6 +107,9 @@ public:
     /// Wires inputs to pattern generators, or back to their outputs; samples already due keep
     /// what they saw.
     void setPatterns(const PatternWiring& wiring);
+    /// Wires an input through a circuit under test, or back to its output; samples already due
+    /// keep what they saw.
+    void setCircuit(const CircuitCommand& command);
     Snapshot snapshot();
 
 private:
@@ -190,7 +193,9 @@ ErrorType Instrument::configure(ScopeHandle handle, Change&& change) {
         return status;
     }
     captureAllDue();
+    const auto analogBefore = config_.path.analog;
     const ErrorType status = change(config_, clock_.now());
+    config_.path.analogChanged(analogBefore, clock_.now());
     signalChange();
     return status;
 }

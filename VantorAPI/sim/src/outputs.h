@@ -38,6 +38,8 @@ public:
 
     double hertz() const { return phase_.hertz(); }
     void retune(double hertz, double at) { phase_.retune(hertz, at); }
+    /// Position within the period at time t, in [0, 1).
+    double fractionAt(double t) const { return phase_.fractionAt(t); }
     /// out[i] = volts driven at t0 + (first + i) * dt; 0 V while off.
     void render(double t0, double dt, std::uint64_t first, int count, double* out) const;
 

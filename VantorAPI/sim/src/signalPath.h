@@ -1,13 +1,16 @@
 // The bench loopback the instrument is wired into: input 1 sees analog output A1, input 2
 // sees A2, input 3 sees pulse output P1, input 4 sees P2, each plus Gaussian noise, through
-// the input's front end.
+// the input's front end. An input may instead see a pattern generator, or an analog output
+// through a circuit under test.
 #ifndef VANTOR_SIM_SIGNAL_PATH_H
 #define VANTOR_SIM_SIGNAL_PATH_H
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+#include "circuitUnderTest.h"
 #include "frontEnd.h"
 #include "gaussianStream.h"
 #include "instrumentLimits.h"
@@ -24,6 +27,11 @@ public:
     double noiseRms = 0.0;
     /// An input wired to a pattern generator sees it in place of its output.
     std::array<std::shared_ptr<const PatternLine>, kInputCount> patterns;
+    /// An input wired through a circuit sees the circuit's output in place of its own output.
+    std::array<std::optional<CircuitWiring>, kInputCount> circuits;
+
+    /// Tells the circuits that the analog outputs, `before` until `at`, may have changed.
+    void analogChanged(const std::array<AnalogOutput, kOutputCount>& before, double at);
 
     /// out[i] = what input `input` (0-based) converts at t0 + (first + i) * dt, its noise being
     /// deviates first .. first + count - 1 of `noise`.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "circuitUnderTest.h"
 #include "patternSource.h"
 
 namespace vantor_sim::detail {
@@ -78,6 +79,13 @@ bool applyValue(SimOptions& options, std::string_view name, std::string_view val
     if (name == "noise") {
         return store(options.noiseRms, parseRealIn(value, 0.0, 1.0), "noise wants volts rms from 0 to 1",
                      why);
+    }
+    if (name == "dut") {
+        if (!parseCircuitCommand(value, why)) {
+            return false;
+        }
+        options.circuits.emplace_back(value);
+        return true;
     }
     why = "unknown option '" + std::string(name) + "'";
     return false;

@@ -24,10 +24,13 @@ struct SimOptions {
     double noiseRms = 0.002;
     /// `pattern` commands (the words after `pattern`), applied in order at power-on.
     std::vector<std::string> patterns;
+    /// `dut` commands (the words after `dut`), applied in order at power-on.
+    std::vector<std::string> circuits;
 };
 
 /// Parses the VANTOR_SIM syntax: comma-separated items, each a flag (absent, asleep, unpaced)
-/// or name=value (fw, loader-after, replug-after, speed, seed, noise). Empty items are allowed.
+/// or name=value (fw, loader-after, replug-after, speed, seed, noise, dut). Empty items are
+/// allowed; dut may come more than once.
 /// An item pattern=... takes the rest of the text, commas included: `pattern` commands separated
 /// by semicolons.
 /// On error returns nothing and says why.

@@ -69,6 +69,23 @@ nlohmann::json pulseReport(const SignalPath& path) {
     return outputs;
 }
 
+nlohmann::json circuitsReport(const SignalPath& path) {
+    nlohmann::json circuits = nlohmann::json::array();
+    for (const std::optional<CircuitWiring>& wiring : path.circuits) {
+        if (!wiring) {
+            circuits.push_back(nullptr);
+            continue;
+        }
+        nlohmann::json circuit = {{"output", wiring->output() == 0 ? "a1" : "a2"},
+                                  {"kind", wiring->circuit().name()}};
+        for (const auto& [name, value] : wiring->circuit().parameters()) {
+            circuit[name] = value;
+        }
+        circuits.push_back(circuit);
+    }
+    return circuits;
+}
+
 const char* startName(Sweep::Start start) {
     switch (start) {
         case Sweep::Start::Waiting:
@@ -113,6 +130,7 @@ nlohmann::json stateReport(const Instrument::Snapshot& snapshot) {
             {"trigger", triggerReport(snapshot.config.trigger)},
             {"analog", analogReport(snapshot.config.path)},
             {"pulse", pulseReport(snapshot.config.path)},
+            {"dut", circuitsReport(snapshot.config.path)},
             {"requests", snapshot.counters.requests},
             {"active_requests", snapshot.activeRequests},
             {"sweeps_completed", snapshot.counters.sweepsCompleted},
