@@ -448,7 +448,8 @@ void MathExpression::Part::Evaluate(const EvaluationSources& sources, std::vecto
     for (std::size_t i = 0; i < n; ++i) {
         for (const auto& [slot, source] : feeds)
             *slot = source[i];
-        *time = static_cast<double>(i) * sources.intervalS;
+        if (usesTime)
+            *time = static_cast<double>(i) * sources.intervalS;
         const double value = parser.Eval();
         (*samples)[i] = std::isfinite(value) ? value : kNoNumber;
     }
