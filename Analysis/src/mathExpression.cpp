@@ -128,8 +128,14 @@ std::string Reason(const mu::ParserError& error) {
     return message;
 }
 
+/// The column of a byte offset, in characters: the window counts what the
+/// user typed, and UTF-8 takes several bytes for some of it.
 std::size_t ColumnAt(std::size_t offset, const std::string& text) {
-    return std::min(offset, text.size()) + 1;
+    offset = std::min(offset, text.size());
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    return static_cast<std::size_t>(offset -
+                                    std::count_if(text.begin(), text.begin() + offset, continuation)) +
+           1;
 }
 
 /// The samples of `samples` after a whole-sweep operator.

@@ -86,6 +86,10 @@ std::vector<Token> Tokenize(const std::string& text) {
     return tokens;
 }
 
+/// Brackets and signs deeper than this are refused: the parser and everything
+/// that walks its tree recurse once a level, and a setup file comes from outside.
+constexpr int kMaxDepth = 100;
+
 /// Recursive descent, one function per precedence level.
 class Parser {
 public:
@@ -126,7 +130,25 @@ private:
         return node;
     }
 
+    /// One level deeper for as long as it lives.
+    class Deeper {
+    public:
+        Deeper(int* depth, std::size_t offset) : depth_(depth) {
+            if (++*depth_ > kMaxDepth) {
+                --*depth_;
+                throw Refusal{offset, "nested too deeply"};
+            }
+        }
+        ~Deeper() { --*depth_; }
+        Deeper(const Deeper&) = delete;
+        Deeper& operator=(const Deeper&) = delete;
+
+    private:
+        int* depth_;
+    };
+
     SyntaxNode Conditional() {
+        Deeper deeper(&depth_, Peek().begin);
         SyntaxNode condition = Binary(0);
         if (!IsOperator("?"))
             return condition;
@@ -160,6 +182,7 @@ private:
 
     SyntaxNode Unary() {
         if (IsOperator("-") || IsOperator("+")) {
+            Deeper deeper(&depth_, Peek().begin);
             const Token sign = Take();
             SyntaxNode operand = Unary();
             SyntaxNode node = Join(SyntaxNode::Kind::Unary, sign.text, {operand});
@@ -229,6 +252,7 @@ private:
 
     std::vector<Token> tokens_;
     std::size_t next_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -45,6 +45,14 @@ std::vector<double> Evaluated(const std::string& text, const MathTraces::Sweep& 
     return result.samples;
 }
 
+/// -(-(-( … ch1 … ))): muparser takes one sign before each bracket.
+std::string SignsAndBrackets(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "-(";
+    return text + "ch1" + std::string(depth, ')');
+}
+
 double Amplitude(const std::vector<double>& v, std::size_t from = 0) {
     const auto [low, high] = std::minmax_element(v.begin() + from, v.end());
     return (*high - *low) / 2;
@@ -233,6 +241,7 @@ TEST(MathTraces, RefusedExpressionsSayWhereAndWhy) {
         {"highpass(ch1, -1k)", 15, "highpass's corner frequency must be above 0"},
         {"ch2 + avg(ch1, 2.5)", 16, "avg's length must be a whole number"},
         {"avg(ch1, 1/0)", 10, "above 0"},
+        {"ch1 − ch2", 5, "unknown name"},  // a typographic minus: the column counts it as one character
     };
     for (const auto& c : cases) {
         MathTraces maths;
@@ -242,6 +251,13 @@ TEST(MathTraces, RefusedExpressionsSayWhereAndWhy) {
         EXPECT_NE(error->why.find(c.why), std::string::npos) << c.text << ": " << error->Message();
         EXPECT_EQ(error->Message().rfind("column " + std::to_string(c.column) + ": ", 0), 0u);
         EXPECT_EQ(maths.Expression(0), "");
+    }
+    // Brackets or signs nested past any use are refused rather than recursed into.
+    for (const std::string& deep :
+         {"ch2 + " + std::string(150, '(') + "ch1" + std::string(150, ')'), SignsAndBrackets(150)}) {
+        const auto error = MathTraces().Check(0, deep);
+        ASSERT_TRUE(error) << deep;
+        EXPECT_NE(error->why.find("nested too deeply"), std::string::npos) << error->Message();
     }
 }
 
