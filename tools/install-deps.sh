@@ -18,6 +18,7 @@ packages=(
   locales-all
   libsigrokdecode-dev libsigrokdecode4 sigrok-cli libzip-dev
   libglib2.0-dev  # UTF-8 checks of the files a user loads
+  libmuparser-dev  # math traces: per-sample expressions
 )
 
 missing=()

@@ -3,7 +3,7 @@
 # (make bench-micro does).
 set -euo pipefail
 build=${1:-build}
-for bench in "$build"/bench/api/*_bench "$build"/bench/app/*_bench; do
+for bench in "$build"/bench/api/*_bench "$build"/bench/analysis/*_bench "$build"/bench/app/*_bench; do
   [ -x "$bench" ] || continue
   echo "== $(basename "$bench")"
   "$bench" --benchmark_counters_tabular=true
