@@ -1,7 +1,7 @@
 #include "scpiResponse.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 std::string FormatScpiNr3(double value, int decimals) {
@@ -11,9 +11,16 @@ std::string FormatScpiNr3(double value, int decimals) {
     if (std::isinf(value)) {
         return value > 0 ? "9.9E+37" : "-9.9E+37";
     }
+    // to_chars, not printf: the window's locale may write decimal commas.
     char text[64];
-    std::snprintf(text, sizeof text, "%.*E", decimals, value);
-    return text;
+    auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, decimals);
+    std::string formatted(text, written.ptr);
+    for (char& c : formatted) {
+        if (c == 'e') {
+            c = 'E';
+        }
+    }
+    return formatted;
 }
 
 std::string FormatScpiNr1(long long value) {

@@ -1,6 +1,7 @@
 // Answers as a bench-scope client parses them.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,6 +24,16 @@ TEST(ScpiResponse, NumbersInExponentFormIncludingTheReservedValues) {
         EXPECT_EQ(FormatScpiNr3(value), text) << value;
     }
     EXPECT_EQ(FormatScpiNr3(1.0 / 3, 2), "3.33E-01");
+}
+
+TEST(ScpiResponse, NumbersIgnoreADecimalCommaLocale) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+    }
+    const std::string answer = FormatScpiNr3(1.5);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(answer, "1.500000E+00");
 }
 
 TEST(ScpiResponse, StringsQuoteAndDoubleTheirQuotes) {
