@@ -86,7 +86,9 @@ RecordingInstrument::RecordingInstrument() {
 }
 
 void RecordingInstrument::FinishSweeps() {
-    for (ScpiOperation& sweep : sweeps) {
+    // By index: finishing one may run a held :SINGle that starts another.
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        ScpiOperation sweep = sweeps[i];
         sweep.Finish();
     }
 }

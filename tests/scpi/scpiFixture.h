@@ -28,7 +28,8 @@ struct RecordingInstrument {
     std::vector<std::string> log;
     std::string output;
     int resets = 0;
-    /// Finishes every operation a :SINGle started (they stay listed).
+    /// Finishes every operation a :SINGle started, also those started
+    /// meanwhile (they stay listed).
     void FinishSweeps();
 
     std::vector<ScpiOperation> sweeps;
