@@ -23,7 +23,9 @@ struct ScpiNumberRange {
 
 /// An operation a command started and the program finishes later (a single
 /// sweep). Copies share it; Finish is for the GUI thread, once is enough,
-/// and is harmless after the client has gone.
+/// and is harmless after the client has gone. The program finishes every
+/// operation it begins, a failed one too (after reporting its error), or the
+/// client's *OPC? never answers.
 class ScpiOperation {
 public:
     ScpiOperation() = default;

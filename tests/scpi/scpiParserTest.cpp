@@ -61,6 +61,8 @@ struct ErrorCase {
 TEST(ScpiDispatch, MalformedLinesLeaveTheirError) {
     const ErrorCase cases[] = {
         {":FOO:BAR 1", "-113", ""},
+        {":TIMEB:SCAL 1", "-113", ""},  // neither the short nor the long form
+        {":CHAN1:SCAL1 1", "-113", ""},
         {":CHAN1:SCAL", "-109", ""},
         {":CHAN1:SCAL 1,2", "-108", ""},
         {":RUN 1", "-108", ""},
