@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "scpiFixture.h"
@@ -124,6 +125,19 @@ TEST(ScpiMessage, HeadersAreResolvedToTheirFullPath) {
     EXPECT_TRUE(message.units[3].common);
     EXPECT_TRUE(message.units[3].query);
     EXPECT_EQ(message.units[4].arguments.at(0).kind, ScpiArgumentKind::Word);
+}
+
+TEST(ScpiCommandTree, RefusesMalformedAndRepeatedPatterns) {
+    ScpiCommandTree tree;
+    auto nothing = [](ScpiCall&) {};
+    tree.Register(":TIMebase[:MAIN]:SCALe", ScpiArity::Exactly(1), nothing);
+    tree.Register(":TIMebase[:MAIN]:SCALe?", ScpiArity::None(), nothing);
+    EXPECT_THROW(tree.Register(":TIMebase[:MAIN]:SCALe", ScpiArity::Exactly(1), nothing),
+                 std::invalid_argument);
+    for (const char* pattern :
+         {":TIM[:MAIN:SCAL", ":TIM:MAIN]:SCAL", ":TIM::SCAL", ":CH@N", "", "*ID:N?", ":9V"}) {
+        EXPECT_THROW(tree.Register(pattern, ScpiArity::None(), nothing), std::invalid_argument) << pattern;
+    }
 }
 
 struct NumberCase {
