@@ -61,7 +61,7 @@ bool ScpiCall::Boolean(std::size_t index) const {
     const ScpiArgument& argument = Argument(index);
     switch (argument.kind) {
         case ScpiArgumentKind::Number:
-            return std::lround(argument.number) != 0;
+            return std::round(argument.number) != 0;
         case ScpiArgumentKind::Word:
             return Choice(index, {"ON", "OFF"}) == 0;
         default:

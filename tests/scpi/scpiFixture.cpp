@@ -70,6 +70,10 @@ RecordingInstrument::RecordingInstrument() {
         }
         call.Respond(FormatScpiNr3(input * 0.25));
     });
+    tree.Register(":WAVeform:DATA?", ScpiArity::None(), [](ScpiCall& call) {
+        const std::string codes("a\n;\0\r\"b", 7);
+        call.Respond(FormatScpiBlock(codes));
+    });
     tree.Register(":DISPlay:TEXT", ScpiArity::Exactly(1),
                   [record](ScpiCall& call) { record("TEXT " + call.String(0)); });
     tree.Register(":RUN", ScpiArity::None(), [record](ScpiCall&) { record("RUN"); });

@@ -32,7 +32,8 @@ TEST(ScpiDispatch, HandlersReceiveWhatTheLineSays) {
         {":CHAN4:SCAL 2;*CLS;OFFS 1", "CHAN4:SCAL 2 | CHAN4:OFFS 1"},
         // A suffix left out is 1; an optional leaf may be left out.
         {":CHANnel:DISPlay OFF", "CHAN1:DISP OFF"},
-        {":OUTP2 1;:OUTP1:STAT OFF;:OUTPUT2:STATE 0.4", "OUTP2 ON | OUTP1 OFF | OUTP2 OFF"},
+        {":OUTP2 1;:OUTP1:STAT OFF;:OUTPUT2:STATE 0.4;STATE 1E300",
+         "OUTP2 ON | OUTP1 OFF | OUTP2 OFF | OUTP2 ON"},
         // SI prefixes, with MHZ as megahertz whatever its case.
         {":SOUR2:FREQ 1.5MHZ", "SOUR2:FREQ 1500000"},
         {":SOUR2:FREQ 1.5mHz", "SOUR2:FREQ 1500000"},
@@ -111,6 +112,9 @@ TEST(ScpiDispatch, QueriesTakeArgumentsAndAnswerInOneLine) {
     // A line of commands only answers nothing; a query after an error still answers.
     EXPECT_EQ(instrument.Ask(":RUN"), "");
     EXPECT_EQ(instrument.Ask(":TIM:SCAL?;:NOPE?"), "2.000000E-03");
+    // A block's bytes pass untouched, then the one LF a PyVISA reader needs.
+    instrument.session->Execute(":WAV:DATA?");
+    EXPECT_EQ(instrument.TakeOutput(), std::string("#17a\n;\0\r\"b\n", 11));
 }
 
 TEST(ScpiMessage, HeadersAreResolvedToTheirFullPath) {
