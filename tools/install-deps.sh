@@ -17,6 +17,7 @@ packages=(
   dpkg-dev appstream man-db groff-base lintian
   locales-all
   libsigrokdecode-dev libsigrokdecode4 sigrok-cli libzip-dev
+  libeigen3-dev  # least-squares fits of a tone and its harmonics
 )
 
 missing=()
