@@ -107,10 +107,11 @@ std::string InputName(int input) {
     return "Ch" + std::to_string(input + 1);
 }
 
-/// Rows of one per `wanted` input, every cell but the first "—"; true when
-/// the rows were made again.
-bool RebuildRows(wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted) {
-    if (wanted == rows->rowInput)
+/// Rows of one per `wanted` input, every cell but the first "—", made
+/// again when the inputs differ or `changed`; true when they were.
+bool RebuildRows(wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted,
+                 bool changed = false) {
+    if (wanted == rows->rowInput && !changed)
         return false;
     table->DeleteAllItems();
     rows->rowInput = wanted;
@@ -555,10 +556,9 @@ void SpectrumWindow::ShowMarkerTable() {
             rowMarkers.push_back(-1);
         }
     }
-    if (rowMarkers != markerRowNumbers)
-        markerRows->rowInput.clear();  // the same inputs, other markers: made again
+    const bool otherMarkers = rowMarkers != markerRowNumbers;
     markerRowNumbers = rowMarkers;
-    if (RebuildRows(markerTable, markerRows, rowInputs))
+    if (RebuildRows(markerTable, markerRows, rowInputs, otherMarkers))
         FitMarkerTable();
     for (unsigned row = 0; row < rowInputs.size(); ++row) {
         const int c = rowInputs[row];
@@ -576,16 +576,15 @@ void SpectrumWindow::ShowMarkerTable() {
 
 void SpectrumWindow::FitMarkerTable() {
     const int rows = std::clamp(markerTable->GetItemCount(), 1, kMostMarkerRows);
-    // The toolkit tells a row's height and the titles' only once a row is
-    // laid out; until then, a line of text and its padding.
+    // A line of text and its padding, or what the toolkit says a row takes
+    // if more: it tells the height of rows only once they are laid out, and
+    // less before.
     int rowHeight = markerTable->GetCharHeight() + FromDIP(8);
     int titleHeight = rowHeight + FromDIP(8);
     if (markerTable->GetItemCount() > 0) {
         const wxRect first = markerTable->GetItemRect(markerTable->RowToItem(0));
-        if (first.height > 0) {
-            rowHeight = first.height;
-            titleHeight = first.y;
-        }
+        rowHeight = std::max(rowHeight, first.height);
+        titleHeight = std::max(titleHeight, first.y);
     }
     const int height = std::max(FromDIP(kLeastTableHeight), titleHeight + rows * rowHeight + FromDIP(4));
     if (markerTable->GetMinSize().y == height)
