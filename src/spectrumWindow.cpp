@@ -252,11 +252,14 @@ wxPanel* SpectrumWindow::BuildControls() {
                            label("Top"), topField, label("Range"), rangeField});
     auto* thirdRow = new wxBoxSizer(wxHORIZONTAL);
     thirdRow->Add(info, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
-    thirdRow->Add(row({label("Prominence"), prominenceField, label("dB")}), 0, wxALIGN_CENTER_VERTICAL);
     for (wxWindow* w : std::initializer_list<wxWindow*>{peaksButton, copyButton, saveButton})
         thirdRow->Add(w, 0, wxLEFT, gap);
     auto* tables = new wxBoxSizer(wxHORIZONTAL);
-    tables->Add(markerTable, 0, wxEXPAND | wxRIGHT, FromDIP(8));
+    // The markers' prominence over their table, which it decides.
+    auto* markerColumn = new wxBoxSizer(wxVERTICAL);
+    markerColumn->Add(row({label("Prominence"), prominenceField, label("dB")}), 0, wxBOTTOM, FromDIP(4));
+    markerColumn->Add(markerTable, 1, wxEXPAND);
+    tables->Add(markerColumn, 0, wxEXPAND | wxRIGHT, FromDIP(8));
     tables->Add(distortionTable, 1, wxEXPAND);
 
     auto* column = new wxBoxSizer(wxVERTICAL);

@@ -10,15 +10,16 @@
 struct ToneFit {
     double hz = 0.0;  ///< the fundamental's frequency, refined by the fit
     double dc = 0.0;
-    /// Mean squares of the fundamental (index 1) and of its harmonics below
-    /// the Nyquist frequency, up to the highest asked for; index 0 unused.
+    /// Mean squares of the fundamental (index 1) and of its harmonics more
+    /// than a bin below the Nyquist frequency, up to the highest asked for;
+    /// index 0 unused.
     std::vector<double> harmonics;
     std::vector<double> residual;     ///< the samples less the fit
     double residualMeanSquare = 0.0;  ///< what the fit leaves: noise and spurs
 };
 
 /// Fits DC, a sine near `startHz` and its harmonics 2 … `highestHarmonic`
-/// (those below half of `sampleHz`) to `volts`: the frequency by Gauss-Newton
+/// (those more than a bin below half of `sampleHz`) to `volts`: the frequency by Gauss-Newton
 /// steps on the fundamental (a four-parameter sine fit), then every
 /// amplitude by linear least squares at that frequency. False when the
 /// sweep is too short or the frequency will not settle inside the band.

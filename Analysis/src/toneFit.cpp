@@ -77,8 +77,11 @@ bool FitTone(const std::vector<double>& volts, double sampleHz, double startHz, 
     double omega = 2 * kPi * startHz / sampleHz;
     if (!RefineFrequency(v, omega))
         return false;
+    // A harmonic within a bin of the Nyquist frequency has all but no sine
+    // to fit: its amplitude would be the noise's, magnified without bound.
+    const double bin = 2 * kPi / static_cast<double>(n);
     std::size_t harmonics = 1;
-    while (harmonics < highestHarmonic && static_cast<double>(harmonics + 1) * omega < kPi)
+    while (harmonics < highestHarmonic && static_cast<double>(harmonics + 1) * omega < kPi - bin)
         ++harmonics;
     if (n < 2 * harmonics + 2)
         return false;

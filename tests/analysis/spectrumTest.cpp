@@ -529,6 +529,25 @@ TEST(Spectrum, FiguresAreAFitOfTheSweepWhateverTheWindow) {
     }
 }
 
+// A tone whose 10th harmonic falls on the Nyquist frequency (1 kHz sampled
+// at 20 kHz, as two inputs at 5 ms/div): that harmonic has no sine to fit
+// and is left out, where fitting it read the noise as a harmonic 20 dB down.
+TEST(Spectrum, NoHarmonicIsFittedAtTheNyquistFrequency) {
+    const std::size_t n = 1200;
+    std::vector<double> volts = Sine(n, 2.0, 60, 0.7);
+    Digitise(volts, 0.002, 61);
+    const std::vector<ReferenceFit> reference = NumpyFits({{20e3, 1000.0, volts}});
+    ASSERT_EQ(reference.size(), 1u);
+    const ReferenceFit& r = reference[0];
+    const DistortionFigures d = Distortion(volts, SpectrumOf(volts, WindowFunction::Hann),
+                                           ShapeOf(WindowFunction::Hann, n, 20e3 / n));
+    ASSERT_TRUE(d.thd.valid && d.sinad.valid && d.sfdr.valid);
+    EXPECT_LT(d.thd.value, 1e-3);
+    EXPECT_NEAR(d.thd.value / std::sqrt(r.harmonics / r.fundamental), 1.0, 0.01);
+    EXPECT_NEAR(d.sinad.value, Db(r.fundamental / (r.residual + r.harmonics)), 0.05);
+    EXPECT_GT(d.sfdr.value, 60);
+}
+
 // Remove DC takes off the mean the window weighs: the DC bin of a sine of
 // 14.8 periods with an offset stays below the noise floor through every
 // window, as numpy's does; the plain mean left a line 50 dB above it.

@@ -5,7 +5,7 @@ Reads cases from standard input, each two lines: "<sample rate> <frequency
 near the tone>" and the samples separated by spaces. For each, the frequency
 is found by a golden-section search within half a bin of the one given, each
 step a linear least-squares fit (numpy's lstsq) of DC, the fundamental and
-its harmonics 2 to 10 below the Nyquist frequency. Writes one line a case:
+its harmonics 2 to 10 more than a bin below the Nyquist frequency. Writes one line a case:
 the frequency, the fundamental's mean square, the harmonics' summed mean
 square, the largest harmonic's mean square, and the mean square of what the
 fit leaves.
@@ -21,7 +21,9 @@ HIGHEST_HARMONIC = 10
 def fit(volts, rate, hz):
     n = len(volts)
     t = np.arange(n) / rate
-    harmonics = [h for h in range(1, HIGHEST_HARMONIC + 1) if h * hz < rate / 2]
+    # No harmonic within a bin of the Nyquist frequency, where its sine
+    # column all but vanishes.
+    harmonics = [h for h in range(1, HIGHEST_HARMONIC + 1) if h * hz < rate / 2 - rate / n]
     columns = [np.ones(n)]
     for h in harmonics:
         columns += [np.cos(2 * np.pi * h * hz * t), np.sin(2 * np.pi * h * hz * t)]
