@@ -22,7 +22,7 @@ extern const std::array<LevelScaleLimits, 3> kLevelScaleLimits;
 
 struct SpectrumSettings {
     WindowFunction window = WindowFunction::Hann;
-    bool removeDc = true;  ///< the sweep's mean taken off before the window
+    bool removeDc = true;  ///< the sweep's window-weighted mean taken off
 };
 
 /// Spectra of sweeps: the mean square volts in each bin 0 … n/2 of fs/n,

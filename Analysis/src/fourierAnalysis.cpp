@@ -79,14 +79,19 @@ bool SpectrumAnalyser::Compute(const std::vector<double>& volts, const SpectrumS
     const std::size_t n = volts.size();
     if (n < 2)
         return false;
-    double sum = 0.0;
     for (double v : volts) {
         if (!std::isfinite(v))
             return false;
-        sum += v;
     }
     Prepare(n, settings.window);
-    const double mean = settings.removeDc ? sum / static_cast<double>(n) : 0.0;
+    // The mean as the window weighs the samples: the plain mean of a sine
+    // over a fraction of a period, windowed, leaves a line at DC.
+    double weighted = 0.0;
+    if (settings.removeDc) {
+        for (std::size_t i = 0; i < n; ++i)
+            weighted += volts[i] * coefficients[i];
+    }
+    const double mean = weighted / coefficientSum;
     for (std::size_t i = 0; i < n; ++i)
         samples[i] = (volts[i] - mean) * coefficients[i];
     fftw_execute_dft_r2c(plan, samples, reinterpret_cast<fftw_complex*>(bins));

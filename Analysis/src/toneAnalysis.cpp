@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fourierAnalysis.h"
+#include "toneFit.h"
 
 namespace {
 
@@ -16,29 +17,6 @@ constexpr std::size_t kHighestHarmonic = 10;
 /// largest of thousands of bins of noise alone comes within 12 dB of it,
 /// and figures of a noise peak would only mislead.
 constexpr double kToneAboveMedian = 100.0;  // 20 dB
-
-/// Bins [first, last] clipped to the spectrum.
-struct BinRange {
-    std::size_t first = 0;
-    std::size_t last = 0;
-
-    bool Contains(std::size_t k) const { return k >= first && k <= last; }
-};
-
-BinRange LobeAround(std::size_t centre, std::size_t lobe, std::size_t highest) {
-    return {centre > lobe ? centre - lobe : 0, std::min(centre + lobe, highest)};
-}
-
-double SumOver(const std::vector<double>& power, const BinRange& range) {
-    double sum = 0.0;
-    for (std::size_t k = range.first; k <= range.last; ++k)
-        sum += power[k];
-    return sum;
-}
-
-Figure Valid(double value) {
-    return Figure{value, std::isfinite(value)};
-}
 
 }  // namespace
 
@@ -96,94 +74,150 @@ SpectralPeak PeakAt(const std::vector<double>& power, const SpectrumShape& shape
     return peak;
 }
 
+double NoiseFloor(const std::vector<double>& power, const SpectrumShape& shape) {
+    const std::size_t lobe = FiguresOf(shape.window).mainLobeBins;
+    if (power.size() <= lobe + 1)
+        return 0.0;
+    std::vector<double> band(power.begin() + static_cast<std::ptrdiff_t>(lobe + 1), power.end());
+    const auto middle = band.begin() + static_cast<std::ptrdiff_t>(band.size() / 2);
+    std::nth_element(band.begin(), middle, band.end());
+    return *middle / std::log(2.0);
+}
+
 std::vector<SpectralPeak> FindPeaks(const std::vector<double>& power, const SpectrumShape& shape,
-                                    std::size_t count) {
+                                    std::size_t count, double prominenceDb) {
     std::vector<SpectralPeak> peaks;
     if (power.size() < 3 || count == 0)
         return peaks;
     const std::size_t lobe = FiguresOf(shape.window).mainLobeBins;
     const std::size_t highest = power.size() - 1;
-    std::vector<std::size_t> tops;
+    const double prominence = std::pow(10.0, prominenceDb / 10);
+    const double floor = NoiseFloor(power, shape);
+    // Only tops above the floor by the prominence are placed between bins
+    // (placing every top of a long sweep's noise would cost milliseconds);
+    // they are ranked by the level placing makes good, which differs from
+    // the top bin's by up to the window's loss between bins.
+    std::vector<SpectralPeak> candidates;
     for (std::size_t k = lobe + 1; k <= highest; ++k) {
-        if (power[k] > 0.0 && power[k] > power[k - 1] && (k == highest || power[k] >= power[k + 1]))
-            tops.push_back(k);
+        const bool top =
+            power[k] > 0.0 && power[k] > power[k - 1] && (k == highest || power[k] >= power[k + 1]);
+        if (top && power[k] >= prominence * floor)
+            candidates.push_back(PeakAt(power, shape, k));
     }
-    // Tops are two bins apart at least, so a peak taken passes over no more
-    // than `lobe` others: only the largest few need sorting.
-    const std::size_t wanted = std::min(tops.size(), count * (lobe + 1));
-    auto larger = [&](std::size_t a, std::size_t b) { return power[a] > power[b]; };
-    std::partial_sort(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(wanted), tops.end(), larger);
-    std::vector<std::size_t> taken;
-    for (std::size_t i = 0; i < wanted && taken.size() < count; ++i) {
-        const std::size_t k = tops[i];
-        const bool apart = std::all_of(taken.begin(), taken.end(),
-                                       [&](std::size_t t) { return (k > t ? k - t : t - k) > lobe; });
-        if (apart)
-            taken.push_back(k);
+    std::stable_sort(candidates.begin(), candidates.end(), [](const SpectralPeak& a, const SpectralPeak& b) {
+        return a.meanSquare > b.meanSquare;
+    });
+    // What a larger peak leaks into bin k through the window, its image
+    // below zero too.
+    auto leakage = [&](std::size_t k) {
+        double sum = 0.0;
+        for (const SpectralPeak& p : peaks) {
+            const double at = shape.binHz > 0 ? p.hz / shape.binHz : static_cast<double>(p.bin);
+            const double kd = static_cast<double>(k);
+            const double direct = WindowResponse(shape.window, shape.samples, kd - at);
+            const double image = WindowResponse(shape.window, shape.samples, kd + at);
+            sum += p.meanSquare * (direct * direct + image * image);
+        }
+        return sum;
+    };
+    for (const SpectralPeak& candidate : candidates) {
+        if (peaks.size() == count)
+            break;
+        const std::size_t k = candidate.bin;
+        const bool apart = std::all_of(peaks.begin(), peaks.end(), [&](const SpectralPeak& p) {
+            return (k > p.bin ? k - p.bin : p.bin - k) > lobe;
+        });
+        if (apart && power[k] >= prominence * (floor + leakage(k)))
+            peaks.push_back(candidate);
     }
-    for (std::size_t k : taken)
-        peaks.push_back(PeakAt(power, shape, k));
     return peaks;
 }
 
-DistortionFigures Distortion(const std::vector<double>& power, const SpectrumShape& shape) {
+namespace {
+
+/// The fundamental stands this far above the median bin: 20 dB over the
+/// median is 18.4 dB over the mean floor.
+const double kFundamentalProminenceDb = 10.0 * std::log10(kToneAboveMedian * std::log(2.0));
+
+Figure Unmade(const char* reason) {
+    Figure figure;
+    figure.reason = reason;
+    return figure;
+}
+
+Figure Made(double value, const char* otherwise) {
+    return std::isfinite(value) ? Figure{value, true, {}} : Unmade(otherwise);
+}
+
+/// The largest peak of what the fit left, through a window whose leakage
+/// lies below any converter's noise.
+double LargestSpur(const ToneFit& fit, double sampleHz) {
+    SpectrumAnalyser analyser;
+    std::vector<double> power;
+    const SpectrumSettings settings{WindowFunction::BlackmanHarris, true};
+    if (!analyser.Compute(fit.residual, settings, power) || power.size() < 3)
+        return 0.0;
+    const SpectrumShape shape{settings.window, fit.residual.size(),
+                              sampleHz / static_cast<double>(fit.residual.size())};
+    const std::size_t lobe = FiguresOf(settings.window).mainLobeBins;
+    std::size_t largest = 0;
+    for (std::size_t k = lobe + 1; k < power.size(); ++k) {
+        if (largest == 0 || power[k] > power[largest])
+            largest = k;
+    }
+    return largest == 0 ? 0.0 : PeakAt(power, shape, largest).meanSquare;
+}
+
+}  // namespace
+
+DistortionFigures Distortion(const std::vector<double>& volts, const std::vector<double>& power,
+                             const SpectrumShape& shape) {
     DistortionFigures figures;
-    const std::vector<SpectralPeak> peaks = FindPeaks(power, shape, 2);
+    auto none = [&figures](const char* reason) {
+        for (Figure* f : {&figures.thd, &figures.snr, &figures.sinad, &figures.sfdr, &figures.enob})
+            *f = Unmade(reason);
+        return figures;
+    };
+    if (volts.size() != shape.samples || power.size() != volts.size() / 2 + 1 || !(shape.binHz > 0))
+        return none("no sweep to fit");
+    const std::vector<SpectralPeak> peaks = FindPeaks(power, shape, 1, kFundamentalProminenceDb);
     if (peaks.empty())
-        return figures;
+        return none("no tone stands 20 dB above the noise");
     const SpectralPeak& fundamental = peaks[0];
-    std::vector<double> sorted(power);
-    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    if (!(power[fundamental.bin] >= kToneAboveMedian * *middle))
-        return figures;
-    if (peaks.size() > 1)
-        figures.sfdr = Valid(PowerDecibels(fundamental.meanSquare / peaks[1].meanSquare));
+    const double sampleHz = shape.binHz * static_cast<double>(shape.samples);
+    ToneFit fit;
+    if (!FitTone(volts, sampleHz, fundamental.hz, kHighestHarmonic, fit) || !(fit.harmonics[1] > 0))
+        return none("the tone could not be fitted to the sweep");
 
-    const WindowFigures window = FiguresOf(shape.window);
-    const std::size_t lobe = window.mainLobeBins;
-    const std::size_t highest = power.size() - 1;
-    // A fundamental within two lobes of DC shares bins with DC or with its
-    // own second harmonic: nothing can be told apart.
-    if (fundamental.bin <= 2 * lobe)
-        return figures;
-    const BinRange dc{0, lobe};
-    const BinRange fundamentalBins = LobeAround(fundamental.bin, lobe, highest);
-    std::vector<BinRange> harmonics;
-    const double nyquistHz = static_cast<double>(highest) * shape.binHz;
-    for (std::size_t h = 2; h <= kHighestHarmonic; ++h) {
-        const double hz = static_cast<double>(h) * fundamental.hz;
-        if (hz >= nyquistHz)
-            break;
-        harmonics.push_back(
-            LobeAround(static_cast<std::size_t>(std::lround(hz / shape.binHz)), lobe, highest));
-    }
-
-    const double signal = SumOver(power, fundamentalBins) / window.enbwBins;
+    const double signal = fit.harmonics[1];
     double harmonicPower = 0.0;
-    for (const BinRange& range : harmonics)
-        harmonicPower += SumOver(power, range) / window.enbwBins;
-    double noise = 0.0;
-    std::size_t noiseBins = 0;
-    for (std::size_t k = dc.last + 1; k <= highest; ++k) {
-        const bool inHarmonic =
-            std::any_of(harmonics.begin(), harmonics.end(), [k](const BinRange& r) { return r.Contains(k); });
-        if (fundamentalBins.Contains(k) || inHarmonic)
-            continue;
-        noise += power[k];
-        ++noiseBins;
+    double largestHarmonic = 0.0;
+    for (std::size_t h = 2; h < fit.harmonics.size(); ++h) {
+        harmonicPower += fit.harmonics[h];
+        largestHarmonic = std::max(largestHarmonic, fit.harmonics[h]);
     }
-    const std::size_t bandBins = highest - dc.last;
-    if (noiseBins > 0)
-        noise = noise / window.enbwBins * static_cast<double>(bandBins) / static_cast<double>(noiseBins);
+    const double spur = std::max(largestHarmonic, LargestSpur(fit, sampleHz));
+    figures.sfdr = spur > 0 ? Made(PowerDecibels(signal / spur), "nothing beside the tone")
+                            : Unmade("nothing beside the tone");
 
-    if (!harmonics.empty())
-        figures.thd = Valid(std::sqrt(harmonicPower / signal));
-    if (noiseBins > 0 && noise > 0.0)
-        figures.snr = Valid(PowerDecibels(signal / noise));
-    if (noiseBins > 0 && noise + harmonicPower > 0.0) {
-        figures.sinad = Valid(PowerDecibels(signal / (noise + harmonicPower)));
-        figures.enob = Valid((figures.sinad.value - 1.76) / 6.02);
+    // The window found the tone: one within two of its lobes of DC shares
+    // bins with DC's and cannot be told from it in the spectrum shown.
+    const std::size_t lobe = FiguresOf(shape.window).mainLobeBins;
+    if (fundamental.bin <= 2 * lobe) {
+        const char* reason = "fundamental too near DC for this window";
+        figures.thd = figures.snr = figures.sinad = figures.enob = Unmade(reason);
+        return figures;
     }
+    const double noise = fit.residualMeanSquare;
+    figures.thd = fit.harmonics.size() > 2
+                      ? Made(std::sqrt(harmonicPower / signal), "no harmonic below Nyquist")
+                      : Unmade("no harmonic below Nyquist");
+    figures.snr = noise > 0 ? Made(PowerDecibels(signal / noise), "the fit leaves no noise")
+                            : Unmade("the fit leaves no noise");
+    figures.sinad = noise + harmonicPower > 0
+                        ? Made(PowerDecibels(signal / (noise + harmonicPower)), "the fit leaves no noise")
+                        : Unmade("the fit leaves no noise");
+    figures.enob = figures.sinad.valid ? Made((figures.sinad.value - 1.76) / 6.02, "")
+                                       : Unmade(figures.sinad.reason.c_str());
     return figures;
 }

@@ -384,9 +384,10 @@ void SpectrumCanvas::DrawMarks() {
     for (const SpectrumMark& mark : picture.marks) {
         if (!std::isfinite(mark.level))
             continue;
-        const std::string number = std::to_string(mark.number);
+        // The input's number too: two inputs' markers 1 would read alike.
+        const std::string name = std::to_string(mark.input + 1) + "\xc2\xb7M" + std::to_string(mark.number);
         const double tip = MarkTip(mark.level);
-        DrawLabel(number, FrequencyToX(mark.hz) + half + 1, tip - 2 * half - LabelOf(number).height / 2.0);
+        DrawLabel(name, FrequencyToX(mark.hz) + half + 1, tip - 2 * half - LabelOf(name).height / 2.0);
     }
 }
 

@@ -23,7 +23,7 @@ struct SpectrumTrace {
 /// A marker as drawn: on `input`'s trace at `hz` and `level`.
 struct SpectrumMark {
     int input = 0;
-    int number = 1;  ///< 1 to 5, shown beside it
+    int number = 1;  ///< 1 to 5, shown beside it after the input's number: "1·M2"
     double hz = 0.0;
     double level = 0.0;
 };

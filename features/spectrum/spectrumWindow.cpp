@@ -36,6 +36,13 @@ constexpr int kCellPadding = 8;
 constexpr int kTitlePadding = 24;
 /// Rows of a table that stay in view however small the window.
 constexpr int kLeastTableHeight = 160;
+/// The marker table grows to show this many rows, then scrolls.
+constexpr int kMostMarkerRows = 10;
+constexpr double kLeastProminenceDb = 6.0;
+constexpr double kMostProminenceDb = 60.0;
+const char* const kFiguresMethod =
+    "Figures: least-squares fit of the fundamental and its harmonics to the last sweep, "
+    "the same through every window";
 const char* const kNone = "\xe2\x80\x94";  // an em dash: nothing to show
 constexpr double kNoLevel = -std::numeric_limits<double>::infinity();
 
@@ -99,6 +106,30 @@ std::string InputName(int input) {
     return "Ch" + std::to_string(input + 1);
 }
 
+/// Rows of one per `wanted` input, every cell but the first "—", made
+/// again when the inputs differ or `changed`; true when they were.
+bool RebuildRows(wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted,
+                 bool changed = false) {
+    if (wanted == rows->rowInput && !changed)
+        return false;
+    table->DeleteAllItems();
+    rows->rowInput = wanted;
+    for (int input : wanted) {
+        wxVector<wxVariant> cells;
+        cells.push_back(wxVariant(wxString(InputName(input))));
+        for (unsigned c = 1; c < table->GetColumnCount(); ++c)
+            cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
+        table->AppendItem(cells);
+    }
+    return true;
+}
+
+/// The figures of one input in the distortion table's order, THD first.
+std::array<const Figure*, 5> FiguresInOrder(const DistortionFigures& f) {
+    return {&f.thd, &f.snr, &f.sinad, &f.sfdr, &f.enob};
+}
+const char* const kFigureNames[] = {"THD", "SNR", "SINAD", "SFDR", "ENOB"};
+
 }  // namespace
 
 SpectrumWindow::SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home)
@@ -161,6 +192,15 @@ wxPanel* SpectrumWindow::BuildControls() {
     peaksButton->SetToolTip("Put every marker back on the peaks");
     copyButton = new wxButton(panel, wxID_ANY, "Copy");
     saveButton = new wxButton(panel, wxID_ANY, "Save...");
+    prominenceField =
+        new wxSpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                             kLeastProminenceDb, kMostProminenceDb, kDefaultProminenceDb, 1.0);
+    prominenceField->SetDigits(1);
+    prominenceField->SetMinSize(
+        prominenceField->GetSizeFromTextSize(prominenceField->GetTextExtent("88.8").x));
+    prominenceField->SetToolTip(
+        "How far a peak must stand out of the noise floor, and out of the skirts "
+        "of larger peaks, to be marked");
     info = new wxStaticText(panel, wxID_ANY, "");
 
     canvas = new SpectrumCanvas(panel);
@@ -177,6 +217,7 @@ wxPanel* SpectrumWindow::BuildControls() {
                                   {"SINAD", "-88.88 dB"},
                                   {"SFDR", "188.88 dBc"},
                                   {"ENOB", "-18.88 bits"}});
+    figuresNote = new wxStaticText(panel, wxID_ANY, kFiguresMethod);
 
     const int gap = FromDIP(6);
     auto row = [&](std::initializer_list<wxWindow*> windows) {
@@ -198,7 +239,11 @@ wxPanel* SpectrumWindow::BuildControls() {
     for (wxWindow* w : std::initializer_list<wxWindow*>{peaksButton, copyButton, saveButton})
         thirdRow->Add(w, 0, wxLEFT, gap);
     auto* tables = new wxBoxSizer(wxHORIZONTAL);
-    tables->Add(markerTable, 0, wxEXPAND | wxRIGHT, FromDIP(8));
+    // The markers' prominence over their table, which it decides.
+    auto* markerColumn = new wxBoxSizer(wxVERTICAL);
+    markerColumn->Add(row({label("Prominence"), prominenceField, label("dB")}), 0, wxBOTTOM, FromDIP(4));
+    markerColumn->Add(markerTable, 1, wxEXPAND);
+    tables->Add(markerColumn, 0, wxEXPAND | wxRIGHT, FromDIP(8));
     tables->Add(distortionTable, 1, wxEXPAND);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
@@ -206,7 +251,8 @@ wxPanel* SpectrumWindow::BuildControls() {
     column->Add(secondRow, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     column->Add(canvas, 1, wxEXPAND | wxALL, FromDIP(8));
     column->Add(thirdRow, 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-    column->Add(tables, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(tables, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    column->Add(figuresNote, 0, wxEXPAND | wxALL, FromDIP(8));
     panel->SetSizer(column);
 
     windowChoice->Bind(wxEVT_CHOICE, &SpectrumWindow::OnWindowChoice, this);
@@ -221,6 +267,8 @@ wxPanel* SpectrumWindow::BuildControls() {
     peaksButton->Bind(wxEVT_BUTTON, &SpectrumWindow::OnPeaks, this);
     copyButton->Bind(wxEVT_BUTTON, &SpectrumWindow::OnCopy, this);
     saveButton->Bind(wxEVT_BUTTON, &SpectrumWindow::OnSave, this);
+    prominenceField->Bind(wxEVT_SPINCTRLDOUBLE, &SpectrumWindow::OnProminence, this);
+    Bind(wxEVT_CHAR_HOOK, &SpectrumWindow::OnTableKey, this);
     canvas->Bind(VANTOR_SPECTRUM_SCALE_CHANGED, &SpectrumWindow::OnScaleDragged, this);
     canvas->Bind(VANTOR_SPECTRUM_MARKER_DRAGGED, &SpectrumWindow::OnMarkerDragged, this);
     return panel;
@@ -292,6 +340,7 @@ void SpectrumWindow::TakeLastSweep() {
             continue;
         }
         input.average.Add(power);
+        input.sweep = sweep.volts[c];
         const double interval = sweep.IntervalS();
         if (interval > 0)
             shape = SpectrumShape{settings.window, sweep.volts[c].size(),
@@ -303,6 +352,7 @@ void SpectrumWindow::Forget(int input) {
     inputs[input].average.Reset();
     inputs[input].peaks.clear();
     inputs[input].distortion = DistortionFigures{};
+    inputs[input].sweep.clear();
 }
 
 void SpectrumWindow::FollowControls() {
@@ -431,7 +481,7 @@ void SpectrumWindow::ShowSpectrum() {
             continue;
         }
         any = true;
-        input.peaks = FindPeaks(shown, shape, kMarkers);
+        input.peaks = FindPeaks(shown, shape, kMarkers, prominenceField->GetValue());
         SpectrumTrace trace;
         trace.input = c;
         trace.colour = owner->chColors[c];
@@ -461,47 +511,83 @@ void SpectrumWindow::ShowSpectrum() {
 
 void SpectrumWindow::ShowTables() {
     lastTables = wxGetLocalTimeMillis();
-    std::vector<int> markerInputs;
-    std::vector<int> distortionInputs;
+    ShowMarkerTable();
+    ShowDistortionTable();
+    ShowInfo();
+}
+
+void SpectrumWindow::ShowMarkerTable() {
+    // A row for each marker there is, and one for an input with none, so
+    // that every input on is in the table.
+    std::vector<int> rowInputs;
+    std::vector<int> rowMarkers;
     for (int c = 0; c < 4; ++c) {
         if (!inputs[c].on)
             continue;
-        distortionInputs.push_back(c);
-        markerInputs.insert(markerInputs.end(), kMarkers, c);
-    }
-    auto rebuild = [](wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted) {
-        if (wanted == rows->rowInput)
-            return;
-        table->DeleteAllItems();
-        rows->rowInput = wanted;
-        for (int input : wanted) {
-            wxVector<wxVariant> cells;
-            cells.push_back(wxVariant(wxString(InputName(input))));
-            for (unsigned c = 1; c < table->GetColumnCount(); ++c)
-                cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
-            table->AppendItem(cells);
+        const std::size_t before = rowInputs.size();
+        for (std::size_t m = 0; m < kMarkers; ++m) {
+            double hz = 0.0;
+            double level = 0.0;
+            if (Marker(c, m, &hz, &level)) {
+                rowInputs.push_back(c);
+                rowMarkers.push_back(static_cast<int>(m));
+            }
         }
-    };
-    rebuild(markerTable, markerRows, markerInputs);
-    rebuild(distortionTable, distortionRows, distortionInputs);
-
-    for (unsigned row = 0; row < markerInputs.size(); ++row) {
-        const int c = markerInputs[row];
-        const std::size_t m = row % kMarkers;
-        std::string name = "M" + std::to_string(m + 1) + (inputs[c].markerBin[m] >= 0 ? ", moved" : "");
+        if (rowInputs.size() == before) {
+            rowInputs.push_back(c);
+            rowMarkers.push_back(-1);
+        }
+    }
+    const bool otherMarkers = rowMarkers != markerRowNumbers;
+    markerRowNumbers = rowMarkers;
+    if (RebuildRows(markerTable, markerRows, rowInputs, otherMarkers))
+        FitMarkerTable();
+    for (unsigned row = 0; row < rowInputs.size(); ++row) {
+        const int c = rowInputs[row];
+        const int m = rowMarkers[row];
         double hz = 0.0;
         double level = 0.0;
-        if (Marker(c, m, &hz, &level))
-            markerRows->SetRowTexts(row,
-                                    {InputName(c), name, FrequencyText(hz, shape.binHz), LevelText(level)});
-        else
-            markerRows->SetRowTexts(row, {InputName(c), name, kNone, kNone});
+        if (m < 0 || !Marker(c, static_cast<std::size_t>(m), &hz, &level)) {
+            markerRows->SetRowTexts(row, {InputName(c), kNone, kNone, kNone});
+            continue;
+        }
+        const std::string name = "M" + std::to_string(m + 1) + (inputs[c].markerBin[m] >= 0 ? ", moved" : "");
+        markerRows->SetRowTexts(row, {InputName(c), name, FrequencyText(hz, shape.binHz), LevelText(level)});
     }
+}
+
+void SpectrumWindow::FitMarkerTable() {
+    const int rows = std::clamp(markerTable->GetItemCount(), 1, kMostMarkerRows);
+    // A line of text and its padding, or what the toolkit says a row takes
+    // if more: it tells the height of rows only once they are laid out, and
+    // less before.
+    int rowHeight = markerTable->GetCharHeight() + FromDIP(8);
+    int titleHeight = rowHeight + FromDIP(8);
+    if (markerTable->GetItemCount() > 0) {
+        const wxRect first = markerTable->GetItemRect(markerTable->RowToItem(0));
+        rowHeight = std::max(rowHeight, first.height);
+        titleHeight = std::max(titleHeight, first.y);
+    }
+    const int height = std::max(FromDIP(kLeastTableHeight), titleHeight + rows * rowHeight + FromDIP(4));
+    if (markerTable->GetMinSize().y == height)
+        return;
+    markerTable->SetMinSize(wxSize(markerTable->GetMinSize().x, height));
+    markerTable->GetParent()->Layout();
+}
+
+void SpectrumWindow::ShowDistortionTable() {
+    std::vector<int> distortionInputs;
+    for (int c = 0; c < 4; ++c) {
+        if (inputs[c].on)
+            distortionInputs.push_back(c);
+    }
+    RebuildRows(distortionTable, distortionRows, distortionInputs);
+    std::string note = kFiguresMethod;
     for (unsigned row = 0; row < distortionInputs.size(); ++row) {
         const int c = distortionInputs[row];
         InputSpectrum& input = inputs[c];
         const std::vector<double>& shown = input.average.Result();
-        input.distortion = shown.empty() ? DistortionFigures{} : Distortion(shown, shape);
+        input.distortion = shown.empty() ? DistortionFigures{} : Distortion(input.sweep, shown, shape);
         const DistortionFigures& f = input.distortion;
         auto decibels = [](const Figure& figure, const char* unit) {
             return figure.valid ? Fixed(figure.value, 2) + " " + unit : std::string(kNone);
@@ -509,8 +595,58 @@ void SpectrumWindow::ShowTables() {
         const std::string thd = f.thd.valid ? Percent(f.thd.value) : std::string(kNone);
         distortionRows->SetRowTexts(row, {InputName(c), thd, decibels(f.snr, "dB"), decibels(f.sinad, "dB"),
                                           decibels(f.sfdr, "dBc"), decibels(f.enob, "bits")});
+        // The toolkit's table has no tooltip of its own for a cell: the
+        // reasons go under it, each once, with the figures it holds back.
+        std::vector<std::pair<std::string, std::string>> reasons;
+        const std::array<const Figure*, 5> figures = FiguresInOrder(f);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            if (figures[i]->valid || figures[i]->reason.empty())
+                continue;
+            auto same = std::find_if(reasons.begin(), reasons.end(),
+                                     [&](const auto& r) { return r.second == figures[i]->reason; });
+            if (same == reasons.end())
+                reasons.emplace_back(kFigureNames[i], figures[i]->reason);
+            else
+                same->first += std::string(", ") + kFigureNames[i];
+        }
+        for (const auto& [names, reason] : reasons)
+            note += "\n" + InputName(c) + " " + names + ": " + reason;
     }
-    ShowInfo();
+    const wxString text = wxString::FromUTF8(note);
+    if (figuresNote->GetLabel() != text) {
+        const int lines = figuresNote->GetLabel().Freq('\n');
+        figuresNote->SetLabel(text);
+        if (text.Freq('\n') != lines)
+            figuresNote->GetParent()->Layout();
+    }
+}
+
+std::string SpectrumWindow::FiguresText() const {
+    std::string text = "Input";
+    for (const char* name : kFigureNames)
+        text += std::string("\t") + name;
+    text += "\n";
+    for (unsigned row = 0; row < distortionRows->rowInput.size(); ++row) {
+        const int c = distortionRows->rowInput[row];
+        text += InputName(c);
+        const std::array<const Figure*, 5> figures = FiguresInOrder(inputs[c].distortion);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            std::string cell = distortionTable->GetTextValue(row, static_cast<unsigned>(i + 1)).utf8_string();
+            if (!figures[i]->valid && !figures[i]->reason.empty())
+                cell += " (" + figures[i]->reason + ")";
+            text += "\t" + cell;
+        }
+        text += "\n";
+    }
+    return text + kFiguresMethod + "\n";
+}
+
+int SpectrumWindow::MarkerRow(int input, std::size_t marker) const {
+    for (std::size_t row = 0; row < markerRowNumbers.size(); ++row) {
+        if (markerRows->rowInput[row] == input && markerRowNumbers[row] == static_cast<int>(marker))
+            return static_cast<int>(row);
+    }
+    return -1;
 }
 
 void SpectrumWindow::ShowInfo() {
@@ -664,6 +800,26 @@ void SpectrumWindow::OnSave(wxCommandEvent&) {
         return;
     const std::string text = SpectrumCsv();
     SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
+}
+
+void SpectrumWindow::OnProminence(wxSpinDoubleEvent&) {
+    ShowSpectrum();
+    ShowTables();
+}
+
+void SpectrumWindow::OnTableKey(wxKeyEvent& event) {
+    // Ctrl+C on the figures copies them with why any cannot be made: a
+    // screen reader's user has no other way to take them along.
+    const wxWindow* focus = FindFocus();
+    const bool inFigures = focus && (focus == distortionTable || focus->GetParent() == distortionTable);
+    if (!inFigures || event.GetKeyCode() != 'C' || event.GetModifiers() != wxMOD_CONTROL) {
+        event.Skip();
+        return;
+    }
+    if (!wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(FiguresText())));
+    wxTheClipboard->Close();
 }
 
 void SpectrumWindow::OnFrameTimer(wxTimerEvent&) {

@@ -27,7 +27,8 @@
 class ChannelRowsStore;
 class MainFrame;
 
-/// Markers an input has: its five highest peaks, unless moved to a bin.
+/// Markers an input has: its five highest peaks that stand out of the
+/// noise, unless moved to a bin.
 constexpr std::size_t kMarkers = 5;
 
 enum class LevelUnit { Dbv, Vrms, Dbr };
@@ -39,6 +40,7 @@ struct InputSpectrum {
     /// Of what `average` shows: largest first.
     std::vector<SpectralPeak> peaks;
     DistortionFigures distortion;
+    std::vector<double> sweep;  ///< the volts of the last sweep taken, which the figures are fitted to
     /// Each marker's bin while the user has moved it there; otherwise the
     /// marker follows the peaks.
     std::array<long, kMarkers> markerBin{-1, -1, -1, -1, -1};
@@ -74,6 +76,11 @@ public:
     bool Marker(int input, std::size_t marker, double* hz, double* level) const;
     /// The shape of the spectra shown: window, length and bin width.
     const SpectrumShape& Shape() const { return shape; }
+    /// The distortion table as tab-separated text, with the reason of each
+    /// figure that cannot be made: what Ctrl+C on the table copies.
+    std::string FiguresText() const;
+    /// The marker table's row for `input`'s marker (from 0); -1 for none.
+    int MarkerRow(int input, std::size_t marker) const;
 
     std::array<InputSpectrum, 4> inputs;
     SpectrumCanvas* canvas;
@@ -86,16 +93,20 @@ public:
     wxButton* resetButton;
     wxSpinCtrlDouble* topField;
     wxSpinCtrlDouble* rangeField;
+    wxSpinCtrlDouble* prominenceField;  ///< dB a peak stands out of the noise to be marked
     wxButton* peaksButton;
     wxButton* copyButton;
     wxButton* saveButton;
     wxStaticText* info;
     wxDataViewListCtrl* markerTable;
     wxDataViewListCtrl* distortionTable;
+    /// Under the tables: how the figures are made, and why any cannot be.
+    wxStaticText* figuresNote;
 
 private:
     ChannelRowsStore* markerRows;
     ChannelRowsStore* distortionRows;
+    std::vector<int> markerRowNumbers;  ///< each marker row's marker (from 0), -1 where the input has none
     SpectrumAnalyser analyser;
     std::vector<double> power;  ///< one input's spectrum, reused
     SpectrumSettings settings;
@@ -126,6 +137,10 @@ private:
     void ShowSpectrum();
     void ShowTables();
     void ShowInfo();
+    void ShowMarkerTable();
+    void ShowDistortionTable();
+    /// The marker table as tall as its rows, up to a most; then it scrolls.
+    void FitMarkerTable();
     /// A mean square in the unit chosen, relative to `largest` in dBr.
     double InUnit(double meanSquare, double largest) const;
     std::string LevelText(double level) const;
@@ -146,6 +161,8 @@ private:
     void OnMarkerDragged(wxCommandEvent& event);
     void OnPeaks(wxCommandEvent& event);
     void OnCopy(wxCommandEvent& event);
+    void OnProminence(wxSpinDoubleEvent& event);
+    void OnTableKey(wxKeyEvent& event);
     void OnSave(wxCommandEvent& event);
     void OnFrameTimer(wxTimerEvent& event);
     void OnTableTimer(wxTimerEvent& event);

@@ -34,9 +34,9 @@ def window(name, n):
 
 def spectrum(name, remove_dc, volts):
     n = len(volts)
-    if remove_dc:
-        volts = volts - volts.mean()
     w = window(name, n)
+    if remove_dc:
+        volts = volts - np.average(volts, weights=w)
     power = np.abs(np.fft.rfft(volts * w))**2 / w.sum()**2
     power[1:(n + 1) // 2] *= 2  # every bin with a mirror image below zero
     return power

@@ -58,6 +58,68 @@ double Db(double meanSquare) {
     return PowerDecibels(meanSquare);
 }
 
+/// The figures as the window makes them: the spectrum through `window`
+/// finds the tone, the fit of the samples measures it.
+DistortionFigures DistortionOf(const std::vector<double>& volts, WindowFunction window) {
+    return Distortion(volts, SpectrumOf(volts, window), ShapeOf(window, volts.size()));
+}
+
+/// What the simulated instrument's converter does to a sweep: its noise,
+/// then 12-bit steps over 10 V.
+void Digitise(std::vector<double>& v, double noiseRms, unsigned seed) {
+    if (noiseRms > 0)
+        AddNoise(v, noiseRms, seed);
+    const double step = 10.0 / 4096;
+    for (double& x : v)
+        x = std::round(x / step) * step;
+}
+
+/// numpy's fit of a tone and its harmonics, through tests/analysis/toneFitReference.py.
+struct ReferenceFit {
+    double hz = 0.0;
+    double fundamental = 0.0;  ///< mean squares
+    double harmonics = 0.0;
+    double largestHarmonic = 0.0;
+    double residual = 0.0;
+};
+struct FitCase {
+    double sampleHz;
+    double nearHz;
+    std::vector<double> volts;
+};
+
+std::vector<ReferenceFit> NumpyFits(const std::vector<FitCase>& cases) {
+    const std::filesystem::path input =
+        std::filesystem::temp_directory_path() / ("vantor-tone-fit-" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream out(input);
+        char number[32];
+        for (const FitCase& c : cases) {
+            std::snprintf(number, sizeof number, "%.17g ", c.sampleHz);
+            out << number;
+            std::snprintf(number, sizeof number, "%.17g\n", c.nearHz);
+            out << number;
+            for (double v : c.volts) {
+                std::snprintf(number, sizeof number, "%.17g ", v);
+                out << number;
+            }
+            out << "\n";
+        }
+    }
+    const std::string command =
+        std::string(VANTOR_PYTHON) + " " + VANTOR_TONE_FIT_REFERENCE + " < " + input.string();
+    std::vector<ReferenceFit> fits;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        ReferenceFit f;
+        while (std::fscanf(pipe, "%lf %lf %lf %lf %lf", &f.hz, &f.fundamental, &f.harmonics,
+                           &f.largestHarmonic, &f.residual) == 5)
+            fits.push_back(f);
+        EXPECT_EQ(::pclose(pipe), 0) << command;
+    }
+    std::filesystem::remove(input);
+    return fits;
+}
+
 /// The spectra numpy makes of each case, through tests/analysis/spectrumReference.py.
 struct ReferenceCase {
     WindowFunction window;
@@ -328,7 +390,7 @@ TEST(Spectrum, DistortionFigures) {
     for (WindowFunction window :
          {WindowFunction::Hann, WindowFunction::BlackmanHarris, WindowFunction::FlatTop}) {
         SCOPED_TRACE(WindowFunctionName(window));
-        const DistortionFigures f = Distortion(SpectrumOf(volts, window), ShapeOf(window, n));
+        const DistortionFigures f = DistortionOf(volts, window);
         ASSERT_TRUE(f.thd.valid && f.snr.valid && f.sinad.valid && f.sfdr.valid && f.enob.valid);
         EXPECT_NEAR(f.thd.value / std::sqrt(thdPower / fundamental), 1.0, 0.01);
         const double noise = noiseRms * noiseRms + spurMeanSquare + beyondTenth;
@@ -343,8 +405,7 @@ TEST(Spectrum, DistortionFigures) {
     for (std::size_t i = 0; i < n; ++i)
         clean[i] += spur[i];
     AddNoise(clean, 1e-5, 4);
-    const DistortionFigures f =
-        Distortion(SpectrumOf(clean, WindowFunction::FlatTop), ShapeOf(WindowFunction::FlatTop, n));
+    const DistortionFigures f = DistortionOf(clean, WindowFunction::FlatTop);
     ASSERT_TRUE(f.sfdr.valid);
     EXPECT_NEAR(f.sfdr.value, 60.0, 0.05);
 }
@@ -364,8 +425,7 @@ TEST(Spectrum, FiguresThatCannotBeMade) {
     EXPECT_FALSE(analyser.Compute({1.0}, SpectrumSettings{}, power));
 
     const SpectrumShape shape = ShapeOf(WindowFunction::Hann, 1200);
-    const DistortionFigures silence =
-        Distortion(SpectrumOf(std::vector<double>(1200, 0.25), shape.window), shape);
+    const DistortionFigures silence = DistortionOf(std::vector<double>(1200, 0.25), shape.window);
     EXPECT_FALSE(silence.thd.valid || silence.snr.valid || silence.sinad.valid || silence.sfdr.valid ||
                  silence.enob.valid);
     EXPECT_TRUE(FindPeaks(SpectrumOf(std::vector<double>(1200, 0.25), shape.window), shape, 5).empty());
@@ -373,24 +433,197 @@ TEST(Spectrum, FiguresThatCannotBeMade) {
         for (WindowFunction window : kWindows) {
             std::vector<double> noise(n, 0.0);
             AddNoise(noise, 0.01, static_cast<unsigned>(n));
-            const DistortionFigures f = Distortion(SpectrumOf(noise, window), ShapeOf(window, n));
+            const DistortionFigures f = DistortionOf(noise, window);
             EXPECT_FALSE(f.thd.valid || f.snr.valid || f.sinad.valid || f.sfdr.valid || f.enob.valid)
+                << n << " samples of noise through " << WindowFunctionName(window);
+            EXPECT_EQ(f.snr.reason, "no tone stands 20 dB above the noise");
+            // Nor a marker on noise.
+            EXPECT_TRUE(FindPeaks(SpectrumOf(noise, window), ShapeOf(window, n), 5).empty())
                 << n << " samples of noise through " << WindowFunctionName(window);
         }
     }
 
     std::vector<double> high = Sine(1200, 1.0, 400.2);
     AddNoise(high, 1e-3, 5);
-    const DistortionFigures aboveQuarter = Distortion(SpectrumOf(high, shape.window), shape);
+    const DistortionFigures aboveQuarter = DistortionOf(high, shape.window);
     EXPECT_FALSE(aboveQuarter.thd.valid);
     EXPECT_TRUE(aboveQuarter.snr.valid && aboveQuarter.sinad.valid && aboveQuarter.enob.valid);
     EXPECT_NEAR(aboveQuarter.sinad.value, aboveQuarter.snr.value, 1e-9);
+    EXPECT_EQ(aboveQuarter.thd.reason, "no harmonic below Nyquist");
+    EXPECT_TRUE(aboveQuarter.snr.reason.empty());
 
     std::vector<double> low = Sine(1200, 1.0, 3.5);
     AddNoise(low, 1e-3, 6);
-    const DistortionFigures nearDc = Distortion(SpectrumOf(low, shape.window), shape);
+    const DistortionFigures nearDc = DistortionOf(low, shape.window);
     EXPECT_FALSE(nearDc.thd.valid || nearDc.snr.valid || nearDc.sinad.valid || nearDc.enob.valid);
     EXPECT_TRUE(nearDc.sfdr.valid);
+    for (const Figure* figure : {&nearDc.thd, &nearDc.snr, &nearDc.sinad, &nearDc.enob})
+        EXPECT_EQ(figure->reason, "fundamental too near DC for this window");
+}
+
+// The figures of a 2 V sine with a second and a third harmonic, 0 to half
+// a bin off, through every window, with the instrument's 2 mV of noise and
+// without (its 12-bit steps alone), against numpy's least-squares fit of
+// the same samples: the window shown changes nothing, its leakage counts as
+// neither noise nor distortion, and no skirt is marked as a peak.
+TEST(Spectrum, FiguresAreAFitOfTheSweepWhateverTheWindow) {
+    const std::size_t n = 2400;
+    const double sampleHz = 200e3;  // 1 ms/div: 83.3 Hz a bin
+    const double binHz = sampleHz / n;
+    struct Case {
+        double offset;
+        double noise;
+        WindowFunction window;
+    };
+    std::vector<Case> cases;
+    std::vector<FitCase> fits;
+    unsigned seed = 20;
+    for (double offset : {0.0, 0.1, 0.25, 0.5}) {
+        for (double noise : {0.002, 0.0}) {
+            const double bins = 12 + offset;
+            std::vector<double> volts = Sine(n, 2.0, bins, 0.3);
+            const std::vector<double> second = Sine(n, 2e-3, 2 * bins, 1.1);
+            const std::vector<double> third = Sine(n, 6e-4, 3 * bins, 2.0);
+            for (std::size_t i = 0; i < n; ++i)
+                volts[i] += second[i] + third[i];
+            Digitise(volts, noise, ++seed);
+            for (WindowFunction window : kWindows)
+                cases.push_back({offset, noise, window});
+            fits.push_back({sampleHz, bins * binHz, volts});
+        }
+    }
+    const std::vector<ReferenceFit> reference = NumpyFits(fits);
+    ASSERT_EQ(reference.size(), fits.size()) << "numpy fitted no tone to some case";
+    DistortionFigures first;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const Case& k = cases[c];
+        const std::size_t f = c / kWindowFunctions;
+        const std::vector<double>& volts = fits[f].volts;
+        const ReferenceFit& r = reference[f];
+        SCOPED_TRACE(testing::Message() << WindowFunctionName(k.window) << ", " << k.offset << " bin off, "
+                                        << (k.noise > 0 ? "with" : "without") << " noise");
+        const std::vector<double> power = SpectrumOf(volts, k.window);
+        const SpectrumShape shape = ShapeOf(k.window, n, binHz);
+        const DistortionFigures d = Distortion(volts, power, shape);
+        ASSERT_TRUE(d.thd.valid && d.snr.valid && d.sinad.valid && d.sfdr.valid && d.enob.valid);
+        // The fit's frequency is the fundamental's alone, numpy's that of the
+        // whole model: they differ by 0.02 dB where the converter's steps
+        // repeat with the sine.
+        EXPECT_NEAR(d.snr.value, Db(r.fundamental / r.residual), 0.05);
+        EXPECT_NEAR(d.sinad.value, Db(r.fundamental / (r.residual + r.harmonics)), 0.05);
+        if (k.window == kWindows[0])
+            first = d;
+        EXPECT_NEAR(d.snr.value, first.snr.value, 1e-6) << "another window, another figure";
+        EXPECT_NEAR(d.thd.value, first.thd.value, 1e-9) << "another window, another figure";
+        EXPECT_NEAR(d.thd.value / std::sqrt(r.harmonics / r.fundamental), 1.0, 0.01);
+        EXPECT_NEAR(d.sfdr.value, Db(r.fundamental / r.largestHarmonic), 0.02);
+        EXPECT_NEAR(d.enob.value, (Db(r.fundamental / (r.residual + r.harmonics)) - 1.76) / 6.02, 0.01);
+        // Every peak is the tone or one of its harmonics: within its main
+        // lobe, where the flat-top window places a harmonic 12 dB above the
+        // noise; skirts lie beyond.
+        const double lobeHz = static_cast<double>(FiguresOf(k.window).mainLobeBins) * binHz;
+        for (const SpectralPeak& peak : FindPeaks(power, shape, 5)) {
+            const double harmonic = peak.hz / r.hz;
+            EXPECT_NEAR(harmonic, std::round(harmonic), lobeHz / r.hz) << "a peak at " << peak.hz << " Hz";
+        }
+    }
+}
+
+// A tone whose 10th harmonic falls on the Nyquist frequency (1 kHz sampled
+// at 20 kHz, as two inputs at 5 ms/div): that harmonic has no sine to fit
+// and is left out, where fitting it read the noise as a harmonic 20 dB down.
+TEST(Spectrum, NoHarmonicIsFittedAtTheNyquistFrequency) {
+    const std::size_t n = 1200;
+    std::vector<double> volts = Sine(n, 2.0, 60, 0.7);
+    Digitise(volts, 0.002, 61);
+    const std::vector<ReferenceFit> reference = NumpyFits({{20e3, 1000.0, volts}});
+    ASSERT_EQ(reference.size(), 1u);
+    const ReferenceFit& r = reference[0];
+    const DistortionFigures d = Distortion(volts, SpectrumOf(volts, WindowFunction::Hann),
+                                           ShapeOf(WindowFunction::Hann, n, 20e3 / n));
+    ASSERT_TRUE(d.thd.valid && d.sinad.valid && d.sfdr.valid);
+    EXPECT_LT(d.thd.value, 1e-3);
+    EXPECT_NEAR(d.thd.value / std::sqrt(r.harmonics / r.fundamental), 1.0, 0.01);
+    EXPECT_NEAR(d.sinad.value, Db(r.fundamental / (r.residual + r.harmonics)), 0.05);
+    EXPECT_GT(d.sfdr.value, 60);
+}
+
+// Remove DC takes off the mean the window weighs: the DC bin of a sine of
+// 14.8 periods with an offset stays below the noise floor through every
+// window, as numpy's does; the plain mean left a line 50 dB above it.
+TEST(Spectrum, RemovingDcLeavesNoLineAtDc) {
+    const std::size_t n = 2400;
+    std::vector<ReferenceCase> cases;
+    for (WindowFunction window : kWindows) {
+        std::vector<double> volts = Sine(n, 2.0, 14.8);
+        for (double& v : volts)
+            v += 0.4;
+        AddNoise(volts, 0.002, 31);
+        cases.push_back({window, true, volts});
+    }
+    const std::vector<std::vector<double>> reference = NumpySpectra(cases);
+    ASSERT_EQ(reference.size(), cases.size());
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(WindowFunctionName(cases[c].window));
+        const std::vector<double> power = SpectrumOf(cases[c].volts, cases[c].window);
+        const double floor = NoiseFloor(power, ShapeOf(cases[c].window, n));
+        EXPECT_LT(power[0], floor);
+        EXPECT_LT(reference[c][0], floor);
+    }
+}
+
+// Peaks are ranked by the level placing them between bins makes good: a
+// square wave through the rectangular window whose 9th harmonic lies half a
+// bin off (3.9 dB down on its top bin) and its 11th on a bin. Its five
+// markers are harmonics 1 to 9 at their closed-form levels, 4 / (π h) of its
+// amplitude; ranked by top bins, the 11th took the 9th's place.
+TEST(Spectrum, PeaksRankedByTheirCorrectedLevel) {
+    const std::size_t n = 2400;
+    const double bins = 20.278;
+    std::vector<double> volts(n, 0.0);
+    for (int h = 1; h * bins < n / 2.0; h += 2) {
+        const std::vector<double> s = Sine(n, 4 / (kPi * h), h * bins);
+        for (std::size_t i = 0; i < n; ++i)
+            volts[i] += s[i];
+    }
+    Digitise(volts, 0.002, 41);
+    const SpectrumShape shape = ShapeOf(WindowFunction::Rectangular, n);
+    const std::vector<SpectralPeak> peaks = FindPeaks(SpectrumOf(volts, shape.window), shape, 5);
+    ASSERT_EQ(peaks.size(), 5u);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+        const int h = 2 * static_cast<int>(i) + 1;
+        EXPECT_NEAR(peaks[i].hz, h * bins, 0.05) << "marker " << i + 1;
+        EXPECT_NEAR(Db(peaks[i].meanSquare), Db(8 / (kPi * kPi * h * h)), 0.1) << "harmonic " << h;
+    }
+}
+
+// A tone is marked when it stands the prominence asked for above the noise
+// floor: a table of tones above the floor of seeded noise and prominences.
+TEST(Spectrum, PeaksStandOutOfTheNoiseByTheirProminence) {
+    const std::size_t n = 4800;
+    const double noiseRms = 0.01;
+    // White noise through Hann: σ² over n / 2 bins, each 1.5 bins wide.
+    const double floor = noiseRms * noiseRms * 1.5 / (n / 2.0);
+    struct Case {
+        double toneAboveFloorDb;
+        double prominenceDb;
+        bool marked;
+    };
+    for (const Case& c : {Case{20, 10, true}, Case{4, 10, false}, Case{20, 30, false}, Case{40, 30, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.toneAboveFloorDb << " dB above the floor, prominence " << c.prominenceDb << " dB");
+        std::vector<double> volts =
+            Sine(n, std::sqrt(2 * floor * std::pow(10.0, c.toneAboveFloorDb / 10)), 700);
+        AddNoise(volts, noiseRms, 51);
+        const SpectrumShape shape = ShapeOf(WindowFunction::Hann, n);
+        const std::vector<double> power = SpectrumOf(volts, shape.window);
+        EXPECT_NEAR(Db(NoiseFloor(power, shape)), Db(floor), 0.3);
+        const std::vector<SpectralPeak> peaks = FindPeaks(power, shape, 5, c.prominenceDb);
+        EXPECT_EQ(peaks.size(), c.marked ? 1u : 0u);
+        if (!peaks.empty()) {
+            EXPECT_EQ(peaks[0].bin, 700u);
+        }
+    }
 }
 
 // Plans are made once per length by whichever thread comes first: several

@@ -116,7 +116,12 @@ bool CloseWindowTitled(const std::string& title, pid_t pid) {
         return false;
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    // The other tests' windows may go while the tree is walked: Xlib's own
+    // handler would end this test on the first BadWindow.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const Window window = FindWindow(display, DefaultRootWindow(display), title, deleteWindow, pid);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     if (window) {
         XEvent close{};
         close.xclient.type = ClientMessage;

@@ -71,6 +71,16 @@ bool Type(wxSpinCtrl* spin, int value) {
     return true;
 }
 
+bool Type(wxSpinCtrlDouble* spin, double value) {
+    if (!spin->IsEnabled())
+        return false;
+    spin->SetValue(value);
+    wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, spin->GetId(), spin->GetValue());
+    event.SetEventObject(spin);
+    spin->GetEventHandler()->ProcessEvent(event);
+    return true;
+}
+
 bool RightClick(wxWindow* window) {
     if (!window->IsEnabled())
         return false;

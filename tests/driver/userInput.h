@@ -11,6 +11,7 @@ class wxCheckBox;
 class wxChoice;
 class wxFrame;
 class wxSpinCtrl;
+class wxSpinCtrlDouble;
 class wxRadioButton;
 class wxToggleButton;
 class wxWindow;
@@ -29,6 +30,8 @@ bool Click(wxCheckBox* box);
 bool Choose(wxChoice* choice, int item);
 /// `value` typed into the spin control and entered: wxEVT_SPINCTRL.
 bool Type(wxSpinCtrl* spin, int value);
+/// The same for a spin control of decimals: wxEVT_SPINCTRLDOUBLE.
+bool Type(wxSpinCtrlDouble* spin, double value);
 /// A right click on `window`: the release, which is what the program's
 /// entries open on.
 bool RightClick(wxWindow* window);

@@ -64,12 +64,19 @@ protected:
     }
 
     /// The marker table's text in the row of marker `marker` (from 0) of
-    /// `input` (from 1), column `column`.
+    /// `input` (from 1), column `column`; an input without markers has one
+    /// row, whose cells are those of every marker it lacks.
     std::string MarkerCell(int input, std::size_t marker, unsigned column) const {
-        unsigned row = 0;
-        for (int c = 1; c < input; ++c)
-            row += window->inputs[c - 1].on ? kMarkers : 0;
-        return window->markerTable->GetTextValue(row + static_cast<unsigned>(marker), column).utf8_string();
+        int row = window->MarkerRow(input - 1, marker);
+        const std::string name = "Ch" + std::to_string(input);
+        for (int r = 0; row < 0 && r < window->markerTable->GetItemCount(); ++r) {
+            if (window->markerTable->GetTextValue(r, 0).utf8_string() == name &&
+                window->markerTable->GetTextValue(r, 1).utf8_string() == kNone)
+                row = r;
+        }
+        if (row < 0)
+            return "no row of marker " + std::to_string(marker + 1) + " of " + name;
+        return window->markerTable->GetTextValue(static_cast<unsigned>(row), column).utf8_string();
     }
 
     /// The distortion table's text for `input` (from 1), column `column`.
@@ -338,12 +345,14 @@ TEST_F(Spectrum, WindowClosedInputsOffAndAnInstrumentGone) {
     window = SpectrumOf(frame);
     ASSERT_NE(window, nullptr);
     ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
-    EXPECT_EQ(window->markerTable->GetItemCount(), 2 * static_cast<int>(kMarkers));
+    // The sine's one marker, and a row for input 3's noise, which has none.
+    EXPECT_EQ(window->markerTable->GetItemCount(), 2);
     EXPECT_EQ(window->distortionTable->GetItemCount(), 2);
     EXPECT_EQ(MarkerCell(1, 0, 2), "1.000 kHz");
+    EXPECT_EQ(MarkerCell(3, 0, 2), kNone);
 
     ASSERT_TRUE(Click(frame->icPanels[0]->ooButton));
-    EXPECT_EQ(window->markerTable->GetItemCount(), static_cast<int>(kMarkers));
+    EXPECT_EQ(window->markerTable->GetItemCount(), 1);
     EXPECT_EQ(window->distortionTable->GetItemCount(), 1);
     EXPECT_EQ(CsvRows(window->SpectrumCsv())[0], (std::vector<std::string>{"Frequency (Hz)", "Ch3 (dBV)"}));
     EXPECT_EQ(window->canvas->Picture().traces.size(), 1u);
@@ -494,4 +503,157 @@ TEST_F(Spectrum, MarkersAndScaleWithTheMouse) {
     ASSERT_TRUE(PumpUntil([&] { return !canvas->HasCapture(); }));
     EXPECT_NEAR(window->topField->GetValue(), canvas->Scale().top, 0.05);
     EXPECT_DOUBLE_EQ(canvas->Scale().range, wheeled.range);
+}
+
+namespace {
+
+/// numpy's least-squares fit of a tone near `nearHz` and its harmonics to
+/// `volts`: the fundamental's mean square, the harmonics', the residual's.
+struct NumpyFit {
+    double fundamental = 0.0;
+    double harmonics = 0.0;
+    double residual = 0.0;
+};
+
+NumpyFit FitWithNumpy(const std::vector<double>& volts, double sampleHz, double nearHz) {
+    const TempFolder temp;
+    std::string text = std::to_string(sampleHz) + " " + std::to_string(nearHz) + "\n";
+    char number[32];
+    for (double v : volts) {
+        std::snprintf(number, sizeof number, "%.17g ", v);
+        text += number;
+    }
+    WriteFile(temp.path / "sweep.txt", text + "\n");
+    const std::string output = CommandOutput(std::string(VANTOR_PYTHON) + " " + VANTOR_TONE_FIT_REFERENCE +
+                                             " < " + (temp.path / "sweep.txt").string());
+    NumpyFit fit;
+    double hz = 0.0;
+    double largest = 0.0;
+    EXPECT_EQ(std::sscanf(output.c_str(), "%lf %lf %lf %lf %lf", &hz, &fit.fundamental, &fit.harmonics,
+                          &largest, &fit.residual),
+              5)
+        << output;
+    return fit;
+}
+
+}  // namespace
+
+// A1's 2 V sine half a bin off (1041.67 Hz at 1 ms/div, 12.5 bins) on the
+// instrument's noise: through every window the figures are the same and
+// numpy's least-squares fit of the sweep's samples (SNR 56.6 dB, where the
+// main lobe's bins alone read 32.8 dB through Hann), the window says how
+// they are made, and no skirt of the tone is marked.
+TEST_F(Spectrum, FiguresAreAFitOfTheSweepThroughEveryWindow) {
+    ASSERT_NO_FATAL_FAILURE(Open("seed=11", {1}));
+    const double toneHz = 12.5 * 1e6 / (5.0 * 2400);
+    Analog(1, toneHz, 2.0, SINE_WAVE);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    const double sampleHz = window->Shape().binHz * static_cast<double>(window->Shape().samples);
+    const NumpyFit numpy = FitWithNumpy(frame->lastSweep.volts[0], sampleHz, toneHz);
+    const double snr = PowerDecibels(numpy.fundamental / numpy.residual);
+    const double sinad = PowerDecibels(numpy.fundamental / (numpy.residual + numpy.harmonics));
+    EXPECT_NEAR(snr, 20 * std::log10(std::sqrt(2.0) / std::sqrt(kNoise * kNoise + kStep * kStep / 12)), 1.0);
+    EXPECT_NE(window->figuresNote->GetLabel().Find("least-squares fit"), wxNOT_FOUND);
+    for (std::size_t w = 0; w < kWindowFunctions; ++w) {
+        SCOPED_TRACE(WindowFunctionName(static_cast<WindowFunction>(w)));
+        ASSERT_TRUE(Choose(window->windowChoice, static_cast<int>(w)));
+        ASSERT_TRUE(PumpUntil([&] { return !window->DisplayPending(); }));
+        const DistortionFigures& f = window->inputs[0].distortion;
+        ASSERT_TRUE(f.snr.valid && f.sinad.valid && f.thd.valid && f.enob.valid && f.sfdr.valid);
+        EXPECT_NEAR(f.snr.value, snr, 0.05);
+        EXPECT_NEAR(f.sinad.value, sinad, 0.05);
+        EXPECT_NEAR(f.thd.value, std::sqrt(numpy.harmonics / numpy.fundamental), 2e-5);
+        EXPECT_NEAR(std::stod(DistortionCell(1, 2)), f.snr.value, 0.005);
+        // The noise's largest bin, not a skirt: SFDR well above the SNR.
+        EXPECT_GT(f.sfdr.value, snr + 10);
+        double hz = 0.0;
+        double level = 0.0;
+        for (std::size_t m = 0; m < kMarkers; ++m) {
+            if (!window->Marker(0, m, &hz, &level))
+                continue;
+            const double harmonic = hz / toneHz;
+            EXPECT_NEAR(harmonic, std::round(harmonic), 0.1) << "M" << m + 1 << " at " << hz << " Hz";
+        }
+    }
+}
+
+// Figures that cannot be made say why, under the table and in what Ctrl+C
+// on it copies: A1's 12 kHz sine at 5 ms/div, above a quarter of the 40 kHz
+// sample rate, has no harmonic below Nyquist; a 50 Hz one lies three bins
+// from DC, too near for Hann to tell it from DC.
+TEST_F(Spectrum, FiguresThatCannotBeMadeSayWhy) {
+    ASSERT_NO_FATAL_FAILURE(Open("seed=12", {1}));
+    struct Case {
+        double hz;
+        const char* note;
+        const char* copied;
+    };
+    for (const Case& c :
+         {Case{12000, "Ch1 THD: no harmonic below Nyquist", "\xe2\x80\x94 (no harmonic below Nyquist)"},
+          Case{50, "Ch1 THD, SNR, SINAD, ENOB: fundamental too near DC for this window",
+               "\xe2\x80\x94 (fundamental too near DC for this window)"}}) {
+        SCOPED_TRACE(c.hz);
+        Analog(1, c.hz, 2.0, SINE_WAVE);
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+        EXPECT_EQ(DistortionCell(1, 1), kNone);
+        const std::string note = window->figuresNote->GetLabel().utf8_string();
+        EXPECT_NE(note.find(c.note), std::string::npos) << note;
+
+        window->distortionTable->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] {
+            const wxWindow* focus = wxWindow::FindFocus();
+            return focus &&
+                   (focus == window->distortionTable || focus->GetParent() == window->distortionTable);
+        }));
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = 'C';
+        key.m_controlDown = true;
+        key.SetEventObject(window->distortionTable);
+        window->distortionTable->GetEventHandler()->ProcessEvent(key);
+        ASSERT_TRUE(wxTheClipboard->Open());
+        wxTextDataObject copied;
+        EXPECT_TRUE(wxTheClipboard->GetData(copied));
+        wxTheClipboard->Close();
+        const std::string text = copied.GetText().utf8_string();
+        EXPECT_EQ(text, window->FiguresText());
+        EXPECT_EQ(Split(text, '\n')[0], "Input\tTHD\tSNR\tSINAD\tSFDR\tENOB");
+        EXPECT_NE(text.find(c.copied), std::string::npos) << text;
+    }
+}
+
+// Four inputs: A1's sine, A2's triangle, P1's pulses and P2 off. Markers
+// only on peaks that stand out of the noise by the prominence shown (input
+// 4 has none, and fewer of the pulses' harmonics stand 60 dB out), and the
+// marker table tall enough to show its rows, up to ten.
+TEST_F(Spectrum, MarkersStandOutOfTheNoiseAndTheTableShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(Open("seed=13", {1, 2, 3, 4}));
+    Analog(1, 1000, 2.0, SINE_WAVE);
+    Analog(2, 700, 1.0, TRIANGLE_WAVE);
+    Pulse(300, 30);
+    Vantor_set_PX_on(Vantor, 2, false);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    EXPECT_DOUBLE_EQ(window->prominenceField->GetValue(), kDefaultProminenceDb);
+    auto markers = [&](int input) {
+        int count = 0;
+        double hz = 0.0;
+        double level = 0.0;
+        for (std::size_t m = 0; m < kMarkers; ++m)
+            count += window->Marker(input, m, &hz, &level) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(markers(2), 5);
+    EXPECT_EQ(markers(3), 0);
+    EXPECT_EQ(MarkerCell(4, 0, 1), kNone);
+    const int rows = window->markerTable->GetItemCount();
+    EXPECT_EQ(rows, markers(0) + markers(1) + markers(2) + 1);
+    ASSERT_TRUE(PumpUntilIdle());
+    const int shown = std::min(rows, 10);
+    const wxRect last = window->markerTable->GetItemRect(window->markerTable->RowToItem(shown - 1));
+    EXPECT_GT(last.height, 0);
+    EXPECT_LE(last.GetBottom(), window->markerTable->GetClientSize().y) << rows << " rows";
+
+    const int before = markers(2);
+    ASSERT_TRUE(Type(window->prominenceField, 60.0));
+    EXPECT_LT(markers(2), before);
+    EXPECT_GT(markers(2), 0);
 }
