@@ -430,14 +430,14 @@ void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string
         }
         for (const auto& [channel, input] : decoder.channels) {
             if (std::none_of(info->channels.begin(), info->channels.end(),
-                             [&](const DecoderChannelInfo& c) { return c.id == channel; }))
+                             [&channel = channel](const DecoderChannelInfo& c) { return c.id == channel; }))
                 Walker::Fail(Walker::Join(Walker::Join(path, "channels"), channel),
                              "is not a channel of \"" + decoder.id + "\"");
         }
         for (const auto& [id, value] : decoder.options) {
             const std::string optionPath = Walker::Join(Walker::Join(path, "options"), id);
             const auto option = std::find_if(info->options.begin(), info->options.end(),
-                                             [&](const DecoderOptionInfo& o) { return o.id == id; });
+                                             [&id = id](const DecoderOptionInfo& o) { return o.id == id; });
             if (option == info->options.end())
                 Walker::Fail(optionPath, "is not an option of \"" + decoder.id + "\"");
             if (!OptionTakes(*option, value))
