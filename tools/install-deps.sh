@@ -17,6 +17,8 @@ packages=(
   dpkg-dev appstream man-db groff-base lintian
   locales-all
   libsigrokdecode-dev libsigrokdecode4 sigrok-cli libzip-dev
+  libexpat1-dev  # the update check bounds a feed's depth while streaming it
+  clang libclang-rt-14-dev  # the clang build and the fuzzers (libFuzzer, ASan, UBSan)
 )
 
 missing=()
