@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ::shutdown(fd, SHUT_WR);
     for (;;) {
         pollfd watched{fd, static_cast<short>(POLLIN | (sent < size ? POLLOUT : 0)), 0};
-        if (::poll(&watched, 1, 10000) <= 0) {
-            std::fprintf(stderr, "the control socket stopped answering\n");
+        // A server that stops answering is reported by libFuzzer's -timeout.
+        if (::poll(&watched, 1, -1) < 0 && errno != EINTR) {
+            std::perror("poll");
             std::abort();
         }
         if (watched.revents & POLLOUT) {
