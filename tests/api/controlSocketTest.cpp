@@ -304,7 +304,7 @@ TEST_F(ControlSocketTest, SimctlTalksOnlyToASocketAndAProgramOfItsOwnUser) {
     std::string why;
     ASSERT_TRUE(vantor_sim::startControlSocket(real, &why)) << why;
     fs::create_symlink(real, socketPath);
-    EXPECT_NE(refusal().find("is not a socket"), std::string::npos) << "a link can be swapped under us";
+    EXPECT_NE(refusal().find("is a symbolic link"), std::string::npos) << "a link can be swapped under us";
     fs::remove(socketPath);
     vantor_sim::stopControlSocket();
 

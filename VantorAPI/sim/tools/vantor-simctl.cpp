@@ -58,6 +58,9 @@ std::string notOurSocket(const std::string& path) {
     if (::lstat(path.c_str(), &status) != 0) {
         return "cannot connect to " + path + ": " + std::strerror(errno);
     }
+    if (S_ISLNK(status.st_mode)) {
+        return "refusing to talk to " + path + ": it is a symbolic link, not the socket itself";
+    }
     if (!S_ISSOCK(status.st_mode)) {
         return "refusing to talk to " + path + ": it is not a socket";
     }
