@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     Write(folder, "referenceCsvFuzzer", "milliseconds.csv",
           "Time (ms), Ch 1 (volts), Ch 3 (volts)\r\n  0.00000,       1.2500,      -0.0040\r\n"
           "  0.02000,       1.5000,\r\n  0.04000,      -4.9990,\r\n");
+    Write(folder, "referenceCsvFuzzer", "not-a-number.csv", "Time (ms), Ch 1 (volts)\n0,nan\n1,1\n");
     Write(folder, "referenceCsvFuzzer", "seconds.csv",
           "Time  (s), Ch 4 (volts)\n  0.00000, 1\n  0.00500, 2\n");
 
@@ -129,11 +130,17 @@ int main(int argc, char** argv) {
           Feed(Item("0.9.0", "<p>Faster sweeps &amp; more</p><ul><li>Less noise</li></ul>") +
                Item("0.8.2", "")));
     Write(folder, "releaseFeedFuzzer", "no-release.xml", Feed("<item><title>no enclosure</title></item>"));
+    Write(folder, "releaseFeedFuzzer", "entity-in-a-doctype.xml",
+          "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY notes \"<b>bold</b>\">]><rss><channel>"
+          "<item><description>&notes;</description><enclosure url=\"https://example.org/\" "
+          "sparkle:version=\"1.0\"/></item></channel></rss>");
+    Write(folder, "releaseFeedFuzzer", "malformed.xml", "<rss><channel><item><title>broken</channel>");
 
     Write(folder, "controlSocketFuzzer", "every-command.txt",
           "plug\nunplug\nreplug 0.5\nsleep\nwake\nshort\novercurrent\ncomm-error\nfw 0.9\nfw "
           "1.40\nstate\nbogus\n");
     Write(folder, "controlSocketFuzzer", "pieces-and-no-newline.txt", "sta\r\nte\nwake");
+    Write(folder, "controlSocketFuzzer", "line-too-long.txt", std::string(300, 'x') + "\nstate\n");
 
     Write(folder, "simOptionsFuzzer", "every-option.txt",
           "absent,asleep,fw=0.95,loader-after=1,replug-after=0.5,seed=9,speed=4,noise=0.01,unpaced");
