@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # that connects at that moment ("cannot initialise the window system").
 XVFB = xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96 -noreset"
 
-.PHONY: all deps configure build run test e2e soak package bench bench-micro install clean
+.PHONY: all deps configure build run test e2e soak package bench bench-micro fuzz install clean
 
 all: build
 
@@ -67,6 +67,16 @@ bench: deps
 # Every Google Benchmark program of the build, one after another.
 bench-micro: build
 	$(XVFB) bash tools/run-benchmarks.sh $(BUILD)
+
+# Every fuzzer for FUZZ_SECONDS, in a clang build of its own with ASan and
+# UBSan; new inputs stay in $(FUZZ_BUILD)/fuzz-corpus, crashes in fuzz-artifacts.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOR_BUILD_FUZZERS=ON \
+	  -DVANTOR_BUILD_APP=OFF -DVANTOR_BUILD_TESTS=OFF -DVANTOR_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	bash tools/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 install: build
 	cmake --install $(BUILD)

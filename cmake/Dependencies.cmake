@@ -22,11 +22,15 @@ if(VANTOR_BUILD_APP)
     message(FATAL_ERROR "the XTest library is missing (Debian: libxtst-dev, see tools/install-deps.sh)")
   endif()
   find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
-  find_package(CURL REQUIRED)
   # Windows, dialogs and images.
   vantor_add_wx_target(vantor_wx core base)
   # The application: the OpenGL canvas besides.
   vantor_add_wx_target(vantor_wx_gl gl core base)
+endif()
+if(VANTOR_BUILD_APP OR VANTOR_BUILD_FUZZERS)
+  find_package(CURL REQUIRED)
+  # The update check bounds a feed's depth with it before wx builds the tree.
+  find_package(EXPAT REQUIRED)
   # The update check: the feed's XML besides.
   vantor_add_wx_target(vantor_wx_xml xml core base)
 endif()

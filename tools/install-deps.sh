@@ -20,6 +20,8 @@ packages=(
   libglib2.0-dev  # UTF-8 checks of the files a user loads
   libmuparser-dev  # math traces: per-sample expressions
   libeigen3-dev  # least-squares fits of a tone and its harmonics
+  libexpat1-dev  # the update check bounds a feed's depth while streaming it
+  clang libclang-rt-14-dev  # the clang build and the fuzzers (libFuzzer, ASan, UBSan)
 )
 
 missing=()

@@ -237,7 +237,7 @@ srd_decoder_inst* NewInstance(srd_session* session, const DecoderSetup& setup, c
     HashTable options = NewVariantTable();
     for (const auto& [id, text] : setup.options) {
         const auto option = std::find_if(info->options.begin(), info->options.end(),
-                                         [&](const DecoderOptionInfo& o) { return o.id == id; });
+                                         [&id = id](const DecoderOptionInfo& o) { return o.id == id; });
         if (option == info->options.end())
             continue;
         GVariant* value = OptionValue(*option, text, error);

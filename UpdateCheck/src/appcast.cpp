@@ -130,6 +130,11 @@ int compareVersions(const std::string& a, const std::string& b) {
 
 FeedReading ReadAppcast(const std::string& document) {
     FeedReading reading;
+    if (NestsDeeperThan(document, kMostFeedDepth)) {
+        reading.error = "The update feed nests its elements more than " + std::to_string(kMostFeedDepth) +
+                        " deep; it was not read.";
+        return reading;
+    }
     wxXmlDocument xml;
     {
         // The parser logs its complaints; the caller reports them instead.

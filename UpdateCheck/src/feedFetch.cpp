@@ -1,5 +1,8 @@
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 
 #include "updateCheckInternal.h"
@@ -32,8 +35,18 @@ bool SplitUrl(const std::string& url, UrlParts* parts) {
     return true;
 }
 
+/// Only a numeric loopback address or the name localhost: a name that merely
+/// starts with "127." (127.attacker.example) can point anywhere.
 bool IsLoopback(const std::string& host) {
-    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    if (host == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return host.size() > 2 && host.front() == '[' && host.back() == ']' &&
+           inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 &&
+           std::memcmp(&v6, &in6addr_loopback, sizeof(v6)) == 0;
 }
 
 /// HTTPS anywhere; plain HTTP and local files only for feeds on this machine.

@@ -25,6 +25,15 @@ struct FeedReading {
     Release newest;
 };
 
+/// The deepest a feed's elements may nest: an appcast needs a handful of
+/// levels, and the XML tree frees its nodes recursively.
+constexpr int kMostFeedDepth = 64;
+
+/// Whether any element of `document` lies more than `limit` elements deep,
+/// counted while streaming, before any tree is built (entities expanded as the
+/// tree's parser would).
+bool NestsDeeperThan(const std::string& document, int limit);
+
 /// Reads an appcast (RSS 2.0 whose items carry an enclosure with a version).
 FeedReading ReadAppcast(const std::string& document);
 

@@ -107,14 +107,14 @@ void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string
         }
         for (const auto& [channel, input] : decoder.channels) {
             if (std::none_of(info->channels.begin(), info->channels.end(),
-                             [&](const DecoderChannelInfo& c) { return c.id == channel; }))
+                             [&channel = channel](const DecoderChannelInfo& c) { return c.id == channel; }))
                 SetupWalker::Fail(SetupWalker::Join(SetupWalker::Join(path, "channels"), channel),
                                   "is not a channel of \"" + decoder.id + "\"");
         }
         for (const auto& [id, value] : decoder.options) {
             const std::string optionPath = SetupWalker::Join(SetupWalker::Join(path, "options"), id);
             const auto option = std::find_if(info->options.begin(), info->options.end(),
-                                             [&](const DecoderOptionInfo& o) { return o.id == id; });
+                                             [&id = id](const DecoderOptionInfo& o) { return o.id == id; });
             if (option == info->options.end())
                 SetupWalker::Fail(optionPath, "is not an option of \"" + decoder.id + "\"");
             const std::string fault = DecoderOptionFault(*option, value);

@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +246,83 @@ TEST_F(ControlSocketTest, SimctlSaysWhyItCannotAsk) {
     const RunResult bare = runProgram({VANTOR_SIMCTL}, {{"VANTOR_SIM_CONTROL", socketPath}});
     EXPECT_EQ(bare.exitCode, 2);
     EXPECT_NE(bare.errors.find("usage"), std::string::npos) << bare.errors;
+}
+
+// A socket bound by this user whose listener then runs as `uid`: the file is ours, its
+// listener is not. Only root can make one.
+class ListenerOfAnotherUser {
+public:
+    ListenerOfAnotherUser(const std::string& path, uid_t uid) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        const sockaddr_un address = addressOf(path);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            const bool listening =
+                ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 && ::listen(fd, 4) == 0;
+            const char answer = listening ? '1' : '0';
+            (void)!::write(ready[1], &answer, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char answer = '0';
+        listening_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == '1';
+        ::close(ready[0]);
+    }
+    ~ListenerOfAnotherUser() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool listening() const { return listening_; }
+
+private:
+    pid_t pid_ = -1;
+    bool listening_ = false;
+};
+
+TEST_F(ControlSocketTest, SimctlTalksOnlyToASocketAndAProgramOfItsOwnUser) {
+    const std::map<std::string, std::string> environment{{"VANTOR_SIM_CONTROL", socketPath}};
+    const auto refusal = [&] {
+        const RunResult run = runProgram({VANTOR_SIMCTL, "unplug"}, environment);
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_EQ(run.output, "") << "nothing was asked";
+        return run.errors;
+    };
+
+    { std::ofstream(socketPath) << "not a socket"; }
+    EXPECT_NE(refusal().find("is not a socket"), std::string::npos);
+    fs::remove(socketPath);
+
+    const std::string real = (directory / "real.sock").string();
+    std::string why;
+    ASSERT_TRUE(vantor_sim::startControlSocket(real, &why)) << why;
+    fs::create_symlink(real, socketPath);
+    EXPECT_NE(refusal().find("is a symbolic link"), std::string::npos) << "a link can be swapped under us";
+    fs::remove(socketPath);
+    vantor_sim::stopControlSocket();
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "sockets of another user can only be made as root";
+    }
+    const uid_t nobody = 65534;
+    startSocket();
+    ASSERT_EQ(::chown(socketPath.c_str(), nobody, nobody), 0);
+    EXPECT_NE(refusal().find("belongs to user 65534, not to you"), std::string::npos);
+    EXPECT_TRUE(nlohmann::json::parse(vantor_sim::command("state"))["attached"].get<bool>())
+        << "the instrument was not told to unplug";
+    vantor_sim::stopControlSocket();
+    fs::remove(socketPath);
+
+    const ListenerOfAnotherUser other(socketPath, nobody);
+    ASSERT_TRUE(other.listening());
+    EXPECT_NE(refusal().find("the program listening there runs as user 65534"), std::string::npos);
 }
 
 TEST_F(ControlSocketTest, AProgramGetsItsOptionsAndSocketWhenTheLibraryLoadsAndLosesThemAtExit) {

@@ -346,7 +346,7 @@ TEST_P(LostSweep, IsNeverTakenAsASweepAndTheNextOneIs) {
     frame->rcPanel->SetSelection(static_cast<int>(mode));
 
     ASSERT_TRUE(PumpUntil([] { return vantor_sim::commandBeforeCallAnswer() == "ok"; })) << RecentCalls();
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(PumpUntil([&, &fault = fault] {
         if (fault.handleStaysOpen)
             return frame->dManager->data_request.load() == nullptr;
         return Vantor.load() == nullptr && !frame->rcPanel->continuousButton->IsEnabled();

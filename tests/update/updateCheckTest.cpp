@@ -36,6 +36,24 @@ std::string Feed(const std::string& items) {
 
 const std::string kDownload = "https://downloads.example.org/vantor-0.9.0.tar.gz";
 
+std::string Repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+std::string Nested(const std::string& name, int depth, const std::string& inside = "") {
+    return Repeated("<" + name + ">", depth) + inside + Repeated("</" + name + ">", depth);
+}
+
+/// A feed whose channel holds an element nested `depth` below it, through an
+/// entity that the parser expands, so that the bytes alone nest far less.
+std::string FeedNestingThroughAnEntity(int depth) {
+    return "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY deep \"" + Nested("x", depth / 2) +
+           "\">]><rss><channel>" + Nested("y", depth - depth / 2, "&deep;") + "</channel></rss>";
+}
+
 }  // namespace
 
 class UpdateCheck : public ::testing::Test {
@@ -126,6 +144,16 @@ TEST_F(UpdateCheck, EachOutcomeHasItsDialog) {
         {"missing", 404, "<html>gone</html>", "Checking for updates failed.", "HTTP status 404"},
         {"too large", 200, std::string(vantor_update::maxFeedSize() + 1, ' '), "Checking for updates failed.",
          "larger than 1024 KiB"},
+        // The channel is two deep: an element 62 below it is the deepest a feed may hold.
+        {"deepest allowed", 200, Feed(Item("0.8.2", kDownload) + Nested("x", 62)), "You're up to date!",
+         "0.8.2 is the newest"},
+        {"one too deep", 200, Feed(Item("0.8.2", kDownload) + Nested("x", 63)),
+         "Checking for updates failed.", "nests its elements more than 64 deep"},
+        // Freeing a tree this deep overflowed the worker's stack.
+        {"unclosed and deep", 200, "<rss><channel>" + Repeated("<a>", 200000), "Checking for updates failed.",
+         "nests its elements more than 64 deep"},
+        {"deep through an entity", 200, FeedNestingThroughAnEntity(70), "Checking for updates failed.",
+         "nests its elements more than 64 deep"},
     };
     for (const Case& c : cases) {
         LoopbackServer server(c.status, c.body);
@@ -175,8 +203,13 @@ TEST_F(UpdateCheck, DownloadAddressesThatAreNotWebAddressesAreNeverOpened) {
 }
 
 TEST_F(UpdateCheck, FeedAddressesOffThisMachineMustUseHttps) {
-    for (const char* feed : {"http://updates.example.org/appcast.xml", "ftp://127.0.0.1/appcast.xml",
-                             "file://server.example.org/appcast.xml"}) {
+    // A name is not an address: only numeric loopback addresses and localhost are this machine.
+    for (const char* feed :
+         {"http://updates.example.org/appcast.xml", "ftp://127.0.0.1/appcast.xml",
+          "file://server.example.org/appcast.xml", "http://127.attacker.example/appcast.xml",
+          "http://127.0.0.1.attacker.example/appcast.xml", "http://localhost.attacker.example/appcast.xml",
+          "http://128.0.0.1/appcast.xml", "http://[::ffff:8.8.8.8]/appcast.xml",
+          "http://[::2]/appcast.xml"}) {
         const std::vector<ShownDialog> shown = CheckNow(feed);
         ASSERT_EQ(shown.size(), 1u) << feed;
         EXPECT_EQ(shown[0].message, "Checking for updates failed.") << feed;
@@ -191,6 +224,26 @@ TEST_F(UpdateCheck, FeedAddressesOffThisMachineMustUseHttps) {
     const std::vector<ShownDialog> shown = CheckNow("file://" + local.string());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "You're up to date!") << "a local feed file is read";
+}
+
+TEST_F(UpdateCheck, LoopbackAddressesAndLocalhostMayUsePlainHttp) {
+    LoopbackServer server(200, Feed(Item("0.8.2", kDownload)));
+    const std::string port = server.Url("").substr(std::string("http://127.0.0.1:").size());
+    struct Case {
+        std::string host;
+        bool served;  ///< the server listens on 127.0.0.1 only
+    };
+    const Case cases[] = {{"localhost", true}, {"127.0.0.1", true}, {"127.45.6.7", false}, {"[::1]", false}};
+    for (const Case& c : cases) {
+        const std::string url = "http://" + c.host + ":" + port + "/appcast.xml";
+        const std::vector<ShownDialog> shown = CheckNow(url);
+        ASSERT_EQ(shown.size(), 1u) << url;
+        EXPECT_EQ(shown[0].extended.find("is refused"), std::string::npos)
+            << url << ": " << shown[0].extended;
+        if (c.served) {
+            EXPECT_EQ(shown[0].message, "You're up to date!") << url << ": " << shown[0].extended;
+        }
+    }
 }
 
 TEST_F(UpdateCheck, ServerThatNeverAnswersTimesOutWhileTheWindowGoesOn) {

@@ -1,8 +1,10 @@
 // vantor-simctl COMMAND [ARGUMENT...]: sends one command to the simulated instrument's control
 // socket (the path in VANTOR_SIM_CONTROL) and prints its answer. Exits 0 on an answer that is
-// not an error, 1 on an "error:" answer, 2 when it cannot ask at all.
+// not an error, 1 on an "error:" answer, 2 when it cannot ask at all. It talks only to a socket
+// of the same user, and only to a program of the same user listening on it.
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -50,6 +52,39 @@ int connectTo(const std::string& path) {
     return fd;
 }
 
+// Why the path is not a socket of this user's, or empty when it is.
+std::string notOurSocket(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return "cannot connect to " + path + ": " + std::strerror(errno);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "refusing to talk to " + path + ": it is a symbolic link, not the socket itself";
+    }
+    if (!S_ISSOCK(status.st_mode)) {
+        return "refusing to talk to " + path + ": it is not a socket";
+    }
+    if (status.st_uid != ::geteuid()) {
+        return "refusing to talk to " + path + ": it belongs to user " + std::to_string(status.st_uid) +
+               ", not to you (user " + std::to_string(::geteuid()) + ")";
+    }
+    return {};
+}
+
+// The same for the program listening there: the file's owner need not be the listener.
+std::string notOurPeer(int fd, const std::string& path) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) {
+        return "cannot tell who listens at " + path + ": " + std::strerror(errno);
+    }
+    if (peer.uid != ::geteuid()) {
+        return "refusing to talk to " + path + ": the program listening there runs as user " +
+               std::to_string(peer.uid) + ", not as you (user " + std::to_string(::geteuid()) + ")";
+    }
+    return {};
+}
+
 bool sendAll(int fd, const std::string& text) {
     std::size_t sent = 0;
     while (sent < text.size()) {
@@ -90,9 +125,16 @@ int main(int argc, char** argv) {
     if (path == nullptr || *path == '\0') {
         return complain("VANTOR_SIM_CONTROL is not set; set it to the control socket of the running program");
     }
+    if (const std::string refusal = notOurSocket(path); !refusal.empty()) {
+        return complain(refusal);
+    }
     const int fd = connectTo(path);
     if (fd < 0) {
         return complain("cannot connect to " + std::string(path) + ": " + std::strerror(errno));
+    }
+    if (const std::string refusal = notOurPeer(fd, path); !refusal.empty()) {
+        ::close(fd);
+        return complain(refusal);
     }
     std::string answer;
     const bool answered = sendAll(fd, joined(argc, argv) + "\n") && receiveLine(fd, answer);
