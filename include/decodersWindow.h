@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/collpane.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
@@ -14,6 +15,7 @@
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/timer.h>
 
 #include <array>
@@ -24,6 +26,7 @@
 #include "protocolDecoding.h"
 
 class MainFrame;
+struct CompleteSweep;
 
 /// How an input's two thresholds are set.
 enum class ThresholdPreset { Middle, Family18, Family33, Family50, Custom };
@@ -69,9 +72,14 @@ public:
     void SetThresholds(int input, ThresholdPreset preset, Thresholds custom = {});
     /// The thresholds of `input` as the last decode used them.
     Thresholds ThresholdsOf(int input) const { return thresholds[input]; }
+    /// Each input's thresholds as a decode of `sweep` would take them.
+    std::array<Thresholds, 4> ThresholdsFor(const CompleteSweep& sweep) const;
 
     /// Whether any decoder is on: the canvas draws nothing of them otherwise.
     bool AnyOn() const;
+    /// A decoder that is on but raised an error: it decodes again once one
+    /// of its channels or options (or those of the decoder it stacks on) changes.
+    bool Halted(int decoder) const { return halted[decoder]; }
     const std::vector<DecoderSetup>& Setups() const { return setups; }
     /// The result of the last decode shown, and the number of sweeps shown.
     const DecodeResult& LastResult() const { return last; }
@@ -98,6 +106,10 @@ public:
     unsigned TableRows() const;
     /// What the window says about the decoders (errors among it).
     wxString Message() const { return message->GetLabel(); }
+    /// What the library logged of the errors, behind the "Details" expander.
+    wxString Details() const { return detailsText->GetValue(); }
+    /// Pauses the table's refresh (the canvas goes on), or resumes it.
+    void PauseTable(bool paused);
 
     wxListBox* decoderList;
     wxButton* addButton;
@@ -108,18 +120,26 @@ public:
     std::array<wxTextCtrl*, 4> lowText;
     std::array<wxTextCtrl*, 4> highText;
     wxStaticText* message;
+    wxCollapsiblePane* detailsPane;
+    wxTextCtrl* detailsText;
     wxDataViewCtrl* table;
     wxButton* copyButton;
     wxButton* saveButton;
+    wxToggleButton* pauseButton;
 
 private:
     MainFrame* owner;
     std::vector<DecoderSetup> setups;
     std::vector<std::vector<bool>> rowsShown;
     std::vector<std::string> decoderMessages;
+    std::vector<std::string> decoderDetails;
+    std::vector<bool> halted;
     std::array<ThresholdPreset, 4> presets;
     std::array<Thresholds, 4> thresholds{};
     DecodeResult last;
+    /// What the table shows: the last decode, or an earlier one while paused.
+    std::vector<Annotation> tableAnnotations;
+    double tableIntervalS = 0.0;
     double lastIntervalS = 0.0;
     uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
     unsigned long resultsShown = 0;
@@ -140,6 +160,8 @@ private:
     void ChangeChannel(int decoder, const std::string& channel, int input);
     void ChangeOption(int decoder, const std::string& option, const std::string& value);
     void ChangeRowShown(int decoder, int row, bool shown);
+    /// A setting of `decoder` changed: it and those stacked on it decode again.
+    void Resume(int decoder);
     void ShowDecoders();
     void ShowSettings();
     void ShowMessage();

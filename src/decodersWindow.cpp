@@ -161,6 +161,15 @@ wxPanel* DecodersWindow::BuildControls() {
     settings = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(360, 200)));
     settings->SetScrollRate(0, FromDIP(10));
     message = new wxStaticText(panel, wxID_ANY, "");
+    detailsPane = new wxCollapsiblePane(panel, wxID_ANY, "Details", wxDefaultPosition, wxDefaultSize,
+                                        wxCP_DEFAULT_STYLE | wxCP_NO_TLW_RESIZE);
+    detailsText = new wxTextCtrl(detailsPane->GetPane(), wxID_ANY, "", wxDefaultPosition,
+                                 FromDIP(wxSize(-1, 120)), wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    detailsText->SetName("Error details");
+    auto* detailsSizer = new wxBoxSizer(wxVERTICAL);
+    detailsSizer->Add(detailsText, 1, wxEXPAND);
+    detailsPane->GetPane()->SetSizer(detailsSizer);
+    detailsPane->Hide();
     table = new wxDataViewCtrl(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(-1, 200)),
                                wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
     tableModel = new AnnotationTableModel;
@@ -171,6 +180,8 @@ wxPanel* DecodersWindow::BuildControls() {
                                 c < 2 ? wxALIGN_RIGHT : wxALIGN_LEFT);
     copyButton = new wxButton(panel, wxID_ANY, "Copy");
     saveButton = new wxButton(panel, wxID_ANY, "Save...");
+    pauseButton = new wxToggleButton(panel, wxID_ANY, "Pause");
+    pauseButton->SetToolTip("Keep the table as it is while sweeps go on, to read or walk it");
 
     auto* decoderButtons = new wxBoxSizer(wxVERTICAL);
     for (wxWindow* w : std::initializer_list<wxWindow*>{addButton, removeButton, onBox})
@@ -182,12 +193,14 @@ wxPanel* DecodersWindow::BuildControls() {
 
     auto* tableButtons = new wxBoxSizer(wxHORIZONTAL);
     tableButtons->Add(copyButton, 0, wxRIGHT, FromDIP(6));
-    tableButtons->Add(saveButton, 0);
+    tableButtons->Add(saveButton, 0, wxRIGHT, FromDIP(6));
+    tableButtons->Add(pauseButton, 0);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(top, 0, wxEXPAND | wxALL, FromDIP(8));
     column->Add(BuildThresholds(panel), 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     column->Add(message, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(detailsPane, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     column->Add(table, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     column->Add(tableButtons, 0, wxALL, FromDIP(8));
     panel->SetSizer(column);
@@ -198,6 +211,8 @@ wxPanel* DecodersWindow::BuildControls() {
     decoderList->Bind(wxEVT_LISTBOX, &DecodersWindow::OnSelect, this);
     copyButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnCopy, this);
     saveButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnSave, this);
+    pauseButton->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& e) { PauseTable(e.IsChecked()); });
+    detailsPane->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [panel](wxCollapsiblePaneEvent&) { panel->Layout(); });
     ShowDecoders();
     return panel;
 }
@@ -254,6 +269,8 @@ void DecodersWindow::ShowDecoders() {
             label += " \xe2\x86\x90 " + std::to_string(setups[i].stackedOn + 1);
         if (!setups[i].on)
             label += " (off)";
+        else if (halted[i])
+            label += " (error)";
         decoderList->Append(wxString::FromUTF8(label));
     }
     if (selected >= 0 && selected < static_cast<int>(setups.size()))
@@ -348,11 +365,19 @@ void DecodersWindow::ShowSettings() {
 
 void DecodersWindow::ShowMessage() {
     std::string text;
+    std::string details;
     for (std::size_t i = 0; i < setups.size(); ++i) {
-        if (decoderMessages[i].empty())
-            continue;
-        text += (text.empty() ? "" : "\n") + DecoderLabel(setups, static_cast<int>(i)) + ": " +
-                decoderMessages[i];
+        const std::string label = DecoderLabel(setups, static_cast<int>(i));
+        if (!decoderMessages[i].empty())
+            text += (text.empty() ? "" : "\n") + label + ": " + decoderMessages[i];
+        if (!decoderDetails[i].empty())
+            details += (details.empty() ? "" : "\n\n") + label + ":\n" + decoderDetails[i];
+    }
+    const wxString detailsLabel = wxString::FromUTF8(details);
+    if (detailsText->GetValue() != detailsLabel || detailsPane->IsShown() == details.empty()) {
+        detailsText->ChangeValue(detailsLabel);
+        detailsPane->Show(!details.empty());
+        detailsPane->GetParent()->Layout();
     }
     if (text.empty() && AnyOn() && resultsShown > 0 && last.annotations.empty())
         text = "No annotations in the last sweep.";
@@ -378,6 +403,8 @@ void DecodersWindow::ShowThresholds() {
 }
 
 void DecodersWindow::ShowTable() {
+    tableAnnotations = last.annotations;
+    tableIntervalS = lastIntervalS;
     std::vector<AnnotationTableModel::Row> rows;
     rows.reserve(last.annotations.size());
     for (const Annotation& a : last.annotations) {
@@ -419,12 +446,12 @@ void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigne
 
 std::string DecodersWindow::TableCsv() const {
     std::string text = "Start (s),End (s),Decoder,Row,Text\r\n";
-    for (const Annotation& a : last.annotations) {
+    for (const Annotation& a : tableAnnotations) {
         if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
             continue;
         const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
-        text += SampleSeconds(a.startSample, lastIntervalS) + "," +
-                SampleSeconds(a.endSample, lastIntervalS) + "," + CsvCell(DecoderLabel(setups, a.decoder)) +
+        text += SampleSeconds(a.startSample, tableIntervalS) + "," +
+                SampleSeconds(a.endSample, tableIntervalS) + "," + CsvCell(DecoderLabel(setups, a.decoder)) +
                 "," + CsvCell(info ? info->rows[a.row].desc : "") + "," +
                 CsvCell(a.texts.empty() ? "" : a.texts[0]) + "\r\n";
     }
@@ -444,7 +471,10 @@ void DecodersWindow::Decode(bool settingsChanged) {
         return;
     DecodeJob job;
     job.decoders = setups;
-    const unsigned used = InputsUsed(setups);
+    // One that raised waits for a change of its settings.
+    for (std::size_t i = 0; i < setups.size(); ++i)
+        job.decoders[i].on = setups[i].on && !halted[i];
+    const unsigned used = InputsUsed(job.decoders);
     for (int input = 0; input < 4; ++input) {
         if (!(used & (1u << input)))
             continue;
@@ -482,9 +512,12 @@ void DecodersWindow::TakeResult(DecodeResult result) {
         return;
     bool stopped = false;
     for (std::size_t i = 0; i < setups.size() && i < result.errors.size(); ++i) {
+        if (halted[i])
+            continue;  // keeps the error it raised
         decoderMessages[i] = result.errors[i];
+        decoderDetails[i] = result.details[i];
         if (result.raised[i]) {
-            setups[i].on = false;
+            halted[i] = true;
             stopped = true;
         }
     }
@@ -498,15 +531,32 @@ void DecodersWindow::TakeResult(DecodeResult result) {
     owner->graphPanel->ShowLayerChange();
     // The table at once the first time, then twice a second at most.
     if (!tableTimer.IsRunning()) {
-        ShowTable();
+        if (!pauseButton->GetValue())
+            ShowTable();
         ShowThresholds();
         tableTimer.StartOnce(kTableMs);
     }
 }
 
 void DecodersWindow::OnTableTimer(wxTimerEvent&) {
-    ShowTable();
+    if (!pauseButton->GetValue())
+        ShowTable();
     ShowThresholds();
+}
+
+void DecodersWindow::PauseTable(bool paused) {
+    pauseButton->SetValue(paused);
+    if (!paused)
+        ShowTable();
+}
+
+std::array<Thresholds, 4> DecodersWindow::ThresholdsFor(const CompleteSweep& sweep) const {
+    std::array<Thresholds, 4> out = thresholds;
+    for (int input = 0; input < 4; ++input) {
+        if (presets[input] == ThresholdPreset::Middle)
+            out[input] = MiddlePreset(sweep.volts[input]);
+    }
+    return out;
 }
 
 bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
@@ -556,6 +606,8 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
     setups.push_back(setup);
     rowsShown.emplace_back(info->rows.size(), true);
     decoderMessages.emplace_back();
+    decoderDetails.emplace_back();
+    halted.push_back(false);
     ShowDecoders();
     decoderList->SetSelection(static_cast<int>(setups.size()) - 1);
     ShowDecoders();
@@ -577,6 +629,8 @@ void DecodersWindow::RemoveSelected() {
     std::vector<DecoderSetup> keptSetups;
     std::vector<std::vector<bool>> keptRows;
     std::vector<std::string> keptMessages;
+    std::vector<std::string> keptDetails;
+    std::vector<bool> keptHalted;
     for (std::size_t i = 0; i < setups.size(); ++i) {
         if (removed.count(static_cast<int>(i)))
             continue;
@@ -586,10 +640,14 @@ void DecodersWindow::RemoveSelected() {
             keptSetups.back().stackedOn = newIndex[keptSetups.back().stackedOn];
         keptRows.push_back(rowsShown[i]);
         keptMessages.push_back(decoderMessages[i]);
+        keptDetails.push_back(decoderDetails[i]);
+        keptHalted.push_back(halted[i]);
     }
     setups = std::move(keptSetups);
     rowsShown = std::move(keptRows);
     decoderMessages = std::move(keptMessages);
+    decoderDetails = std::move(keptDetails);
+    halted = std::move(keptHalted);
     last = DecodeResult{};
     decoderList->SetSelection(wxNOT_FOUND);
     ShowDecoders();
@@ -605,7 +663,7 @@ void DecodersWindow::RemoveSelected() {
 void DecodersWindow::SetDecoderOn(int decoder, bool on) {
     setups[decoder].on = on;
     if (on)
-        decoderMessages[decoder].clear();
+        Resume(decoder);
     ShowMessage();
     Redecode();
 }
@@ -630,12 +688,30 @@ void DecodersWindow::ChangeChannel(int decoder, const std::string& channel, int 
         setups[decoder].channels.erase(channel);
     else
         setups[decoder].channels[channel] = input;
+    Resume(decoder);
     Redecode();
 }
 
 void DecodersWindow::ChangeOption(int decoder, const std::string& option, const std::string& value) {
     setups[decoder].options[option] = value;
+    Resume(decoder);
     Redecode();
+}
+
+void DecodersWindow::Resume(int decoder) {
+    // Stacked decoders come after their base: one pass finds them all.
+    std::vector<bool> changed(setups.size(), false);
+    changed[decoder] = true;
+    for (std::size_t i = decoder; i < setups.size(); ++i) {
+        const int base = setups[i].stackedOn;
+        if (!changed[i] && !(base >= 0 && changed[base]))
+            continue;
+        changed[i] = true;
+        halted[i] = false;
+        decoderMessages[i].clear();
+        decoderDetails[i].clear();
+    }
+    ShowMessage();
 }
 
 void DecodersWindow::ChangeRowShown(int decoder, int row, bool shown) {

@@ -326,9 +326,10 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
     if (static_cast<unsigned>(event.GetExtraLong()) != dManager->interruptions)
         return;
     // Taken before the next request: until then the lists hold just this
-    // sweep. Nothing is copied while nothing reads it.
+    // sweep. Always taken: a session saved while running holds the last
+    // whole sweep, never the one in progress.
+    lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
     if (measurements || spectrum || decoders || displayModes->WantsSweeps()) {
-        lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
         displayModes->SweepDone(lastSweep);
         if (measurements)
             measurements->SweepDone();

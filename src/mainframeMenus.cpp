@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "runControl.h"
 #include "sigrokSession.h"
 #include "spectrumWindow.h"
+#include "sweepSession.h"
 #include "updateCheck.h"
 
 namespace {
@@ -141,29 +143,20 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
 }
 
 std::string MainFrame::SigrokSessionOfSweep(std::string* error) {
+    // The last whole sweep (or the averaged one on show), never the one in
+    // progress; logic channels only when decoders read them.
     const CompleteSweep* averaged = displayModes->ShownSweep();
-    double interval = averaged ? averaged->timing.intervalUs : dManager->LastSweepTiming().intervalUs;
-    if (interval <= 0)
-        Vantor_get_time_between_samples_in_us(Vantor, &interval);
-    SessionContent content;
-    content.intervalS = interval * 1e-6;
+    const CompleteSweep& sweep = averaged ? *averaged : lastSweep;
+    unsigned inputsOn = 0;
     for (int c = 0; c < 4; ++c) {
         bool on = false;
         Vantor_get_ChX_on(Vantor, c + 1, &on);
-        if (!on)
-            continue;
-        content.analog.push_back({"Ch" + std::to_string(c + 1), {}});
-        if (averaged)
-            content.analog.back().volts = averaged->volts[c];
-        else
-            graphPanel->newTraceData[c].copy_volts(content.analog.back().volts);
+        inputsOn |= on ? 1u << c : 0u;
     }
-    // The levels the decoders read, when they read this sweep.
-    if (decoders && decoders->AnyOn() && !decoders->LastResult().logic.empty()) {
-        content.logic = decoders->LastResult().logic;
-        content.logicNames = {"L1", "L2", "L3", "L4"};
-    }
-    return SigrokSessionBytes(content, error);
+    std::optional<std::array<Thresholds, 4>> thresholds;
+    if (decoders && decoders->AnyOn())
+        thresholds = decoders->ThresholdsFor(sweep);
+    return SigrokSessionBytes(SessionOfSweep(sweep.volts, sweep.IntervalS(), inputsOn, thresholds), error);
 }
 
 void MainFrame::SaveSigrokSession(wxCommandEvent&) {

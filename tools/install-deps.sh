@@ -17,6 +17,7 @@ packages=(
   dpkg-dev appstream man-db groff-base lintian
   locales-all
   libsigrokdecode-dev libsigrokdecode4 sigrok-cli libzip-dev
+  python3-dev  # the decode thread keeps a Python thread state of its own
 )
 
 missing=()

@@ -18,12 +18,16 @@
 #include "decodersWindow.h"
 #include "files.h"
 #include "guiDriver.h"
+#include "horizontalControl.h"
 #include "mainframe.h"
 #include "pump.h"
 #include "runControl.h"
+#include "schmittTrigger.h"
+#include "sigrokSession.h"
 
 namespace {
 
+constexpr int kTenMsPerDiv = 7;
 constexpr int kOneMsPerDiv = 10;
 constexpr int kFiveMsPerDiv = 8;
 constexpr int kFiveHundredUsPerDiv = 11;
@@ -235,17 +239,82 @@ TEST_F(Decoders, KeepsShowingSweepsThatComeFasterThanTheyDecode) {
     EXPECT_EQ(window->ResultsShown() - shown, window->DecodesReturned() - returned);
 }
 
-TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {
-    ASSERT_NO_FATAL_FAILURE(Open("", 3));
-    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
-    Vantor_set_PX_on(Vantor, 1, true);
-    ASSERT_TRUE(window->AddDecoder("uart"));
-    window->MapChannel(0, "rx", 2);
-    window->SetOption(0, "baudrate", "0");  // the decoder divides by it
-    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
-    EXPECT_FALSE(window->Setups()[0].on);
-    EXPECT_NE(window->Message().Find("1: UART: "), wxNOT_FOUND) << window->Message();
-    EXPECT_NE(window->Message().Find("Error"), wxNOT_FOUND) << window->Message();
+// A decoder that raises says why in words, the traceback behind "Details",
+// and stays on: once the channel or option at fault changes it decodes again
+// by itself, without being switched off and on.
+TEST_F(Decoders, AFailingDecoderRecoversOnceItsSettingsChange) {
+    struct Case {
+        const char* pattern;
+        std::vector<int> inputs;
+        const char* decoder;
+        std::vector<std::pair<std::string, std::string>> options;  // as it fails
+        const char* failure;                                       // in the message
+        std::vector<std::pair<std::string, int>> fixChannels;
+        std::vector<std::pair<std::string, std::string>> fixOptions;
+        int timeBase;
+        std::vector<std::string> classes;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"pattern 3 uart 9600 Hello",
+         {3},
+         "uart",
+         {{"baudrate", "0"}, {"format", "ascii"}},  // the decoder divides by it
+         "1: UART: Could not start: float division by zero (ZeroDivisionError).",
+         {},
+         {{"baudrate", "9600"}},
+         kFiveMsPerDiv,
+         {"rx-data"},
+         {"H", "e", "l", "l", "o"}},
+        // Added, SPI reads the clock alone, which it refuses.
+        {"pattern 1 spi 2 cs=3 mode=0 100k A5 3C 0F",
+         {1, 2, 3},
+         "spi",
+         {},
+         "1: SPI: ",
+         {{"mosi", 1}, {"cs", 2}},
+         {},
+         kFiftyUsPerDiv,
+         {"mosi-transfer"},
+         {"A5 3C 0F"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decoder);
+        ASSERT_EQ(vantor_sim::command(c.pattern), "ok");
+        StopWithInputsOn(c.inputs);
+        while (!window->Setups().empty()) {
+            window->decoderList->SetSelection(0);
+            window->RemoveSelected();
+        }
+        ASSERT_TRUE(window->AddDecoder(c.decoder));
+        if (std::string(c.decoder) == "uart")
+            window->MapChannel(0, "rx", 2);
+        for (const auto& [option, value] : c.options)
+            window->SetOption(0, option, value);
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        EXPECT_TRUE(window->Setups()[0].on);
+        EXPECT_TRUE(window->onBox->GetValue());
+        EXPECT_TRUE(window->Halted(0));
+        EXPECT_TRUE(window->Message().StartsWith(c.failure)) << window->Message() << window->Details();
+        EXPECT_EQ(window->Message().Find("Traceback"), wxNOT_FOUND) << window->Message();
+        EXPECT_TRUE(window->detailsPane->IsShown());
+        EXPECT_NE(window->Details().Find("Traceback"), wxNOT_FOUND) << window->Details();
+        // The sweeps go on; the decoder waits, its message kept.
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        EXPECT_TRUE(window->Message().StartsWith(c.failure)) << window->Message();
+
+        for (const auto& [channel, input] : c.fixChannels)
+            window->MapChannel(0, channel, input);
+        for (const auto& [option, value] : c.fixOptions)
+            window->SetOption(0, option, value);
+        ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+        EXPECT_FALSE(window->Halted(0));
+        EXPECT_TRUE(ContainsRun(Texts(0, c.classes), c.expected))
+            << Joined(Texts(0, c.classes)) << window->Message();
+        EXPECT_EQ(window->Message(), "");
+        EXPECT_FALSE(window->detailsPane->IsShown());
+    }
     // The program goes on.
     const int before = SweepsCompleted();
     frame->rcPanel->SetSelection(0);
@@ -356,4 +425,51 @@ TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
     ASSERT_EQ(volts.size(), swept.size());
     for (std::size_t i = 0; i < swept.size(); ++i)
         ASSERT_NEAR(volts[i], swept[i], 5e-5) << i;  // the CSV export's last digit, halved
+}
+
+// "Save sigrok Session..." while sweeping: the session holds one whole sweep,
+// and its logic channel is its own analog channel thresholded, however far
+// the sweep in progress has come.
+TEST_F(Decoders, SessionSavedWhileRunningHoldsOneWholeSweep) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 1200 Hello, Vantor!"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "1200");
+    window->SetThresholds(2, ThresholdPreset::Family33);
+    const Thresholds thresholds = LogicFamilyPreset(3.3);
+    ASSERT_EQ(TimeSlider::uSecDiv[kTenMsPerDiv], 10000);
+    SetTimeBase(kTenMsPerDiv);
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(0);
+    ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > before + 1 && window->ResultsShown() > 0; }, 30));
+    const TempFolder folder;
+    const std::string file = (folder.path / "running.sr").string();
+    for (int save = 0; save < 4; ++save) {
+        SCOPED_TRACE(save);
+        // At different points of the sweep in progress.
+        const int now = SweepsCompleted();
+        ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > now; }, 20));
+        wxMilliSleep(40 * save);
+        std::string error;
+        const std::string bytes = frame->SigrokSessionOfSweep(&error);
+        ASSERT_FALSE(bytes.empty()) << error;
+        ASSERT_TRUE(frame->rcPanel->isRunning());
+        SessionContent content;
+        ASSERT_EQ(ReadSigrokSession(bytes, &content), "");
+        ASSERT_EQ(content.analog.size(), 1u);
+        const std::vector<double>& ch3 = content.analog[0].volts;
+        // One input on: 48 divisions of samples.
+        EXPECT_EQ(static_cast<int>(ch3.size()), 48 * TimeSlider::sampDiv[kTenMsPerDiv]);
+
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::istringstream csv(CommandOutput("sigrok-cli -i " + file + " -C L3 -O csv:header=false"));
+        std::vector<uint8_t> logic;
+        for (std::string line; std::getline(csv, line);) {
+            if (line == "0" || line == "1")
+                logic.push_back(static_cast<uint8_t>(line[0] - '0'));
+        }
+        EXPECT_EQ(logic, SchmittTrigger(ch3, thresholds));
+    }
 }
