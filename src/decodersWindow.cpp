@@ -436,8 +436,34 @@ std::string DecodersWindow::TableText() const {
 }
 
 void AnnotationTableModel::SetRows(std::vector<Row> shown) {
+    // Rows that stay as they were are left alone, so that a screen reader
+    // walking the table keeps its place. Telling the toolkit of rows one at a
+    // time costs more than a reset once most of them differ; an empty table
+    // has nothing to keep.
+    const std::size_t common = std::min(rows.size(), shown.size());
+    std::vector<unsigned> changed;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (rows[i] != shown[i])
+            changed.push_back(static_cast<unsigned>(i));
+    }
+    const std::size_t before = rows.size();
+    const std::size_t after = shown.size();
+    const std::size_t work = changed.size() + std::max(before, after) - common;
     rows = std::move(shown);
-    Reset(static_cast<unsigned>(rows.size()));
+    if (before == 0 || work > after / 2) {
+        Reset(static_cast<unsigned>(after));
+        return;
+    }
+    if (after < before) {
+        wxArrayInt gone;
+        for (std::size_t i = after; i < before; ++i)
+            gone.Add(static_cast<int>(i));
+        RowsDeleted(gone);
+    }
+    for (std::size_t i = before; i < after; ++i)
+        RowAppended();
+    for (unsigned i : changed)
+        RowChanged(i);
 }
 
 void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigned column) const {

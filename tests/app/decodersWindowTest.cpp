@@ -4,6 +4,7 @@
 // decoder that fails is stopped with its message while the program goes on.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -98,7 +99,69 @@ std::string Joined(const std::vector<std::string>& texts) {
     return joined;
 }
 
+/// What a table's model tells the toolkit.
+struct ModelCalls : wxDataViewModelNotifier {
+    int added = 0, deleted = 0, changed = 0, cleared = 0;
+    bool ItemAdded(const wxDataViewItem&, const wxDataViewItem&) override { return ++added; }
+    bool ItemDeleted(const wxDataViewItem&, const wxDataViewItem&) override { return ++deleted; }
+    bool ItemChanged(const wxDataViewItem&) override { return ++changed; }
+    bool ValueChanged(const wxDataViewItem&, unsigned) override { return ++changed; }
+    bool Cleared() override { return ++cleared; }
+    void Resort() override {}
+    std::array<int, 4> All() const { return {added, deleted, changed, cleared}; }
+};
+
+std::vector<AnnotationTableModel::Row> TableRowsNamed(const std::vector<std::string>& texts) {
+    std::vector<AnnotationTableModel::Row> rows;
+    for (const std::string& t : texts)
+        rows.push_back({"1 ms", "2 ms", "1: UART", "RX", t});
+    return rows;
+}
+
 }  // namespace
+
+// A new decode of the table tells the toolkit only of the rows that changed,
+// so that a screen reader keeps its place; a table mostly new is reset.
+TEST(AnnotationTable, TellsOnlyOfRowsThatChanged) {
+    const std::vector<std::string> ten{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    auto with = [&](std::size_t at, const std::string& text) {
+        std::vector<std::string> texts = ten;
+        texts[at] = text;
+        return texts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> before, after;
+        std::array<int, 4> calls;  // added, deleted, changed, cleared
+    };
+    const Case cases[] = {
+        {"the same", ten, ten, {0, 0, 0, 0}},
+        {"one changed", ten, with(4, "x"), {0, 0, 1, 0}},
+        {"two more",
+         ten,
+         [&] {
+             auto t = ten;
+             t.push_back("a");
+             t.push_back("b");
+             return t;
+         }(),
+         {2, 0, 0, 0}},
+        {"three fewer", ten, {ten.begin(), ten.end() - 3}, {0, 3, 0, 0}},
+        {"from empty", {}, ten, {0, 0, 0, 1}},
+        {"all new", ten, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxObjectDataPtr<AnnotationTableModel> model(new AnnotationTableModel);
+        model->SetRows(TableRowsNamed(c.before));
+        auto* calls = new ModelCalls;  // the model owns it
+        model->AddNotifier(calls);
+        model->SetRows(TableRowsNamed(c.after));
+        EXPECT_EQ(calls->All(), c.calls);
+        EXPECT_EQ(model->Rows(), TableRowsNamed(c.after));
+        EXPECT_EQ(model->GetCount(), c.after.size());
+    }
+}
 
 // P1 (wired to input 3) as a 960 Hz square wave is, read as 9600-baud UART,
 // a start bit and four low bits, then four high bits and the stop bit: 0xF0,
@@ -472,4 +535,37 @@ TEST_F(Decoders, SessionSavedWhileRunningHoldsOneWholeSweep) {
         }
         EXPECT_EQ(logic, SchmittTrigger(ch3, thresholds));
     }
+}
+
+// Paused, the table and its exports keep the decode they show while sweeps
+// go on decoding; resumed, they show the last decode.
+TEST_F(Decoders, PausedTableKeepsWhatItShows) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 Hello"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    ASSERT_TRUE(PumpUntil([&] { return window->TableText().find("\tH\n") != std::string::npos; }));
+    // As a click does it.
+    window->pauseButton->SetValue(true);
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, window->pauseButton->GetId());
+    toggle.SetEventObject(window->pauseButton);
+    toggle.SetInt(1);
+    window->pauseButton->ProcessWindowEvent(toggle);
+    const std::string text = window->TableText();
+    const std::string csv = window->TableCsv();
+
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 World"), "ok");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    ASSERT_TRUE(ContainsRun(Data(), {"W", "o", "r", "l", "d"})) << Joined(Data());
+    PumpFor(0.7);  // past the table's refresh
+    EXPECT_EQ(window->TableText(), text);
+    EXPECT_EQ(window->TableCsv(), csv);
+
+    window->PauseTable(false);
+    EXPECT_FALSE(window->pauseButton->GetValue());
+    EXPECT_NE(window->TableText().find("\tW\n"), std::string::npos) << window->TableText();
+    EXPECT_EQ(window->TableText().find("\tH\n"), std::string::npos);
 }
