@@ -90,6 +90,13 @@ public:
     bool Decoding() const { return AnyOn() && last.serial != serial; }
     /// The sample interval of the sweep last decoded.
     double LastIntervalS() const { return lastIntervalS; }
+    /// The name of a decoder's row on the canvas: the decoder as the list
+    /// numbers it, and the row.
+    std::string RowLabel(int decoder, int row) const;
+    /// Whether the canvas shows the rows at the top of the picture rather
+    /// than at its foot, out of the way of traces there.
+    bool RowsAtTop() const { return rowsAtTop; }
+    void SetRowsAtTop(bool atTop);
     /// Per decoder, which of its rows are shown.
     const std::vector<std::vector<bool>>& RowsShown() const { return rowsShown; }
     /// Grows whenever what the canvas draws of the decoders changes.
@@ -126,6 +133,7 @@ public:
     wxButton* copyButton;
     wxButton* saveButton;
     wxToggleButton* pauseButton;
+    wxChoice* rowsPlaceChoice;
 
 private:
     MainFrame* owner;
@@ -141,6 +149,7 @@ private:
     std::vector<Annotation> tableAnnotations;
     double tableIntervalS = 0.0;
     double lastIntervalS = 0.0;
+    bool rowsAtTop = false;
     uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
     unsigned long resultsShown = 0;
     unsigned long decodesReturned = 0;

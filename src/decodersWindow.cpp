@@ -182,6 +182,11 @@ wxPanel* DecodersWindow::BuildControls() {
     saveButton = new wxButton(panel, wxID_ANY, "Save...");
     pauseButton = new wxToggleButton(panel, wxID_ANY, "Pause");
     pauseButton->SetToolTip("Keep the table as it is while sweeps go on, to read or walk it");
+    rowsPlaceChoice = new wxChoice(panel, wxID_ANY);
+    rowsPlaceChoice->Append("Rows at the graph's foot");
+    rowsPlaceChoice->Append("Rows at the graph's top");
+    rowsPlaceChoice->SetSelection(0);
+    rowsPlaceChoice->SetName("Decoder rows on the graph");
 
     auto* decoderButtons = new wxBoxSizer(wxVERTICAL);
     for (wxWindow* w : std::initializer_list<wxWindow*>{addButton, removeButton, onBox})
@@ -194,7 +199,9 @@ wxPanel* DecodersWindow::BuildControls() {
     auto* tableButtons = new wxBoxSizer(wxHORIZONTAL);
     tableButtons->Add(copyButton, 0, wxRIGHT, FromDIP(6));
     tableButtons->Add(saveButton, 0, wxRIGHT, FromDIP(6));
-    tableButtons->Add(pauseButton, 0);
+    tableButtons->Add(pauseButton, 0, wxRIGHT, FromDIP(6));
+    tableButtons->AddStretchSpacer();
+    tableButtons->Add(rowsPlaceChoice, 0);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(top, 0, wxEXPAND | wxALL, FromDIP(8));
@@ -202,7 +209,7 @@ wxPanel* DecodersWindow::BuildControls() {
     column->Add(message, 0, wxEXPAND | wxALL, FromDIP(8));
     column->Add(detailsPane, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     column->Add(table, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-    column->Add(tableButtons, 0, wxALL, FromDIP(8));
+    column->Add(tableButtons, 0, wxEXPAND | wxALL, FromDIP(8));
     panel->SetSizer(column);
 
     addButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnAdd, this);
@@ -211,6 +218,7 @@ wxPanel* DecodersWindow::BuildControls() {
     decoderList->Bind(wxEVT_LISTBOX, &DecodersWindow::OnSelect, this);
     copyButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnCopy, this);
     saveButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnSave, this);
+    rowsPlaceChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { SetRowsAtTop(e.GetSelection() == 1); });
     pauseButton->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& e) { PauseTable(e.IsChecked()); });
     detailsPane->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [panel](wxCollapsiblePaneEvent&) { panel->Layout(); });
     ShowDecoders();
@@ -568,6 +576,23 @@ void DecodersWindow::OnTableTimer(wxTimerEvent&) {
     if (!pauseButton->GetValue())
         ShowTable();
     ShowThresholds();
+}
+
+std::string DecodersWindow::RowLabel(int decoder, int row) const {
+    const DecoderInfo* info = FindDecoder(setups[decoder].id);
+    const bool named = info && row >= 0 && row < static_cast<int>(info->rows.size());
+    return DecoderLabel(setups, decoder) + (named ? " \xc2\xb7 " + info->rows[row].desc : "");
+}
+
+void DecodersWindow::SetRowsAtTop(bool atTop) {
+    rowsPlaceChoice->SetSelection(atTop ? 1 : 0);
+    if (rowsAtTop == atTop)
+        return;
+    rowsAtTop = atTop;
+    if (owner) {
+        ++canvasRevision;
+        owner->graphPanel->ShowLayerChange();
+    }
 }
 
 void DecodersWindow::PauseTable(bool paused) {

@@ -436,6 +436,31 @@ TEST_F(Decoders, AnnotationRowsOnTheCanvas) {
             found += with.At(x, y) == data;
     }
     EXPECT_GT(found, 100);
+    // Each band named at its left end; placed at the top, the bands leave the
+    // foot of the picture as it was.
+    EXPECT_EQ(window->RowLabel(0, 0), "1: UART \xc2\xb7 RX bits");
+    auto count = [](const Frame& f, const wxColour& colour, int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x)
+                n += f.At(x, y) == colour;
+        }
+        return n;
+    };
+    const wxColour label = DecoderAnnotationLayer::LabelColour();
+    EXPECT_GT(count(with, label, 0, with.w / 8, with.h * 7 / 8, with.h), 50);
+    EXPECT_EQ(count(with, label, 0, with.w, 0, with.h / 2), 0);
+    window->SetRowsAtTop(true);
+    const Frame top(frame->graphPanel);
+    EXPECT_GT(count(top, data, 0, top.w, 0, top.h / 8), 100);
+    EXPECT_GT(count(top, label, 0, top.w / 8, 0, top.h / 8), 50);
+    EXPECT_EQ(count(top, data, 0, top.w, top.h / 2, top.h), 0);
+    EXPECT_EQ(count(top, label, 0, top.w, top.h / 2, top.h), 0);
+    for (int y = top.h * 7 / 8; y < top.h; ++y) {
+        for (int x = 0; x < top.w; ++x)
+            ASSERT_EQ(top.At(x, y), without.At(x, y)) << x << "," << y;
+    }
+    window->SetRowsAtTop(false);
 
     window->SetDecoderOn(0, false);
     const Frame off(frame->graphPanel);
