@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "decodeSource.h"
 #include "protocolDecoding.h"
 
 class MainFrame;
@@ -58,6 +59,12 @@ public:
     void SweepDone();
     /// Decodes the main window's last complete sweep again (a setting changed).
     void Redecode();
+    /// Decodes the live sweeps or a reference; a reference is decoded once,
+    /// and again when it changes.
+    void SetSource(DecodeSource source);
+    DecodeSource Source() const { return source; }
+    /// GUI thread: Ref A or Ref B was kept, loaded or cleared.
+    void ReferencesChanged();
 
     /// Adds an installed decoder, stacked on decoder `stackedOn` (or -1), and
     /// selects it. False, with the reason shown, when it cannot go there.
@@ -134,6 +141,7 @@ public:
     wxButton* saveButton;
     wxToggleButton* pauseButton;
     wxChoice* rowsPlaceChoice;
+    wxChoice* sourceChoice;
 
 private:
     MainFrame* owner;
@@ -150,7 +158,10 @@ private:
     double tableIntervalS = 0.0;
     double lastIntervalS = 0.0;
     bool rowsAtTop = false;
-    uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
+    DecodeSource source = DecodeSource::Live;
+    std::string sourceMessage;     ///< why the source has nothing to decode
+    CompleteSweep referenceSweep;  ///< the reference decoded, while one is
+    uint64_t settingsFrom = 0;     ///< the first job's serial with the settings as they are
     unsigned long resultsShown = 0;
     unsigned long decodesReturned = 0;
     unsigned long canvasRevision = 0;

@@ -42,7 +42,7 @@ private:
     void OnSave(wxCommandEvent& event);
     void OnLoad(wxCommandEvent& event);
     void OnClear(wxCommandEvent& event);
-    /// Lets the measurements window, if open, measure the references anew.
+    /// Lets the measurements and decoders windows, if open, read the references anew.
     void TellMeasurements();
 
     MainFrame* frame;

@@ -17,6 +17,8 @@
 #include "fileSave.h"
 #include "mainframe.h"
 #include "measurements.h"
+#include "referenceLayer.h"
+#include "references.h"
 #include "windowPlacement.h"
 
 namespace {
@@ -182,6 +184,14 @@ wxPanel* DecodersWindow::BuildControls() {
     saveButton = new wxButton(panel, wxID_ANY, "Save...");
     pauseButton = new wxToggleButton(panel, wxID_ANY, "Pause");
     pauseButton->SetToolTip("Keep the table as it is while sweeps go on, to read or walk it");
+    sourceChoice = new wxChoice(panel, wxID_ANY);
+    for (const char* name : {"Decode the live sweeps", "Decode Ref A", "Decode Ref B"})
+        sourceChoice->Append(name);
+    sourceChoice->SetSelection(0);
+    sourceChoice->SetName("Decode");
+    sourceChoice->SetToolTip(
+        "A reference is kept from the screen or loaded from a CSV or sigrok session (.sr) "
+        "with Capture \xe2\x86\x92 Save as Reference and Load Reference");
     rowsPlaceChoice = new wxChoice(panel, wxID_ANY);
     rowsPlaceChoice->Append("Rows at the graph's foot");
     rowsPlaceChoice->Append("Rows at the graph's top");
@@ -204,6 +214,7 @@ wxPanel* DecodersWindow::BuildControls() {
     tableButtons->Add(rowsPlaceChoice, 0);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(sourceChoice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     column->Add(top, 0, wxEXPAND | wxALL, FromDIP(8));
     column->Add(BuildThresholds(panel), 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     column->Add(message, 0, wxEXPAND | wxALL, FromDIP(8));
@@ -218,6 +229,8 @@ wxPanel* DecodersWindow::BuildControls() {
     decoderList->Bind(wxEVT_LISTBOX, &DecodersWindow::OnSelect, this);
     copyButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnCopy, this);
     saveButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnSave, this);
+    sourceChoice->Bind(wxEVT_CHOICE,
+                       [this](wxCommandEvent& e) { SetSource(static_cast<DecodeSource>(e.GetSelection())); });
     rowsPlaceChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { SetRowsAtTop(e.GetSelection() == 1); });
     pauseButton->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& e) { PauseTable(e.IsChecked()); });
     detailsPane->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [panel](wxCollapsiblePaneEvent&) { panel->Layout(); });
@@ -372,7 +385,7 @@ void DecodersWindow::ShowSettings() {
 }
 
 void DecodersWindow::ShowMessage() {
-    std::string text;
+    std::string text = AnyOn() ? sourceMessage : std::string();
     std::string details;
     for (std::size_t i = 0; i < setups.size(); ++i) {
         const std::string label = DecoderLabel(setups, static_cast<int>(i));
@@ -493,15 +506,45 @@ std::string DecodersWindow::TableCsv() const {
 }
 
 void DecodersWindow::SweepDone() {
-    Decode(false);
+    if (source == DecodeSource::Live)
+        Decode(false);
+}
+
+void DecodersWindow::SetSource(DecodeSource from) {
+    sourceChoice->SetSelection(static_cast<int>(from));
+    source = from;
+    Redecode();
+}
+
+void DecodersWindow::ReferencesChanged() {
+    if (source != DecodeSource::Live)
+        Redecode();
 }
 
 void DecodersWindow::Decode(bool settingsChanged) {
     if (!AnyOn() || !owner)
         return;
     const CompleteSweep* averaged = owner->displayModes->ShownSweep();
-    const CompleteSweep& sweep = averaged ? *averaged : owner->lastSweep;
-    if (sweep.IntervalS() <= 0)
+    const CompleteSweep* sweep = averaged ? averaged : &owner->lastSweep;
+    sourceMessage.clear();
+    if (source != DecodeSource::Live) {
+        const int index = source == DecodeSource::RefA ? 0 : 1;
+        referenceSweep = SweepOfReference(owner->references->layer->Get(index));
+        sweep = &referenceSweep;
+        if (sweep->IntervalS() <= 0) {
+            sourceMessage = std::string("Ref ") + static_cast<char>('A' + index) +
+                            " holds no trace: keep or load one from the Capture menu.";
+            // Nothing to wait for; a decode under way is out of date.
+            last = DecodeResult{};
+            last.serial = settingsFrom = ++serial;
+            ShowTable();
+            ShowMessage();
+            ++canvasRevision;
+            owner->graphPanel->ShowLayerChange();
+            return;
+        }
+    }
+    if (sweep->IntervalS() <= 0)
         return;
     DecodeJob job;
     job.decoders = setups;
@@ -512,12 +555,12 @@ void DecodersWindow::Decode(bool settingsChanged) {
     for (int input = 0; input < 4; ++input) {
         if (!(used & (1u << input)))
             continue;
-        job.volts[input] = sweep.volts[input];
+        job.volts[input] = sweep->volts[input];
         if (presets[input] == ThresholdPreset::Middle)
-            thresholds[input] = MiddlePreset(sweep.volts[input]);
+            thresholds[input] = MiddlePreset(sweep->volts[input]);
     }
     job.thresholds = thresholds;
-    job.intervalS = sweep.IntervalS();
+    job.intervalS = sweep->IntervalS();
     job.serial = ++serial;
     if (settingsChanged)
         settingsFrom = job.serial;

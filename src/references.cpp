@@ -12,6 +12,7 @@
 #include "VantorGraph.h"
 #include "completeSweep.h"
 #include "dataManager.h"
+#include "decodersWindow.h"
 #include "displayModes.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
@@ -219,4 +220,7 @@ void References::OnClear(wxCommandEvent&) {
 void References::TellMeasurements() {
     if (frame->measurements)
         frame->measurements->FollowControls();
+    // A decoder reading a reference decodes it anew.
+    if (frame->decoders)
+        frame->decoders->ReferencesChanged();
 }

@@ -22,6 +22,7 @@
 #include "horizontalControl.h"
 #include "mainframe.h"
 #include "pump.h"
+#include "references.h"
 #include "runControl.h"
 #include "schmittTrigger.h"
 #include "sigrokSession.h"
@@ -97,6 +98,14 @@ std::string Joined(const std::vector<std::string>& texts) {
     for (const std::string& t : texts)
         joined += t + " | ";
     return joined;
+}
+
+/// Each character of `text`, as the UART decoder gives its data in ASCII.
+std::vector<std::string> Letters(const std::string& text) {
+    std::vector<std::string> letters;
+    for (char c : text)
+        letters.emplace_back(1, c);
+    return letters;
 }
 
 /// What a table's model tells the toolkit.
@@ -593,4 +602,56 @@ TEST_F(Decoders, PausedTableKeepsWhatItShows) {
     EXPECT_FALSE(window->pauseButton->GetValue());
     EXPECT_NE(window->TableText().find("\tW\n"), std::string::npos) << window->TableText();
     EXPECT_EQ(window->TableText().find("\tH\n"), std::string::npos);
+}
+
+// A decoder reads Ref A or Ref B in place of the live sweeps, as PulseView
+// decodes a loaded session: a reference kept from the screen, and a session
+// file loaded into one. Live sweeps do not change what it shows meanwhile.
+TEST_F(Decoders, DecodesAReferenceOrALoadedSession) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    auto sent = [&](const std::string& text) {
+        ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 " + text), "ok");
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+        ASSERT_TRUE(ContainsRun(Data(), Letters(text))) << Joined(Data());
+    };
+    ASSERT_NO_FATAL_FAILURE(sent("Hello"));
+    ASSERT_TRUE(frame->references->SaveAs(0));
+    ASSERT_NO_FATAL_FAILURE(sent("World"));
+    std::string error;
+    const std::string bytes = frame->SigrokSessionOfSweep(&error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    const TempFolder folder;
+    const std::string file = (folder.path / "world.sr").string();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_NO_FATAL_FAILURE(sent("Vantor"));
+
+    window->SetSource(DecodeSource::RefB);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    EXPECT_TRUE(window->LastResult().annotations.empty());
+    EXPECT_NE(window->Message().Find("Ref B holds no trace"), wxNOT_FOUND) << window->Message();
+
+    struct Case {
+        DecodeSource source;
+        const char* expected;
+    };
+    ASSERT_EQ(frame->references->Load(1, wxString::FromUTF8(file)), "");
+    for (const Case& c : {Case{DecodeSource::RefA, "Hello"}, Case{DecodeSource::RefB, "World"}}) {
+        SCOPED_TRACE(c.expected);
+        window->SetSource(c.source);
+        ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+        EXPECT_TRUE(ContainsRun(Data(), Letters(c.expected))) << Joined(Data()) << window->Message();
+        EXPECT_EQ(window->Message(), "");
+        // A live sweep leaves the decode of the reference as it is.
+        const unsigned long shown = window->ResultsShown();
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+        PumpFor(0.2);
+        EXPECT_EQ(window->ResultsShown(), shown);
+    }
+    window->SetSource(DecodeSource::Live);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    EXPECT_TRUE(ContainsRun(Data(), Letters("Vantor"))) << Joined(Data());
 }
