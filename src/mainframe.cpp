@@ -326,10 +326,12 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
     if (static_cast<unsigned>(event.GetExtraLong()) != dManager->interruptions)
         return;
     // Taken before the next request: until then the lists hold just this
-    // sweep. Always taken: a session saved while running holds the last
-    // whole sweep, never the one in progress.
-    lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
-    if (measurements || spectrum || decoders || displayModes->WantsSweeps()) {
+    // sweep. Nothing is copied while nothing reads it; running, a session
+    // saved meanwhile reads it, as the sweep in progress is only part of one.
+    const bool read = measurements || spectrum || decoders || displayModes->WantsSweeps();
+    if (read || rcPanel->isRunning())
+        lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
+    if (read) {
         displayModes->SweepDone(lastSweep);
         if (measurements)
             measurements->SweepDone();

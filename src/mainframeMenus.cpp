@@ -143,10 +143,16 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
 }
 
 std::string MainFrame::SigrokSessionOfSweep(std::string* error) {
-    // The last whole sweep (or the averaged one on show), never the one in
-    // progress; logic channels only when decoders read them.
+    // The averaged sweep on show; else, running, the last whole sweep (the
+    // one in progress is only part of one); stopped, the sweep on show.
     const CompleteSweep* averaged = displayModes->ShownSweep();
-    const CompleteSweep& sweep = averaged ? *averaged : lastSweep;
+    CompleteSweep shown;
+    if (!averaged && !rcPanel->isRunning())
+        shown.TakeFrom(*graphPanel, dManager->LastSweepTiming());
+    CompleteSweep sweep = averaged ? *averaged : rcPanel->isRunning() ? lastSweep : shown;
+    // Before any sweep there is only the instrument's interval.
+    if (sweep.timing.intervalUs <= 0)
+        Vantor_get_time_between_samples_in_us(Vantor, &sweep.timing.intervalUs);
     unsigned inputsOn = 0;
     for (int c = 0; c < 4; ++c) {
         bool on = false;
@@ -160,9 +166,10 @@ std::string MainFrame::SigrokSessionOfSweep(std::string* error) {
 }
 
 void MainFrame::SaveSigrokSession(wxCommandEvent&) {
-    rcPanel->SetSelection(2);
+    // Made before stopping, which would cut the sweep in progress short.
     std::string error;
     const std::string bytes = SigrokSessionOfSweep(&error);
+    rcPanel->SetSelection(2);
     if (bytes.empty()) {
         wxMessageBox(wxString::FromUTF8("Could not make the session: " + error + "."), "Vantor",
                      wxOK | wxICON_ERROR, this);
