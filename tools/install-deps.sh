@@ -22,6 +22,7 @@ packages=(
   libeigen3-dev  # least-squares fits of a tone and its harmonics
   libexpat1-dev  # the update check bounds a feed's depth while streaming it
   clang libclang-rt-14-dev  # the clang build and the fuzzers (libFuzzer, ASan, UBSan)
+  python3-dev  # the decode thread keeps a Python thread state of its own
 )
 
 missing=()

@@ -119,9 +119,12 @@ struct DecodeResult {
     double intervalS = 0.0;   ///< the job's
     bool superseded = false;  ///< stopped before the end; the annotations are partial
     std::vector<Annotation> annotations;
-    /// Per decoder: why it could not decode (libsigrokdecode's message, a
-    /// channel not mapped...); empty when it decoded or was off.
+    /// Per decoder: why it could not decode, in words (the decoder's own
+    /// message, a channel not mapped...); empty when it decoded or was off.
     std::vector<std::string> errors;
+    /// Per decoder: what the library logged of the error, the traceback of
+    /// a Python exception among it; empty when there is nothing beyond `errors`.
+    std::vector<std::string> details;
     /// Per decoder: its error came from the decoder itself as it decoded (a
     /// Python exception), rather than from how it was set up.
     std::vector<bool> raised;
@@ -135,6 +138,9 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel =
 
 /// The logic levels of the inputs the decoders use, one bit per input.
 std::vector<uint8_t> LogicOfInputs(const DecodeJob& job);
+/// A decoder's Python exception as libsigrokdecode logs it, in words: its
+/// message and kind, and whether it came as the decoder started.
+std::string RaisedInWords(const std::string& logged);
 /// The inputs (bit mask) that the decoders that are on read.
 unsigned InputsUsed(const std::vector<DecoderSetup>& decoders);
 

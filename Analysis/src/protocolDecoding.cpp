@@ -1,5 +1,7 @@
 #include "protocolDecoding.h"
 
+// Python first, as it asks to be.
+#include <Python.h>
 #include <libsigrokdecode/libsigrokdecode.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -246,6 +249,13 @@ srd_decoder_inst* NewInstance(srd_session* session, const DecoderSetup& setup, c
         Insert(options.get(), id, value);
     }
     HashTable channels = NewVariantTable();
+    const auto required = std::count_if(info->channels.begin(), info->channels.end(),
+                                        [](const DecoderChannelInfo& ch) { return !ch.optional; });
+    if (setup.stackedOn < 0 && required > 4) {
+        *error = info->name + " needs " + std::to_string(required) +
+                 " inputs at the same time; the instrument has four.";
+        return nullptr;
+    }
     if (setup.stackedOn < 0 && !info->channels.empty()) {
         for (const DecoderChannelInfo& ch : info->channels) {
             const auto mapped = setup.channels.find(ch.id);
@@ -402,6 +412,29 @@ std::vector<const DecoderInfo*> DecodersStackableOn(const DecoderInfo& info) {
     return out;
 }
 
+std::string RaisedInWords(const std::string& logged) {
+    // The library logs "<Kind>: Protocol decoder instance <id>: <message>",
+    // then the traceback, whose last frame names the decoder's method.
+    static const std::regex first(R"(^(\w+): Protocol decoder instance [^:]+: (.*))");
+    static const std::regex frame(R"(^\s+File "[^"]*", line \d+, in (\w+)$)");
+    std::istringstream lines(logged);
+    std::string line, kind, message, method;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (message.empty() && std::regex_match(line, match, first)) {
+            kind = match[1];
+            message = match[2];
+        } else if (std::regex_match(line, match, frame)) {
+            method = match[1];
+        }
+    }
+    if (message.empty())
+        return logged.substr(0, logged.find('\n'));
+    // Its metadata and start methods run as the decode starts.
+    const bool starting = method == "metadata" || method == "start";
+    return std::string(starting ? "Could not start: " : "") + message + " (" + kind + ").";
+}
+
 unsigned InputsUsed(const std::vector<DecoderSetup>& decoders) {
     unsigned mask = 0;
     for (const DecoderSetup& d : decoders) {
@@ -474,9 +507,12 @@ bool DecodeStack(int root, const DecodeJob& job, Collector& collector, DecodeRes
 
     TakeLoggedErrors();
     const auto rate = static_cast<uint64_t>(std::llround(1.0 / job.intervalS));
-    srd_session_metadata_set(session.get(), SRD_CONF_SAMPLERATE, g_variant_new_uint64(rate));
+    // A decoder that cannot take the sample rate cannot decode: decoding
+    // anyway would only add errors that hide the first.
+    bool failed =
+        srd_session_metadata_set(session.get(), SRD_CONF_SAMPLERATE, g_variant_new_uint64(rate)) != SRD_OK;
     srd_pd_output_callback_add(session.get(), SRD_OUTPUT_ANN, OnAnnotation, &collector);
-    bool failed = srd_session_start(session.get()) != SRD_OK;
+    failed = failed || srd_session_start(session.get()) != SRD_OK;
     bool superseded = false;
     for (std::size_t start = 0; !failed && start < result.logic.size(); start += kChunkSamples) {
         if (cancel && cancel->load()) {
@@ -500,8 +536,14 @@ bool DecodeStack(int root, const DecodeJob& job, Collector& collector, DecodeRes
         if (failed && result.errors[root].empty())
             result.errors[root] = "The decoder " + job.decoders[root].id + " failed.";
     }
-    for (const auto& [index, id] : instanceIds)
+    for (const auto& [index, id] : instanceIds) {
         result.raised[index] = !result.errors[index].empty();
+        if (!result.raised[index])
+            continue;
+        result.details[index] = std::exchange(result.errors[index], RaisedInWords(result.errors[index]));
+        if (result.details[index] == result.errors[index])
+            result.details[index].clear();
+    }
     return !superseded;
 }
 
@@ -512,6 +554,7 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
     result.serial = job.serial;
     result.intervalS = job.intervalS;
     result.errors.resize(job.decoders.size());
+    result.details.resize(job.decoders.size());
     result.raised.resize(job.decoders.size());
     std::string error;
     if (!StartDecoderLibrary(&error)) {
@@ -544,6 +587,40 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
     return result;
 }
 
+namespace {
+
+/// Keeps a Python thread state for the calling thread while it lives, the
+/// interpreter's lock released. Without it each of the library's calls on
+/// this thread makes and drops a state of its own, and an exception a
+/// decoder raises in a call whose result the library does not check (as its
+/// metadata method does, dividing by a baud rate of 0) is dropped with it:
+/// only what follows from it would be told.
+class PythonThreadState {
+public:
+    PythonThreadState() {
+        if (!StartDecoderLibrary(nullptr))
+            return;
+        held = true;
+        state = PyGILState_Ensure();
+        saved = PyEval_SaveThread();
+    }
+    ~PythonThreadState() {
+        if (!held)
+            return;
+        PyEval_RestoreThread(saved);
+        PyGILState_Release(state);
+    }
+    PythonThreadState(const PythonThreadState&) = delete;
+    PythonThreadState& operator=(const PythonThreadState&) = delete;
+
+private:
+    bool held = false;
+    PyGILState_STATE state{};
+    PyThreadState* saved = nullptr;
+};
+
+}  // namespace
+
 DecodeWorker::DecodeWorker(Done doneCallback) : done(std::move(doneCallback)), thread([this] { Run(); }) {}
 
 DecodeWorker::~DecodeWorker() {
@@ -567,6 +644,7 @@ void DecodeWorker::Submit(DecodeJob job, bool stopRunning) {
 }
 
 void DecodeWorker::Run() {
+    const PythonThreadState python;
     std::chrono::steady_clock::time_point nextStart;
     for (;;) {
         DecodeJob job;

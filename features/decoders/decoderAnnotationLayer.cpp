@@ -34,6 +34,10 @@ struct RowKey {
 
 }  // namespace
 
+wxColour DecoderAnnotationLayer::LabelColour() {
+    return wxColour(250, 250, 250);
+}
+
 wxColour DecoderAnnotationLayer::ClassColour(int annotationClass) {
     const double hue = std::fmod(0.07 + 0.381966 * annotationClass, 1.0);
     const wxImage::RGBValue rgb = wxImage::HSVtoRGB(wxImage::HSVValue(hue, 0.45, 0.95));
@@ -115,6 +119,17 @@ void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL&
             }
         }
     }
+    // Each band named at its left end, as PulseView names its traces: the
+    // decoder (numbered as in the window) and the row.
+    dc.SetPen(wxPen(wxColour(120, 120, 120)));
+    dc.SetBrush(wxBrush(LabelColour()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string label = window.RowLabel(rows[r].decoder, rows[r].row);
+        const wxSize extent = TextExtent(dc, label);
+        const int y = static_cast<int>(r) * rowHeight;
+        dc.DrawRectangle(0, y + pad, extent.x + 4 * pad, rowHeight - 2 * pad);
+        dc.DrawText(wxString::FromUTF8(label), 2 * pad, y + (rowHeight - extent.y) / 2);
+    }
     dc.SelectObject(wxNullBitmap);
 
     extents.clear();  // the font goes with the DC
@@ -144,7 +159,10 @@ void DecoderAnnotationLayer::Draw(VantorGraphGL& canvas) {
     }
     if (pixels.empty())
         return;
-    glRasterPos2i(static_cast<int>(canvas.left), static_cast<int>(canvas.bottom));
+    // At the foot of the picture or, moved there in the window, at its top.
+    const int y = window->RowsAtTop() ? static_cast<int>(canvas.top) - 1 + pixelsHeight
+                                      : static_cast<int>(canvas.bottom);
+    glRasterPos2i(static_cast<int>(canvas.left), y);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glDrawPixels(width, pixelsHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);

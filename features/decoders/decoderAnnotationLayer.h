@@ -1,6 +1,7 @@
-// The decoders' annotation rows at the foot of the Y-T picture, under the
-// traces: one band per row, each annotation a box aligned with its samples
-// in its class's colour, with the longest of its texts that fits.
+// The decoders' annotation rows at the foot (or the top) of the Y-T picture,
+// under the traces: one band per row, named at its left end, each annotation
+// a box aligned with its samples in its class's colour, with the longest of
+// its texts that fits.
 #ifndef VANTOR_DECODER_ANNOTATION_LAYER_H
 #define VANTOR_DECODER_ANNOTATION_LAYER_H
 
@@ -21,6 +22,8 @@ public:
     /// The colour of an annotation class: hues spread by the golden angle, so
     /// neighbouring classes differ.
     static wxColour ClassColour(int annotationClass);
+    /// The background of a band's name.
+    static wxColour LabelColour();
     /// The band height of a row, in 96-dpi pixels.
     static constexpr double kRowHeight = 18.0;
 

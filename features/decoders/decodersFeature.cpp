@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
@@ -23,6 +24,7 @@
 #include "protocolDecoding.h"
 #include "runControl.h"
 #include "sigrokSession.h"
+#include "sweepSession.h"
 #include "thresholdLayer.h"
 
 const int Vantor_Decoders = wxWindow::NewControlId();
@@ -104,6 +106,12 @@ AnalysisWindow* DecodersFeature::Open() {
     return AnalysisWindowFeatureOf::Open();
 }
 
+bool DecodersFeature::WantsSweeps() const {
+    // Running, a session saved meanwhile is of the last whole sweep: the
+    // one in progress is only part of one.
+    return home.window != nullptr || frame.rcPanel->isRunning();
+}
+
 const SetupSection* DecodersFeature::SetupPart() const {
     return &kDecodersSection;
 }
@@ -159,36 +167,35 @@ void DecodersFeature::ApplySetup(const std::any& settings) {
 }
 
 std::string DecodersFeature::SigrokSessionOfSweep(std::string* error) {
+    // The averaged sweep on show; else, running, the last whole sweep (the
+    // one in progress is only part of one); stopped, the sweep on show.
     const CompleteSweep* averaged = frame.ShownSweep();
-    double interval = averaged ? averaged->timing.intervalUs : frame.dManager->LastSweepTiming().intervalUs;
-    if (interval <= 0)
-        Vantor_get_time_between_samples_in_us(Vantor, &interval);
-    SessionContent content;
-    content.intervalS = interval * 1e-6;
+    const bool running = frame.rcPanel->isRunning();
+    CompleteSweep shown;
+    if (!averaged && !running)
+        shown.TakeFrom(*frame.graphPanel, frame.dManager->LastSweepTiming());
+    CompleteSweep sweep = averaged ? *averaged : running ? frame.lastSweep : shown;
+    // Before any sweep there is only the instrument's interval.
+    if (sweep.timing.intervalUs <= 0)
+        Vantor_get_time_between_samples_in_us(Vantor, &sweep.timing.intervalUs);
+    unsigned inputsOn = 0;
     for (int c = 0; c < 4; ++c) {
         bool on = false;
         Vantor_get_ChX_on(Vantor, c + 1, &on);
-        if (!on)
-            continue;
-        content.analog.push_back({"Ch" + std::to_string(c + 1), {}});
-        if (averaged)
-            content.analog.back().volts = averaged->volts[c];
-        else
-            frame.graphPanel->newTraceData[c].copy_volts(content.analog.back().volts);
+        inputsOn |= on ? 1u << c : 0u;
     }
-    // The levels the decoders read, when they read this sweep.
+    std::optional<std::array<Thresholds, 4>> thresholds;
     const DecodersWindow* decoders = Window();
-    if (decoders && decoders->AnyOn() && !decoders->LastResult().logic.empty()) {
-        content.logic = decoders->LastResult().logic;
-        content.logicNames = {"L1", "L2", "L3", "L4"};
-    }
-    return SigrokSessionBytes(content, error);
+    if (decoders && decoders->AnyOn())
+        thresholds = decoders->ThresholdsFor(sweep);
+    return SigrokSessionBytes(SessionOfSweep(sweep.volts, sweep.IntervalS(), inputsOn, thresholds), error);
 }
 
 void DecodersFeature::OnSaveSession(wxCommandEvent&) {
-    frame.rcPanel->SetSelection(2);
+    // Made before stopping, which would cut the sweep in progress short.
     std::string error;
     const std::string bytes = SigrokSessionOfSweep(&error);
+    frame.rcPanel->SetSelection(2);
     if (bytes.empty()) {
         wxMessageBox(wxString::FromUTF8("Could not make the session: " + error + "."), "Vantor",
                      wxOK | wxICON_ERROR, &frame);

@@ -22,6 +22,7 @@ public:
 
     /// After a separator: "Decoders..." and "Save sigrok Session...".
     void AppendMenuItems(wxMenuBar& menus) override;
+    bool WantsSweeps() const override;
     const SetupSection* SetupPart() const override;
     std::any CaptureSetup() const override;
     void ApplySetup(const std::any& settings) override;

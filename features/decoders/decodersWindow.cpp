@@ -17,6 +17,8 @@
 #include "fileSave.h"
 #include "mainframe.h"
 #include "measurements.h"
+#include "references/referenceLayer.h"
+#include "references/references.h"
 
 namespace {
 
@@ -156,6 +158,15 @@ wxPanel* DecodersWindow::BuildControls() {
     settings = new wxScrolledWindow(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(360, 200)));
     settings->SetScrollRate(0, FromDIP(10));
     message = new wxStaticText(panel, wxID_ANY, "");
+    detailsPane = new wxCollapsiblePane(panel, wxID_ANY, "Details", wxDefaultPosition, wxDefaultSize,
+                                        wxCP_DEFAULT_STYLE | wxCP_NO_TLW_RESIZE);
+    detailsText = new wxTextCtrl(detailsPane->GetPane(), wxID_ANY, "", wxDefaultPosition,
+                                 FromDIP(wxSize(-1, 120)), wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    detailsText->SetName("Error details");
+    auto* detailsSizer = new wxBoxSizer(wxVERTICAL);
+    detailsSizer->Add(detailsText, 1, wxEXPAND);
+    detailsPane->GetPane()->SetSizer(detailsSizer);
+    detailsPane->Hide();
     table = new wxDataViewCtrl(panel, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(-1, 200)),
                                wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
     tableModel = new AnnotationTableModel;
@@ -166,6 +177,21 @@ wxPanel* DecodersWindow::BuildControls() {
                                 c < 2 ? wxALIGN_RIGHT : wxALIGN_LEFT);
     copyButton = new wxButton(panel, wxID_ANY, "Copy");
     saveButton = new wxButton(panel, wxID_ANY, "Save...");
+    pauseButton = new wxToggleButton(panel, wxID_ANY, "Pause");
+    pauseButton->SetToolTip("Keep the table as it is while sweeps go on, to read or walk it");
+    sourceChoice = new wxChoice(panel, wxID_ANY);
+    for (const char* name : {"Decode the live sweeps", "Decode Ref A", "Decode Ref B"})
+        sourceChoice->Append(name);
+    sourceChoice->SetSelection(0);
+    sourceChoice->SetName("Decode");
+    sourceChoice->SetToolTip(
+        "A reference is kept from the screen or loaded from a CSV or sigrok session (.sr) "
+        "with Capture \xe2\x86\x92 Save as Reference and Load Reference");
+    rowsPlaceChoice = new wxChoice(panel, wxID_ANY);
+    rowsPlaceChoice->Append("Rows at the graph's foot");
+    rowsPlaceChoice->Append("Rows at the graph's top");
+    rowsPlaceChoice->SetSelection(0);
+    rowsPlaceChoice->SetName("Decoder rows on the graph");
 
     auto* decoderButtons = new wxBoxSizer(wxVERTICAL);
     for (wxWindow* w : std::initializer_list<wxWindow*>{addButton, removeButton, onBox})
@@ -177,14 +203,19 @@ wxPanel* DecodersWindow::BuildControls() {
 
     auto* tableButtons = new wxBoxSizer(wxHORIZONTAL);
     tableButtons->Add(copyButton, 0, wxRIGHT, FromDIP(6));
-    tableButtons->Add(saveButton, 0);
+    tableButtons->Add(saveButton, 0, wxRIGHT, FromDIP(6));
+    tableButtons->Add(pauseButton, 0, wxRIGHT, FromDIP(6));
+    tableButtons->AddStretchSpacer();
+    tableButtons->Add(rowsPlaceChoice, 0);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(sourceChoice, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     column->Add(top, 0, wxEXPAND | wxALL, FromDIP(8));
     column->Add(BuildThresholds(panel), 0, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     column->Add(message, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(detailsPane, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     column->Add(table, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
-    column->Add(tableButtons, 0, wxALL, FromDIP(8));
+    column->Add(tableButtons, 0, wxEXPAND | wxALL, FromDIP(8));
     panel->SetSizer(column);
 
     addButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnAdd, this);
@@ -193,6 +224,11 @@ wxPanel* DecodersWindow::BuildControls() {
     decoderList->Bind(wxEVT_LISTBOX, &DecodersWindow::OnSelect, this);
     copyButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnCopy, this);
     saveButton->Bind(wxEVT_BUTTON, &DecodersWindow::OnSave, this);
+    sourceChoice->Bind(wxEVT_CHOICE,
+                       [this](wxCommandEvent& e) { SetSource(static_cast<DecodeSource>(e.GetSelection())); });
+    rowsPlaceChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) { SetRowsAtTop(e.GetSelection() == 1); });
+    pauseButton->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& e) { PauseTable(e.IsChecked()); });
+    detailsPane->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [panel](wxCollapsiblePaneEvent&) { panel->Layout(); });
     ShowDecoders();
     return panel;
 }
@@ -249,6 +285,8 @@ void DecodersWindow::ShowDecoders() {
             label += " \xe2\x86\x90 " + std::to_string(setups[i].stackedOn + 1);
         if (!setups[i].on)
             label += " (off)";
+        else if (halted[i])
+            label += " (error)";
         decoderList->Append(wxString::FromUTF8(label));
     }
     if (selected >= 0 && selected < static_cast<int>(setups.size()))
@@ -350,12 +388,20 @@ void DecodersWindow::ShowSettings() {
 }
 
 void DecodersWindow::ShowMessage() {
-    std::string text;
+    std::string text = AnyOn() ? sourceMessage : std::string();
+    std::string details;
     for (std::size_t i = 0; i < setups.size(); ++i) {
-        if (decoderMessages[i].empty())
-            continue;
-        text += (text.empty() ? "" : "\n") + DecoderLabel(setups, static_cast<int>(i)) + ": " +
-                decoderMessages[i];
+        const std::string label = DecoderLabel(setups, static_cast<int>(i));
+        if (!decoderMessages[i].empty())
+            text += (text.empty() ? "" : "\n") + label + ": " + decoderMessages[i];
+        if (!decoderDetails[i].empty())
+            details += (details.empty() ? "" : "\n\n") + label + ":\n" + decoderDetails[i];
+    }
+    const wxString detailsLabel = wxString::FromUTF8(details);
+    if (detailsText->GetValue() != detailsLabel || detailsPane->IsShown() == details.empty()) {
+        detailsText->ChangeValue(detailsLabel);
+        detailsPane->Show(!details.empty());
+        detailsPane->GetParent()->Layout();
     }
     if (text.empty() && AnyOn() && resultsShown > 0 && last.annotations.empty())
         text = "No annotations in the last sweep.";
@@ -381,6 +427,8 @@ void DecodersWindow::ShowThresholds() {
 }
 
 void DecodersWindow::ShowTable() {
+    tableAnnotations = last.annotations;
+    tableIntervalS = lastIntervalS;
     std::vector<AnnotationTableModel::Row> rows;
     rows.reserve(last.annotations.size());
     for (const Annotation& a : last.annotations) {
@@ -412,8 +460,34 @@ std::string DecodersWindow::TableText() const {
 }
 
 void AnnotationTableModel::SetRows(std::vector<Row> shown) {
+    // Rows that stay as they were are left alone, so that a screen reader
+    // walking the table keeps its place. Telling the toolkit of rows one at a
+    // time costs more than a reset once most of them differ; an empty table
+    // has nothing to keep.
+    const std::size_t common = std::min(rows.size(), shown.size());
+    std::vector<unsigned> changed;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (rows[i] != shown[i])
+            changed.push_back(static_cast<unsigned>(i));
+    }
+    const std::size_t before = rows.size();
+    const std::size_t after = shown.size();
+    const std::size_t work = changed.size() + std::max(before, after) - common;
     rows = std::move(shown);
-    Reset(static_cast<unsigned>(rows.size()));
+    if (before == 0 || work > after / 2) {
+        Reset(static_cast<unsigned>(after));
+        return;
+    }
+    if (after < before) {
+        wxArrayInt gone;
+        for (std::size_t i = after; i < before; ++i)
+            gone.Add(static_cast<int>(i));
+        RowsDeleted(gone);
+    }
+    for (std::size_t i = before; i < after; ++i)
+        RowAppended();
+    for (unsigned i : changed)
+        RowChanged(i);
 }
 
 void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigned column) const {
@@ -422,12 +496,12 @@ void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigne
 
 std::string DecodersWindow::TableCsv() const {
     std::string text = "Start (s),End (s),Decoder,Row,Text\r\n";
-    for (const Annotation& a : last.annotations) {
+    for (const Annotation& a : tableAnnotations) {
         if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
             continue;
         const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
-        text += SampleSeconds(a.startSample, lastIntervalS) + "," +
-                SampleSeconds(a.endSample, lastIntervalS) + "," + CsvCell(DecoderLabel(setups, a.decoder)) +
+        text += SampleSeconds(a.startSample, tableIntervalS) + "," +
+                SampleSeconds(a.endSample, tableIntervalS) + "," + CsvCell(DecoderLabel(setups, a.decoder)) +
                 "," + CsvCell(info ? info->rows[a.row].desc : "") + "," +
                 CsvCell(a.texts.empty() ? "" : a.texts[0]) + "\r\n";
     }
@@ -435,28 +509,62 @@ std::string DecodersWindow::TableCsv() const {
 }
 
 void DecodersWindow::SweepDone() {
-    Decode(false);
+    if (source == DecodeSource::Live)
+        Decode(false);
+}
+
+void DecodersWindow::SetSource(DecodeSource from) {
+    sourceChoice->SetSelection(static_cast<int>(from));
+    source = from;
+    Redecode();
+}
+
+void DecodersWindow::ReferencesChanged() {
+    if (source != DecodeSource::Live)
+        Redecode();
 }
 
 void DecodersWindow::Decode(bool settingsChanged) {
     if (!AnyOn() || !owner)
         return;
     const CompleteSweep* averaged = owner->ShownSweep();
-    const CompleteSweep& sweep = averaged ? *averaged : owner->lastSweep;
-    if (sweep.IntervalS() <= 0)
+    const CompleteSweep* sweep = averaged ? averaged : &owner->lastSweep;
+    sourceMessage.clear();
+    if (source != DecodeSource::Live) {
+        const int index = source == DecodeSource::RefA ? 0 : 1;
+        const ReferenceLayer* references = ReferencesOf(*owner);
+        referenceSweep = references ? SweepOfReference(references->Get(index)) : CompleteSweep{};
+        sweep = &referenceSweep;
+        if (sweep->IntervalS() <= 0) {
+            sourceMessage = std::string("Ref ") + static_cast<char>('A' + index) +
+                            " holds no trace: keep or load one from the Capture menu.";
+            // Nothing to wait for; a decode under way is out of date.
+            last = DecodeResult{};
+            last.serial = settingsFrom = ++serial;
+            ShowTable();
+            ShowMessage();
+            ++canvasRevision;
+            owner->graphPanel->ShowLayerChange();
+            return;
+        }
+    }
+    if (sweep->IntervalS() <= 0)
         return;
     DecodeJob job;
     job.decoders = setups;
-    const unsigned used = InputsUsed(setups);
+    // One that raised waits for a change of its settings.
+    for (std::size_t i = 0; i < setups.size(); ++i)
+        job.decoders[i].on = setups[i].on && !halted[i];
+    const unsigned used = InputsUsed(job.decoders);
     for (int input = 0; input < 4; ++input) {
         if (!(used & (1u << input)))
             continue;
-        job.volts[input] = sweep.volts[input];
+        job.volts[input] = sweep->volts[input];
         if (presets[input] == ThresholdPreset::Middle)
-            thresholds[input] = MiddlePreset(sweep.volts[input]);
+            thresholds[input] = MiddlePreset(sweep->volts[input]);
     }
     job.thresholds = thresholds;
-    job.intervalS = sweep.IntervalS();
+    job.intervalS = sweep->IntervalS();
     job.serial = ++serial;
     if (settingsChanged)
         settingsFrom = job.serial;
@@ -485,9 +593,12 @@ void DecodersWindow::TakeResult(DecodeResult result) {
         return;
     bool stopped = false;
     for (std::size_t i = 0; i < setups.size() && i < result.errors.size(); ++i) {
+        if (halted[i])
+            continue;  // keeps the error it raised
         decoderMessages[i] = result.errors[i];
+        decoderDetails[i] = result.details[i];
         if (result.raised[i]) {
-            setups[i].on = false;
+            halted[i] = true;
             stopped = true;
         }
     }
@@ -501,15 +612,49 @@ void DecodersWindow::TakeResult(DecodeResult result) {
     owner->graphPanel->ShowLayerChange();
     // The table at once the first time, then twice a second at most.
     if (!tableTimer.IsRunning()) {
-        ShowTable();
+        if (!pauseButton->GetValue())
+            ShowTable();
         ShowThresholds();
         tableTimer.StartOnce(kTableMs);
     }
 }
 
 void DecodersWindow::OnTableTimer(wxTimerEvent&) {
-    ShowTable();
+    if (!pauseButton->GetValue())
+        ShowTable();
     ShowThresholds();
+}
+
+std::string DecodersWindow::RowLabel(int decoder, int row) const {
+    const DecoderInfo* info = FindDecoder(setups[decoder].id);
+    const bool named = info && row >= 0 && row < static_cast<int>(info->rows.size());
+    return DecoderLabel(setups, decoder) + (named ? " \xc2\xb7 " + info->rows[row].desc : "");
+}
+
+void DecodersWindow::SetRowsAtTop(bool atTop) {
+    rowsPlaceChoice->SetSelection(atTop ? 1 : 0);
+    if (rowsAtTop == atTop)
+        return;
+    rowsAtTop = atTop;
+    if (owner) {
+        ++canvasRevision;
+        owner->graphPanel->ShowLayerChange();
+    }
+}
+
+void DecodersWindow::PauseTable(bool paused) {
+    pauseButton->SetValue(paused);
+    if (!paused)
+        ShowTable();
+}
+
+std::array<Thresholds, 4> DecodersWindow::ThresholdsFor(const CompleteSweep& sweep) const {
+    std::array<Thresholds, 4> out = thresholds;
+    for (int input = 0; input < 4; ++input) {
+        if (presets[input] == ThresholdPreset::Middle)
+            out[input] = MiddlePreset(sweep.volts[input]);
+    }
+    return out;
 }
 
 bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
@@ -569,6 +714,8 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
     setups.push_back(setup);
     rowsShown.emplace_back(info->rows.size(), true);
     decoderMessages.emplace_back();
+    decoderDetails.emplace_back();
+    halted.push_back(false);
     ShowDecoders();
     decoderList->SetSelection(static_cast<int>(setups.size()) - 1);
     ShowDecoders();
@@ -590,6 +737,8 @@ void DecodersWindow::RemoveSelected() {
     std::vector<DecoderSetup> keptSetups;
     std::vector<std::vector<bool>> keptRows;
     std::vector<std::string> keptMessages;
+    std::vector<std::string> keptDetails;
+    std::vector<bool> keptHalted;
     for (std::size_t i = 0; i < setups.size(); ++i) {
         if (removed.count(static_cast<int>(i)))
             continue;
@@ -599,10 +748,14 @@ void DecodersWindow::RemoveSelected() {
             keptSetups.back().stackedOn = newIndex[keptSetups.back().stackedOn];
         keptRows.push_back(rowsShown[i]);
         keptMessages.push_back(decoderMessages[i]);
+        keptDetails.push_back(decoderDetails[i]);
+        keptHalted.push_back(halted[i]);
     }
     setups = std::move(keptSetups);
     rowsShown = std::move(keptRows);
     decoderMessages = std::move(keptMessages);
+    decoderDetails = std::move(keptDetails);
+    halted = std::move(keptHalted);
     last = DecodeResult{};
     decoderList->SetSelection(wxNOT_FOUND);
     ShowDecoders();
@@ -618,7 +771,7 @@ void DecodersWindow::RemoveSelected() {
 void DecodersWindow::SetDecoderOn(int decoder, bool on) {
     setups[decoder].on = on;
     if (on)
-        decoderMessages[decoder].clear();
+        Resume(decoder);
     ShowMessage();
     Redecode();
 }
@@ -643,12 +796,30 @@ void DecodersWindow::ChangeChannel(int decoder, const std::string& channel, int 
         setups[decoder].channels.erase(channel);
     else
         setups[decoder].channels[channel] = input;
+    Resume(decoder);
     Redecode();
 }
 
 void DecodersWindow::ChangeOption(int decoder, const std::string& option, const std::string& value) {
     setups[decoder].options[option] = value;
+    Resume(decoder);
     Redecode();
+}
+
+void DecodersWindow::Resume(int decoder) {
+    // Stacked decoders come after their base: one pass finds them all.
+    std::vector<bool> changed(setups.size(), false);
+    changed[decoder] = true;
+    for (std::size_t i = decoder; i < setups.size(); ++i) {
+        const int base = setups[i].stackedOn;
+        if (!changed[i] && !(base >= 0 && changed[base]))
+            continue;
+        changed[i] = true;
+        halted[i] = false;
+        decoderMessages[i].clear();
+        decoderDetails[i].clear();
+    }
+    ShowMessage();
 }
 
 void DecodersWindow::ChangeRowShown(int decoder, int row, bool shown) {

@@ -7,12 +7,14 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/collpane.h>
 #include <wx/dataview.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 #include <wx/timer.h>
 
 #include <array>
@@ -21,9 +23,11 @@
 #include <vector>
 
 #include "common/analysisWindow.h"
+#include "decodeSource.h"
 #include "protocolDecoding.h"
 
 class MainFrame;
+struct CompleteSweep;
 
 /// How an input's two thresholds are set.
 enum class ThresholdPreset { Middle, Family18, Family33, Family50, Custom };
@@ -55,6 +59,15 @@ public:
     void SweepDone() override;
     /// Decodes the main window's last complete sweep again (a setting changed).
     void Redecode();
+    /// Decodes the live sweeps or a reference; a reference is decoded once,
+    /// and again when it changes.
+    void SetSource(DecodeSource source);
+    DecodeSource Source() const { return source; }
+    /// GUI thread: Ref A or Ref B was kept, loaded or cleared.
+    void ReferencesChanged();
+    /// What the traces are compared with may have changed: a reference
+    /// decoded is decoded anew.
+    void FollowControls() override { ReferencesChanged(); }
 
     /// Adds an installed decoder, stacked on decoder `stackedOn` (or -1), and
     /// selects it. False, with the reason shown, when it cannot go there.
@@ -69,9 +82,14 @@ public:
     void SetThresholds(int input, ThresholdPreset preset, Thresholds custom = {});
     /// The thresholds of `input` as the last decode used them.
     Thresholds ThresholdsOf(int input) const { return thresholds[input]; }
+    /// Each input's thresholds as a decode of `sweep` would take them.
+    std::array<Thresholds, 4> ThresholdsFor(const CompleteSweep& sweep) const;
 
     /// Whether any decoder is on: the canvas draws nothing of them otherwise.
     bool AnyOn() const;
+    /// A decoder that is on but raised an error: it decodes again once one
+    /// of its channels or options (or those of the decoder it stacks on) changes.
+    bool Halted(int decoder) const { return halted[decoder]; }
     const std::vector<DecoderSetup>& Setups() const { return setups; }
     /// The result of the last decode shown, and the number of sweeps shown.
     const DecodeResult& LastResult() const { return last; }
@@ -82,6 +100,13 @@ public:
     bool Decoding() const { return AnyOn() && last.serial != serial; }
     /// The sample interval of the sweep last decoded.
     double LastIntervalS() const { return lastIntervalS; }
+    /// The name of a decoder's row on the canvas: the decoder as the list
+    /// numbers it, and the row.
+    std::string RowLabel(int decoder, int row) const;
+    /// Whether the canvas shows the rows at the top of the picture rather
+    /// than at its foot, out of the way of traces there.
+    bool RowsAtTop() const { return rowsAtTop; }
+    void SetRowsAtTop(bool atTop);
     /// Per decoder, which of its rows are shown.
     const std::vector<std::vector<bool>>& RowsShown() const { return rowsShown; }
     /// Grows whenever what the canvas draws of the decoders changes.
@@ -98,6 +123,10 @@ public:
     unsigned TableRows() const;
     /// What the window says about the decoders (errors among it).
     wxString Message() const { return message->GetLabel(); }
+    /// What the library logged of the errors, behind the "Details" expander.
+    wxString Details() const { return detailsText->GetValue(); }
+    /// Pauses the table's refresh (the canvas goes on), or resumes it.
+    void PauseTable(bool paused);
 
     wxListBox* decoderList;
     wxButton* addButton;
@@ -108,19 +137,33 @@ public:
     std::array<wxTextCtrl*, 4> lowText;
     std::array<wxTextCtrl*, 4> highText;
     wxStaticText* message;
+    wxCollapsiblePane* detailsPane;
+    wxTextCtrl* detailsText;
     wxDataViewCtrl* table;
     wxButton* copyButton;
     wxButton* saveButton;
+    wxToggleButton* pauseButton;
+    wxChoice* rowsPlaceChoice;
+    wxChoice* sourceChoice;
 
 private:
     std::vector<DecoderSetup> setups;
     std::vector<std::vector<bool>> rowsShown;
     std::vector<std::string> decoderMessages;
+    std::vector<std::string> decoderDetails;
+    std::vector<bool> halted;
     std::array<ThresholdPreset, 4> presets;
     std::array<Thresholds, 4> thresholds{};
     DecodeResult last;
+    /// What the table shows: the last decode, or an earlier one while paused.
+    std::vector<Annotation> tableAnnotations;
+    double tableIntervalS = 0.0;
     double lastIntervalS = 0.0;
-    uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
+    bool rowsAtTop = false;
+    DecodeSource source = DecodeSource::Live;
+    std::string sourceMessage;     ///< why the source has nothing to decode
+    CompleteSweep referenceSweep;  ///< the reference decoded, while one is
+    uint64_t settingsFrom = 0;     ///< the first job's serial with the settings as they are
     unsigned long resultsShown = 0;
     unsigned long decodesReturned = 0;
     unsigned long canvasRevision = 0;
@@ -140,6 +183,8 @@ private:
     void ChangeChannel(int decoder, const std::string& channel, int input);
     void ChangeOption(int decoder, const std::string& option, const std::string& value);
     void ChangeRowShown(int decoder, int row, bool shown);
+    /// A setting of `decoder` changed: it and those stacked on it decode again.
+    void Resume(int decoder);
     void ShowDecoders();
     void ShowSettings();
     void ShowMessage();

@@ -237,7 +237,10 @@ TEST_F(ProtocolDecoding, ErrorsStayWithTheirDecoder) {
                           {Uart(0, 9600), broken, missing, unmapped, badOption});
     const DecodeResult result = DecodeSweep(job);
     ASSERT_EQ(result.errors.size(), 5u);
-    EXPECT_NE(result.errors[1].find("Error"), std::string::npos) << result.errors[1];
+    // In words, as sigrok-cli says it; the traceback goes with the details.
+    EXPECT_EQ(result.errors[1], "Could not start: float division by zero (ZeroDivisionError).");
+    EXPECT_NE(result.details[1].find("Traceback"), std::string::npos) << result.details[1];
+    EXPECT_NE(result.details[1].find("in metadata"), std::string::npos) << result.details[1];
     EXPECT_EQ(result.raised, (std::vector<bool>{false, true, false, false, false})) << result.errors[0];
     EXPECT_EQ(DataText(result), "Hi");  // the failing decoder's neighbour decodes
     EXPECT_NE(result.errors[2].find("not installed"), std::string::npos);
@@ -249,6 +252,38 @@ TEST_F(ProtocolDecoding, ErrorsStayWithTheirDecoder) {
     const DecodeResult rest = DecodeSweep(job);
     EXPECT_EQ(rest.errors[0], "");
     EXPECT_EQ(DataText(rest), "Hi");
+}
+
+// A decoder of more lines than the instrument has inputs says so, rather
+// than that one of its lines is not connected.
+TEST_F(ProtocolDecoding, DecoderNeedingMoreThanFourInputsSaysSo) {
+    for (const char* id : {"lpc", "gpib", "z80", "seven_segment"}) {
+        SCOPED_TRACE(id);
+        const DecoderInfo* info = FindDecoder(id);
+        ASSERT_NE(info, nullptr);
+        DecoderSetup setup;
+        setup.id = id;
+        for (int input = 0; input < 4; ++input)
+            setup.channels[info->channels[input].id] = input;
+        DecodeJob job = JobOn(0, UartVolts("A", 9600, 1e6, 50), 1e6, {setup});
+        for (int input = 1; input < 4; ++input)
+            job.volts[input] = job.volts[0];
+        const DecodeResult result = DecodeSweep(job);
+        ASSERT_EQ(result.errors.size(), 1u);
+        EXPECT_NE(result.errors[0].find(info->name + " needs "), std::string::npos) << result.errors[0];
+        EXPECT_NE(result.errors[0].find("the instrument has four"), std::string::npos) << result.errors[0];
+    }
+}
+
+// What the library logs of an exception, in words: the message and its kind,
+// and whether the decoder was starting.
+TEST(RaisedInWords, MessageKindAndWhen) {
+    const std::string decoding =
+        "KeyError: Protocol decoder instance spi-1: 'mosi'\nTraceback (most recent call last):\n"
+        "  File \"/usr/share/libsigrokdecode/decoders/spi/pd.py\", line 300, in decode\n"
+        "    x = self.y['mosi']\nKeyError: 'mosi'";
+    EXPECT_EQ(RaisedInWords(decoding), "'mosi' (KeyError).");
+    EXPECT_EQ(RaisedInWords("The decoder uart failed.\nmore"), "The decoder uart failed.");
 }
 
 TEST_F(ProtocolDecoding, WorkerReportsTheLatestSweepOnly) {
@@ -276,4 +311,21 @@ TEST_F(ProtocolDecoding, WorkerReportsTheLatestSweepOnly) {
     }
     EXPECT_TRUE(std::is_sorted(serials.begin(), serials.end()));
     EXPECT_EQ(lastText, std::string(40, 'x') + "end");
+}
+// On the decode thread as on the caller's, an error is told by its cause:
+// the division by the baud rate of 0, not the missing bit width that follows.
+TEST_F(ProtocolDecoding, WorkerTellsTheCauseOfAnError) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<DecodeResult> results;
+    DecodeWorker worker([&](DecodeResult result) {
+        std::lock_guard<std::mutex> lock(mutex);
+        results.push_back(std::move(result));
+        arrived.notify_all();
+    });
+    worker.Submit(JobOn(2, UartVolts("Hi", 300, 1e4, 50), 1e4, {Uart(2, 0)}));
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(30), [&] { return !results.empty(); }));
+    EXPECT_EQ(results[0].errors[0], "Could not start: float division by zero (ZeroDivisionError).");
+    EXPECT_TRUE(results[0].raised[0]);
 }

@@ -4,6 +4,7 @@
 // decoder that fails is stopped with its message while the program goes on.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -21,12 +22,17 @@
 #include "featureAccess.h"
 #include "files.h"
 #include "guiDriver.h"
+#include "horizontalControl.h"
 #include "mainframe.h"
 #include "pump.h"
+#include "references.h"
 #include "runControl.h"
+#include "schmittTrigger.h"
+#include "sigrokSession.h"
 
 namespace {
 
+constexpr int kTenMsPerDiv = 7;
 constexpr int kOneMsPerDiv = 10;
 constexpr int kFiveMsPerDiv = 8;
 constexpr int kFiveHundredUsPerDiv = 11;
@@ -97,7 +103,77 @@ std::string Joined(const std::vector<std::string>& texts) {
     return joined;
 }
 
+/// Each character of `text`, as the UART decoder gives its data in ASCII.
+std::vector<std::string> Letters(const std::string& text) {
+    std::vector<std::string> letters;
+    for (char c : text)
+        letters.emplace_back(1, c);
+    return letters;
+}
+
+/// What a table's model tells the toolkit.
+struct ModelCalls : wxDataViewModelNotifier {
+    int added = 0, deleted = 0, changed = 0, cleared = 0;
+    bool ItemAdded(const wxDataViewItem&, const wxDataViewItem&) override { return ++added; }
+    bool ItemDeleted(const wxDataViewItem&, const wxDataViewItem&) override { return ++deleted; }
+    bool ItemChanged(const wxDataViewItem&) override { return ++changed; }
+    bool ValueChanged(const wxDataViewItem&, unsigned) override { return ++changed; }
+    bool Cleared() override { return ++cleared; }
+    void Resort() override {}
+    std::array<int, 4> All() const { return {added, deleted, changed, cleared}; }
+};
+
+std::vector<AnnotationTableModel::Row> TableRowsNamed(const std::vector<std::string>& texts) {
+    std::vector<AnnotationTableModel::Row> rows;
+    for (const std::string& t : texts)
+        rows.push_back({"1 ms", "2 ms", "1: UART", "RX", t});
+    return rows;
+}
+
 }  // namespace
+
+// A new decode of the table tells the toolkit only of the rows that changed,
+// so that a screen reader keeps its place; a table mostly new is reset.
+TEST(AnnotationTable, TellsOnlyOfRowsThatChanged) {
+    const std::vector<std::string> ten{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    auto with = [&](std::size_t at, const std::string& text) {
+        std::vector<std::string> texts = ten;
+        texts[at] = text;
+        return texts;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> before, after;
+        std::array<int, 4> calls;  // added, deleted, changed, cleared
+    };
+    const Case cases[] = {
+        {"the same", ten, ten, {0, 0, 0, 0}},
+        {"one changed", ten, with(4, "x"), {0, 0, 1, 0}},
+        {"two more",
+         ten,
+         [&] {
+             auto t = ten;
+             t.push_back("a");
+             t.push_back("b");
+             return t;
+         }(),
+         {2, 0, 0, 0}},
+        {"three fewer", ten, {ten.begin(), ten.end() - 3}, {0, 3, 0, 0}},
+        {"from empty", {}, ten, {0, 0, 0, 1}},
+        {"all new", ten, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxObjectDataPtr<AnnotationTableModel> model(new AnnotationTableModel);
+        model->SetRows(TableRowsNamed(c.before));
+        auto* calls = new ModelCalls;  // the model owns it
+        model->AddNotifier(calls);
+        model->SetRows(TableRowsNamed(c.after));
+        EXPECT_EQ(calls->All(), c.calls);
+        EXPECT_EQ(model->Rows(), TableRowsNamed(c.after));
+        EXPECT_EQ(model->GetCount(), c.after.size());
+    }
+}
 
 // P1 (wired to input 3) as a 960 Hz square wave is, read as 9600-baud UART,
 // a start bit and four low bits, then four high bits and the stop bit: 0xF0,
@@ -238,17 +314,82 @@ TEST_F(Decoders, KeepsShowingSweepsThatComeFasterThanTheyDecode) {
     EXPECT_EQ(window->ResultsShown() - shown, window->DecodesReturned() - returned);
 }
 
-TEST_F(Decoders, AFailingDecoderStopsWithItsMessage) {
-    ASSERT_NO_FATAL_FAILURE(Open("", 3));
-    Vantor_set_P1_P2_frequencies_in_hz(Vantor, 960, 1);
-    Vantor_set_PX_on(Vantor, 1, true);
-    ASSERT_TRUE(window->AddDecoder("uart"));
-    window->MapChannel(0, "rx", 2);
-    window->SetOption(0, "baudrate", "0");  // the decoder divides by it
-    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
-    EXPECT_FALSE(window->Setups()[0].on);
-    EXPECT_NE(window->Message().Find("1: UART: "), wxNOT_FOUND) << window->Message();
-    EXPECT_NE(window->Message().Find("Error"), wxNOT_FOUND) << window->Message();
+// A decoder that raises says why in words, the traceback behind "Details",
+// and stays on: once the channel or option at fault changes it decodes again
+// by itself, without being switched off and on.
+TEST_F(Decoders, AFailingDecoderRecoversOnceItsSettingsChange) {
+    struct Case {
+        const char* pattern;
+        std::vector<int> inputs;
+        const char* decoder;
+        std::vector<std::pair<std::string, std::string>> options;  // as it fails
+        const char* failure;                                       // in the message
+        std::vector<std::pair<std::string, int>> fixChannels;
+        std::vector<std::pair<std::string, std::string>> fixOptions;
+        int timeBase;
+        std::vector<std::string> classes;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"pattern 3 uart 9600 Hello",
+         {3},
+         "uart",
+         {{"baudrate", "0"}, {"format", "ascii"}},  // the decoder divides by it
+         "1: UART: Could not start: float division by zero (ZeroDivisionError).",
+         {},
+         {{"baudrate", "9600"}},
+         kFiveMsPerDiv,
+         {"rx-data"},
+         {"H", "e", "l", "l", "o"}},
+        // Added, SPI reads the clock alone, which it refuses.
+        {"pattern 1 spi 2 cs=3 mode=0 100k A5 3C 0F",
+         {1, 2, 3},
+         "spi",
+         {},
+         "1: SPI: ",
+         {{"mosi", 1}, {"cs", 2}},
+         {},
+         kFiftyUsPerDiv,
+         {"mosi-transfer"},
+         {"A5 3C 0F"}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decoder);
+        ASSERT_EQ(vantor_sim::command(c.pattern), "ok");
+        StopWithInputsOn(c.inputs);
+        while (!window->Setups().empty()) {
+            window->decoderList->SetSelection(0);
+            window->RemoveSelected();
+        }
+        ASSERT_TRUE(window->AddDecoder(c.decoder));
+        if (std::string(c.decoder) == "uart")
+            window->MapChannel(0, "rx", 2);
+        for (const auto& [option, value] : c.options)
+            window->SetOption(0, option, value);
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        EXPECT_TRUE(window->Setups()[0].on);
+        EXPECT_TRUE(window->onBox->GetValue());
+        EXPECT_TRUE(window->Halted(0));
+        EXPECT_TRUE(window->Message().StartsWith(c.failure)) << window->Message() << window->Details();
+        EXPECT_EQ(window->Message().Find("Traceback"), wxNOT_FOUND) << window->Message();
+        EXPECT_TRUE(window->detailsPane->IsShown());
+        EXPECT_NE(window->Details().Find("Traceback"), wxNOT_FOUND) << window->Details();
+        // The sweeps go on; the decoder waits, its message kept.
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
+        EXPECT_TRUE(window->Message().StartsWith(c.failure)) << window->Message();
+
+        for (const auto& [channel, input] : c.fixChannels)
+            window->MapChannel(0, channel, input);
+        for (const auto& [option, value] : c.fixOptions)
+            window->SetOption(0, option, value);
+        ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+        EXPECT_FALSE(window->Halted(0));
+        EXPECT_TRUE(ContainsRun(Texts(0, c.classes), c.expected))
+            << Joined(Texts(0, c.classes)) << window->Message();
+        EXPECT_EQ(window->Message(), "");
+        EXPECT_FALSE(window->detailsPane->IsShown());
+    }
     // The program goes on.
     const int before = SweepsCompleted();
     frame->rcPanel->SetSelection(0);
@@ -379,6 +520,31 @@ TEST_F(Decoders, AnnotationRowsOnTheCanvas) {
             found += with.At(x, y) == data;
     }
     EXPECT_GT(found, 100);
+    // Each band named at its left end; placed at the top, the bands leave the
+    // foot of the picture as it was.
+    EXPECT_EQ(window->RowLabel(0, 0), "1: UART \xc2\xb7 RX bits");
+    auto count = [](const Frame& f, const wxColour& colour, int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x)
+                n += f.At(x, y) == colour;
+        }
+        return n;
+    };
+    const wxColour label = DecoderAnnotationLayer::LabelColour();
+    EXPECT_GT(count(with, label, 0, with.w / 8, with.h * 7 / 8, with.h), 50);
+    EXPECT_EQ(count(with, label, 0, with.w, 0, with.h / 2), 0);
+    window->SetRowsAtTop(true);
+    const Frame top(frame->graphPanel);
+    EXPECT_GT(count(top, data, 0, top.w, 0, top.h / 8), 100);
+    EXPECT_GT(count(top, label, 0, top.w / 8, 0, top.h / 8), 50);
+    EXPECT_EQ(count(top, data, 0, top.w, top.h / 2, top.h), 0);
+    EXPECT_EQ(count(top, label, 0, top.w, top.h / 2, top.h), 0);
+    for (int y = top.h * 7 / 8; y < top.h; ++y) {
+        for (int x = 0; x < top.w; ++x)
+            ASSERT_EQ(top.At(x, y), without.At(x, y)) << x << "," << y;
+    }
+    window->SetRowsAtTop(false);
 
     window->SetDecoderOn(0, false);
     const Frame off(frame->graphPanel);
@@ -431,4 +597,136 @@ TEST_F(Decoders, SessionFileDecodesAlikeInSigrokCli) {
     ASSERT_EQ(volts.size(), swept.size());
     for (std::size_t i = 0; i < swept.size(); ++i)
         ASSERT_NEAR(volts[i], swept[i], 5e-5) << i;  // the CSV export's last digit, halved
+}
+
+// "Save sigrok Session..." while sweeping: the session holds one whole sweep,
+// and its logic channel is its own analog channel thresholded, however far
+// the sweep in progress has come.
+TEST_F(Decoders, SessionSavedWhileRunningHoldsOneWholeSweep) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 1200 Hello, Vantor!"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "1200");
+    window->SetThresholds(2, ThresholdPreset::Family33);
+    const Thresholds thresholds = LogicFamilyPreset(3.3);
+    ASSERT_EQ(TimeSlider::uSecDiv[kTenMsPerDiv], 10000);
+    SetTimeBase(kTenMsPerDiv);
+    const int before = SweepsCompleted();
+    frame->rcPanel->SetSelection(0);
+    ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > before + 1 && window->ResultsShown() > 0; }, 30));
+    const TempFolder folder;
+    const std::string file = (folder.path / "running.sr").string();
+    for (int save = 0; save < 4; ++save) {
+        SCOPED_TRACE(save);
+        // At different points of the sweep in progress.
+        const int now = SweepsCompleted();
+        ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > now; }, 20));
+        wxMilliSleep(40 * save);
+        std::string error;
+        const std::string bytes = frame->SigrokSessionOfSweep(&error);
+        ASSERT_FALSE(bytes.empty()) << error;
+        ASSERT_TRUE(frame->rcPanel->isRunning());
+        SessionContent content;
+        ASSERT_EQ(ReadSigrokSession(bytes, &content), "");
+        ASSERT_EQ(content.analog.size(), 1u);
+        const std::vector<double>& ch3 = content.analog[0].volts;
+        // One input on: 48 divisions of samples.
+        EXPECT_EQ(static_cast<int>(ch3.size()), 48 * TimeSlider::sampDiv[kTenMsPerDiv]);
+
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::istringstream csv(CommandOutput("sigrok-cli -i " + file + " -C L3 -O csv:header=false"));
+        std::vector<uint8_t> logic;
+        for (std::string line; std::getline(csv, line);) {
+            if (line == "0" || line == "1")
+                logic.push_back(static_cast<uint8_t>(line[0] - '0'));
+        }
+        EXPECT_EQ(logic, SchmittTrigger(ch3, thresholds));
+    }
+}
+
+// Paused, the table and its exports keep the decode they show while sweeps
+// go on decoding; resumed, they show the last decode.
+TEST_F(Decoders, PausedTableKeepsWhatItShows) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 Hello"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    ASSERT_TRUE(PumpUntil([&] { return window->TableText().find("\tH\n") != std::string::npos; }));
+    // As a click does it.
+    window->pauseButton->SetValue(true);
+    wxCommandEvent toggle(wxEVT_TOGGLEBUTTON, window->pauseButton->GetId());
+    toggle.SetEventObject(window->pauseButton);
+    toggle.SetInt(1);
+    window->pauseButton->ProcessWindowEvent(toggle);
+    const std::string text = window->TableText();
+    const std::string csv = window->TableCsv();
+
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 World"), "ok");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    ASSERT_TRUE(ContainsRun(Data(), {"W", "o", "r", "l", "d"})) << Joined(Data());
+    PumpFor(0.7);  // past the table's refresh
+    EXPECT_EQ(window->TableText(), text);
+    EXPECT_EQ(window->TableCsv(), csv);
+
+    window->PauseTable(false);
+    EXPECT_FALSE(window->pauseButton->GetValue());
+    EXPECT_NE(window->TableText().find("\tW\n"), std::string::npos) << window->TableText();
+    EXPECT_EQ(window->TableText().find("\tH\n"), std::string::npos);
+}
+
+// A decoder reads Ref A or Ref B in place of the live sweeps, as PulseView
+// decodes a loaded session: a reference kept from the screen, and a session
+// file loaded into one. Live sweeps do not change what it shows meanwhile.
+TEST_F(Decoders, DecodesAReferenceOrALoadedSession) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    auto sent = [&](const std::string& text) {
+        ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 " + text), "ok");
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+        ASSERT_TRUE(ContainsRun(Data(), Letters(text))) << Joined(Data());
+    };
+    ASSERT_NO_FATAL_FAILURE(sent("Hello"));
+    ASSERT_TRUE(frame->references->SaveAs(0));
+    ASSERT_NO_FATAL_FAILURE(sent("World"));
+    std::string error;
+    const std::string bytes = frame->SigrokSessionOfSweep(&error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    const TempFolder folder;
+    const std::string file = (folder.path / "world.sr").string();
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_NO_FATAL_FAILURE(sent("Vantor"));
+
+    window->SetSource(DecodeSource::RefB);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    EXPECT_TRUE(window->LastResult().annotations.empty());
+    EXPECT_NE(window->Message().Find("Ref B holds no trace"), wxNOT_FOUND) << window->Message();
+
+    struct Case {
+        DecodeSource source;
+        const char* expected;
+    };
+    ASSERT_EQ(frame->references->Load(1, wxString::FromUTF8(file)), "");
+    for (const Case& c : {Case{DecodeSource::RefA, "Hello"}, Case{DecodeSource::RefB, "World"}}) {
+        SCOPED_TRACE(c.expected);
+        window->SetSource(c.source);
+        ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+        EXPECT_TRUE(ContainsRun(Data(), Letters(c.expected))) << Joined(Data()) << window->Message();
+        EXPECT_EQ(window->Message(), "");
+        // A live sweep leaves the decode of the reference as it is.
+        const unsigned long shown = window->ResultsShown();
+        ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+        PumpFor(0.2);
+        EXPECT_EQ(window->ResultsShown(), shown);
+    }
+    window->SetSource(DecodeSource::Live);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    EXPECT_TRUE(ContainsRun(Data(), Letters("Vantor"))) << Joined(Data());
 }
