@@ -84,7 +84,7 @@ std::string DecoderOptionFault(const DecoderOptionInfo& option, const std::strin
 std::string ThresholdVoltsFault(double volts);
 
 /// One decoder as the user set it up.
-struct DecoderSetup {
+struct DecoderConfiguration {
     std::string id;
     /// Channel id to input index 0-3; a channel left out is not connected.
     std::map<std::string, int> channels;
@@ -99,7 +99,7 @@ struct DecoderSetup {
 struct Annotation {
     uint64_t startSample = 0;
     uint64_t endSample = 0;  ///< exclusive
-    int decoder = 0;         ///< index in the setups decoded
+    int decoder = 0;         ///< index in the configurations decoded
     int annotationClass = 0;
     int row = 0;                     ///< index in the decoder's rows
     std::vector<std::string> texts;  ///< longest first, as the decoder gave them
@@ -107,7 +107,7 @@ struct Annotation {
 
 /// One sweep to decode.
 struct DecodeJob {
-    std::vector<DecoderSetup> decoders;
+    std::vector<DecoderConfiguration> decoders;
     std::array<std::vector<double>, 4> volts;  ///< empty for an input not swept
     std::array<Thresholds, 4> thresholds{};
     double intervalS = 0.0;
@@ -142,7 +142,7 @@ std::vector<uint8_t> LogicOfInputs(const DecodeJob& job);
 /// message and kind, and whether it came as the decoder started.
 std::string RaisedInWords(const std::string& logged);
 /// The inputs (bit mask) that the decoders that are on read.
-unsigned InputsUsed(const std::vector<DecoderSetup>& decoders);
+unsigned InputsUsed(const std::vector<DecoderConfiguration>& decoders);
 
 /// A thread that decodes the latest job given to it: a job given while
 /// another waits replaces it. Decodes start at most every `kMinPeriod`:

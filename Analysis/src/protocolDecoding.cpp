@@ -196,7 +196,7 @@ struct SessionDeleter {
 struct Collector {
     std::mutex mutex;
     std::map<const srd_decoder_inst*, int> decoderOf;
-    const std::vector<DecoderSetup>* setups = nullptr;
+    const std::vector<DecoderConfiguration>* configurations = nullptr;
     std::vector<Annotation> annotations;
 };
 
@@ -223,14 +223,14 @@ void OnAnnotation(srd_proto_data* pdata, void* data) {
     if (found == collector->decoderOf.end())
         return;
     a.decoder = found->second;
-    if (const DecoderInfo* info = FindDecoder((*collector->setups)[a.decoder].id))
+    if (const DecoderInfo* info = FindDecoder((*collector->configurations)[a.decoder].id))
         a.row = RowOf(*info, a.annotationClass);
     collector->annotations.push_back(std::move(a));
 }
 
 /// Creates the decoder's instance in the session; null with the reason when
 /// it cannot decode.
-srd_decoder_inst* NewInstance(srd_session* session, const DecoderSetup& setup, const DecodeJob& job,
+srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& setup, const DecodeJob& job,
                               std::string* error) {
     const DecoderInfo* info = FindDecoder(setup.id);
     if (!info) {
@@ -435,9 +435,9 @@ std::string RaisedInWords(const std::string& logged) {
     return std::string(starting ? "Could not start: " : "") + message + " (" + kind + ").";
 }
 
-unsigned InputsUsed(const std::vector<DecoderSetup>& decoders) {
+unsigned InputsUsed(const std::vector<DecoderConfiguration>& decoders) {
     unsigned mask = 0;
-    for (const DecoderSetup& d : decoders) {
+    for (const DecoderConfiguration& d : decoders) {
         if (!d.on || d.stackedOn >= 0)
             continue;
         for (const auto& [id, input] : d.channels) {
@@ -464,7 +464,7 @@ std::vector<uint8_t> LogicOfInputs(const DecodeJob& job) {
 namespace {
 
 /// The decoder at the bottom of `index`'s stack.
-int RootOf(const std::vector<DecoderSetup>& decoders, int index) {
+int RootOf(const std::vector<DecoderConfiguration>& decoders, int index) {
     while (decoders[index].stackedOn >= 0 && decoders[index].stackedOn < index)
         index = decoders[index].stackedOn;
     return index;
@@ -483,7 +483,7 @@ bool DecodeStack(int root, const DecodeJob& job, Collector& collector, DecodeRes
     std::vector<srd_decoder_inst*> instances(job.decoders.size(), nullptr);
     std::map<int, std::string> instanceIds;  // the instances go with the session
     for (int i = root; i < static_cast<int>(job.decoders.size()); ++i) {
-        const DecoderSetup& setup = job.decoders[i];
+        const DecoderConfiguration& setup = job.decoders[i];
         if (!setup.on || RootOf(job.decoders, i) != root)
             continue;
         const int base = setup.stackedOn;
@@ -567,7 +567,7 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
 
     std::lock_guard<std::mutex> decoding(decodeMutex);
     Collector collector;
-    collector.setups = &job.decoders;
+    collector.configurations = &job.decoders;
     for (int root = 0; root < static_cast<int>(job.decoders.size()); ++root) {
         if (job.decoders[root].stackedOn >= 0 || !job.decoders[root].on)
             continue;

@@ -37,7 +37,7 @@ using namespace ControlActions;
 /// The window's decoders replaced by the setup's, each added, set up and
 /// switched as the window's own controls do it.
 void ApplyDecoderList(DecodersWindow* window, const std::vector<SetupDecoder>& decoders) {
-    while (!window->Setups().empty()) {
+    while (!window->Configurations().empty()) {
         window->decoderList->SetSelection(0);
         window->RemoveSelected();
     }
@@ -51,7 +51,7 @@ void ApplyDecoderList(DecodersWindow* window, const std::vector<SetupDecoder>& d
             for (const DecoderChannelInfo& channel : info->channels) {
                 const auto wanted = to.channels.find(channel.id);
                 const int input = wanted == to.channels.end() ? -1 : wanted->second;
-                const auto& mapped = window->Setups()[i].channels;
+                const auto& mapped = window->Configurations()[i].channels;
                 const auto now = mapped.find(channel.id);
                 if ((now == mapped.end() ? -1 : now->second) != input)
                     window->MapChannel(index, channel.id, input);
@@ -123,8 +123,8 @@ std::any DecodersFeature::CaptureSetup() const {
     if (!window)
         return to;
     std::vector<SetupDecoder> decoders;
-    for (std::size_t i = 0; i < window->Setups().size(); ++i) {
-        const DecoderSetup& decoder = window->Setups()[i];
+    for (std::size_t i = 0; i < window->Configurations().size(); ++i) {
+        const DecoderConfiguration& decoder = window->Configurations()[i];
         SetupDecoder entry{decoder.id, decoder.stackedOn, decoder.channels, decoder.options, {}, decoder.on};
         const DecoderInfo* info = FindDecoder(decoder.id);
         const std::vector<bool>& shown = window->RowsShown()[i];

@@ -50,9 +50,9 @@ std::string CsvCell(std::string text) {
     return cell + "\"";
 }
 
-std::string DecoderLabel(const std::vector<DecoderSetup>& setups, int index) {
-    const DecoderInfo* info = FindDecoder(setups[index].id);
-    return std::to_string(index + 1) + ": " + (info ? info->name : setups[index].id);
+std::string DecoderLabel(const std::vector<DecoderConfiguration>& configurations, int index) {
+    const DecoderInfo* info = FindDecoder(configurations[index].id);
+    return std::to_string(index + 1) + ": " + (info ? info->name : configurations[index].id);
 }
 
 /// The installed decoders in a searchable table; gives the one chosen.
@@ -113,9 +113,9 @@ private:
 };
 
 /// The decoders from the one on the inputs up to `index`, each decoding the one before.
-int StackHeight(const std::vector<DecoderSetup>& setups, int index) {
+int StackHeight(const std::vector<DecoderConfiguration>& configurations, int index) {
     int height = 0;
-    for (int i = index; i >= 0; i = setups[i].stackedOn)
+    for (int i = index; i >= 0; i = configurations[i].stackedOn)
         ++height;
     return height;
 }
@@ -273,44 +273,45 @@ int DecodersWindow::Selected() const {
 }
 
 bool DecodersWindow::AnyOn() const {
-    return std::any_of(setups.begin(), setups.end(), [](const DecoderSetup& d) { return d.on; });
+    return std::any_of(configurations.begin(), configurations.end(),
+                       [](const DecoderConfiguration& d) { return d.on; });
 }
 
 void DecodersWindow::ShowDecoders() {
     const int selected = Selected();
     decoderList->Clear();
-    for (std::size_t i = 0; i < setups.size(); ++i) {
-        std::string label = DecoderLabel(setups, static_cast<int>(i));
-        if (setups[i].stackedOn >= 0)
-            label += " \xe2\x86\x90 " + std::to_string(setups[i].stackedOn + 1);
-        if (!setups[i].on)
+    for (std::size_t i = 0; i < configurations.size(); ++i) {
+        std::string label = DecoderLabel(configurations, static_cast<int>(i));
+        if (configurations[i].stackedOn >= 0)
+            label += " \xe2\x86\x90 " + std::to_string(configurations[i].stackedOn + 1);
+        if (!configurations[i].on)
             label += " (off)";
         else if (halted[i])
             label += " (error)";
         decoderList->Append(wxString::FromUTF8(label));
     }
-    if (selected >= 0 && selected < static_cast<int>(setups.size()))
+    if (selected >= 0 && selected < static_cast<int>(configurations.size()))
         decoderList->SetSelection(selected);
     const bool any = Selected() >= 0;
     removeButton->Enable(any);
     onBox->Enable(any);
-    onBox->SetValue(any && setups[Selected()].on);
+    onBox->SetValue(any && configurations[Selected()].on);
 }
 
 void DecodersWindow::ShowSettings() {
     settings->DestroyChildren();
     auto* grid = new wxFlexGridSizer(2, FromDIP(4), FromDIP(8));
     const int index = Selected();
-    const DecoderInfo* info = index >= 0 ? FindDecoder(setups[index].id) : nullptr;
+    const DecoderInfo* info = index >= 0 ? FindDecoder(configurations[index].id) : nullptr;
     if (info) {
-        DecoderSetup& setup = setups[index];
+        DecoderConfiguration& setup = configurations[index];
         auto label = [&](const std::string& text) {
             grid->Add(new wxStaticText(settings, wxID_ANY, wxString::FromUTF8(text)), 0,
                       wxALIGN_CENTER_VERTICAL);
         };
         if (setup.stackedOn >= 0) {
             label("Decodes");
-            label(DecoderLabel(setups, setup.stackedOn));
+            label(DecoderLabel(configurations, setup.stackedOn));
         } else {
             for (const DecoderChannelInfo& ch : info->channels) {
                 label(ch.name + (ch.optional ? " (optional)" : ""));
@@ -347,12 +348,12 @@ void DecodersWindow::ShowSettings() {
                 text->SetName(wxString::FromUTF8(option.desc));
                 auto commit = [this, index, id = option.id, text] {
                     const std::string now = text->GetValue().utf8_string();
-                    const auto it = setups[index].options.find(id);
-                    const DecoderInfo* d = FindDecoder(setups[index].id);
+                    const auto it = configurations[index].options.find(id);
+                    const DecoderInfo* d = FindDecoder(configurations[index].id);
                     const auto opt = std::find_if(d->options.begin(), d->options.end(),
                                                   [&](const DecoderOptionInfo& o) { return o.id == id; });
                     const std::string before =
-                        it != setups[index].options.end() ? it->second : opt->defaultValue;
+                        it != configurations[index].options.end() ? it->second : opt->defaultValue;
                     if (now == before)
                         return;
                     // What a setup file would refuse is not taken, or the setup saved would not load.
@@ -390,8 +391,8 @@ void DecodersWindow::ShowSettings() {
 void DecodersWindow::ShowMessage() {
     std::string text = AnyOn() ? sourceMessage : std::string();
     std::string details;
-    for (std::size_t i = 0; i < setups.size(); ++i) {
-        const std::string label = DecoderLabel(setups, static_cast<int>(i));
+    for (std::size_t i = 0; i < configurations.size(); ++i) {
+        const std::string label = DecoderLabel(configurations, static_cast<int>(i));
         if (!decoderMessages[i].empty())
             text += (text.empty() ? "" : "\n") + label + ": " + decoderMessages[i];
         if (!decoderDetails[i].empty())
@@ -432,11 +433,11 @@ void DecodersWindow::ShowTable() {
     std::vector<AnnotationTableModel::Row> rows;
     rows.reserve(last.annotations.size());
     for (const Annotation& a : last.annotations) {
-        if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
+        if (a.decoder >= static_cast<int>(configurations.size()) || !rowsShown[a.decoder][a.row])
             continue;
-        const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
+        const DecoderInfo* info = FindDecoder(configurations[a.decoder].id);
         rows.push_back({FormatSI(a.startSample * lastIntervalS, "s"),
-                        FormatSI(a.endSample * lastIntervalS, "s"), DecoderLabel(setups, a.decoder),
+                        FormatSI(a.endSample * lastIntervalS, "s"), DecoderLabel(configurations, a.decoder),
                         info ? info->rows[a.row].desc : "", a.texts.empty() ? "" : a.texts[0]});
     }
     tableModel->SetRows(std::move(rows));
@@ -497,12 +498,13 @@ void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigne
 std::string DecodersWindow::TableCsv() const {
     std::string text = "Start (s),End (s),Decoder,Row,Text\r\n";
     for (const Annotation& a : tableAnnotations) {
-        if (a.decoder >= static_cast<int>(setups.size()) || !rowsShown[a.decoder][a.row])
+        if (a.decoder >= static_cast<int>(configurations.size()) || !rowsShown[a.decoder][a.row])
             continue;
-        const DecoderInfo* info = FindDecoder(setups[a.decoder].id);
+        const DecoderInfo* info = FindDecoder(configurations[a.decoder].id);
         text += SampleSeconds(a.startSample, tableIntervalS) + "," +
-                SampleSeconds(a.endSample, tableIntervalS) + "," + CsvCell(DecoderLabel(setups, a.decoder)) +
-                "," + CsvCell(info ? info->rows[a.row].desc : "") + "," +
+                SampleSeconds(a.endSample, tableIntervalS) + "," +
+                CsvCell(DecoderLabel(configurations, a.decoder)) + "," +
+                CsvCell(info ? info->rows[a.row].desc : "") + "," +
                 CsvCell(a.texts.empty() ? "" : a.texts[0]) + "\r\n";
     }
     return text;
@@ -551,10 +553,10 @@ void DecodersWindow::Decode(bool settingsChanged) {
     if (sweep->IntervalS() <= 0)
         return;
     DecodeJob job;
-    job.decoders = setups;
+    job.decoders = configurations;
     // One that raised waits for a change of its settings.
-    for (std::size_t i = 0; i < setups.size(); ++i)
-        job.decoders[i].on = setups[i].on && !halted[i];
+    for (std::size_t i = 0; i < configurations.size(); ++i)
+        job.decoders[i].on = configurations[i].on && !halted[i];
     const unsigned used = InputsUsed(job.decoders);
     for (int input = 0; input < 4; ++input) {
         if (!(used & (1u << input)))
@@ -592,7 +594,7 @@ void DecodersWindow::TakeResult(DecodeResult result) {
     if (!owner || result.serial < settingsFrom || result.serial <= last.serial)
         return;
     bool stopped = false;
-    for (std::size_t i = 0; i < setups.size() && i < result.errors.size(); ++i) {
+    for (std::size_t i = 0; i < configurations.size() && i < result.errors.size(); ++i) {
         if (halted[i])
             continue;  // keeps the error it raised
         decoderMessages[i] = result.errors[i];
@@ -626,9 +628,9 @@ void DecodersWindow::OnTableTimer(wxTimerEvent&) {
 }
 
 std::string DecodersWindow::RowLabel(int decoder, int row) const {
-    const DecoderInfo* info = FindDecoder(setups[decoder].id);
+    const DecoderInfo* info = FindDecoder(configurations[decoder].id);
     const bool named = info && row >= 0 && row < static_cast<int>(info->rows.size());
-    return DecoderLabel(setups, decoder) + (named ? " \xc2\xb7 " + info->rows[row].desc : "");
+    return DecoderLabel(configurations, decoder) + (named ? " \xc2\xb7 " + info->rows[row].desc : "");
 }
 
 void DecodersWindow::SetRowsAtTop(bool atTop) {
@@ -661,7 +663,7 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
     const DecoderInfo* info = FindDecoder(id);
     if (!info)
         return false;
-    if (setups.size() >= kMostDecoders) {
+    if (configurations.size() >= kMostDecoders) {
         message->SetLabel(
             wxString::Format("The window holds at most %zu decoders: remove one first.", kMostDecoders));
         return false;
@@ -673,10 +675,10 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
         std::vector<int> candidates;
         if (Selected() >= 0)
             candidates.push_back(Selected());
-        for (int i = static_cast<int>(setups.size()) - 1; i >= 0; --i)
+        for (int i = static_cast<int>(configurations.size()) - 1; i >= 0; --i)
             candidates.push_back(i);
         for (int i : candidates) {
-            const DecoderInfo* base = FindDecoder(setups[i].id);
+            const DecoderInfo* base = FindDecoder(configurations[i].id);
             const auto can = DecodersStackableOn(*base);
             if (std::find(can.begin(), can.end(), info) != can.end()) {
                 stackedOn = i;
@@ -692,12 +694,12 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
             return false;
         }
     }
-    if (stackedOn >= 0 && StackHeight(setups, stackedOn) >= kDeepestDecoderStack) {
+    if (stackedOn >= 0 && StackHeight(configurations, stackedOn) >= kDeepestDecoderStack) {
         message->SetLabel(wxString::Format("A stack holds at most %d decoders: %s cannot go on it.",
                                            kDeepestDecoderStack, wxString::FromUTF8(info->name)));
         return false;
     }
-    DecoderSetup setup;
+    DecoderConfiguration setup;
     setup.id = id;
     setup.stackedOn = stackedOn;
     if (stackedOn < 0) {
@@ -711,13 +713,13 @@ bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
         if (next == 0 && !info->channels.empty())
             setup.channels[info->channels[0].id] = 0;
     }
-    setups.push_back(setup);
+    configurations.push_back(setup);
     rowsShown.emplace_back(info->rows.size(), true);
     decoderMessages.emplace_back();
     decoderDetails.emplace_back();
     halted.push_back(false);
     ShowDecoders();
-    decoderList->SetSelection(static_cast<int>(setups.size()) - 1);
+    decoderList->SetSelection(static_cast<int>(configurations.size()) - 1);
     ShowDecoders();
     ShowSettings();
     Redecode();
@@ -729,21 +731,21 @@ void DecodersWindow::RemoveSelected() {
     if (index < 0)
         return;
     std::set<int> removed{index};
-    for (std::size_t i = 0; i < setups.size(); ++i) {
-        if (setups[i].stackedOn >= 0 && removed.count(setups[i].stackedOn))
+    for (std::size_t i = 0; i < configurations.size(); ++i) {
+        if (configurations[i].stackedOn >= 0 && removed.count(configurations[i].stackedOn))
             removed.insert(static_cast<int>(i));
     }
-    std::vector<int> newIndex(setups.size(), -1);
-    std::vector<DecoderSetup> keptSetups;
+    std::vector<int> newIndex(configurations.size(), -1);
+    std::vector<DecoderConfiguration> keptSetups;
     std::vector<std::vector<bool>> keptRows;
     std::vector<std::string> keptMessages;
     std::vector<std::string> keptDetails;
     std::vector<bool> keptHalted;
-    for (std::size_t i = 0; i < setups.size(); ++i) {
+    for (std::size_t i = 0; i < configurations.size(); ++i) {
         if (removed.count(static_cast<int>(i)))
             continue;
         newIndex[i] = static_cast<int>(keptSetups.size());
-        keptSetups.push_back(setups[i]);
+        keptSetups.push_back(configurations[i]);
         if (keptSetups.back().stackedOn >= 0)
             keptSetups.back().stackedOn = newIndex[keptSetups.back().stackedOn];
         keptRows.push_back(rowsShown[i]);
@@ -751,7 +753,7 @@ void DecodersWindow::RemoveSelected() {
         keptDetails.push_back(decoderDetails[i]);
         keptHalted.push_back(halted[i]);
     }
-    setups = std::move(keptSetups);
+    configurations = std::move(keptSetups);
     rowsShown = std::move(keptRows);
     decoderMessages = std::move(keptMessages);
     decoderDetails = std::move(keptDetails);
@@ -759,8 +761,8 @@ void DecodersWindow::RemoveSelected() {
     last = DecodeResult{};
     decoderList->SetSelection(wxNOT_FOUND);
     ShowDecoders();
-    if (!setups.empty())
-        decoderList->SetSelection(std::min(index, static_cast<int>(setups.size()) - 1));
+    if (!configurations.empty())
+        decoderList->SetSelection(std::min(index, static_cast<int>(configurations.size()) - 1));
     ShowDecoders();
     ShowSettings();
     ShowTable();
@@ -769,7 +771,7 @@ void DecodersWindow::RemoveSelected() {
 }
 
 void DecodersWindow::SetDecoderOn(int decoder, bool on) {
-    setups[decoder].on = on;
+    configurations[decoder].on = on;
     if (on)
         Resume(decoder);
     ShowMessage();
@@ -793,25 +795,25 @@ void DecodersWindow::SetRowShown(int decoder, int row, bool shown) {
 
 void DecodersWindow::ChangeChannel(int decoder, const std::string& channel, int input) {
     if (input < 0)
-        setups[decoder].channels.erase(channel);
+        configurations[decoder].channels.erase(channel);
     else
-        setups[decoder].channels[channel] = input;
+        configurations[decoder].channels[channel] = input;
     Resume(decoder);
     Redecode();
 }
 
 void DecodersWindow::ChangeOption(int decoder, const std::string& option, const std::string& value) {
-    setups[decoder].options[option] = value;
+    configurations[decoder].options[option] = value;
     Resume(decoder);
     Redecode();
 }
 
 void DecodersWindow::Resume(int decoder) {
     // Stacked decoders come after their base: one pass finds them all.
-    std::vector<bool> changed(setups.size(), false);
+    std::vector<bool> changed(configurations.size(), false);
     changed[decoder] = true;
-    for (std::size_t i = decoder; i < setups.size(); ++i) {
-        const int base = setups[i].stackedOn;
+    for (std::size_t i = decoder; i < configurations.size(); ++i) {
+        const int base = configurations[i].stackedOn;
         if (!changed[i] && !(base >= 0 && changed[base]))
             continue;
         changed[i] = true;

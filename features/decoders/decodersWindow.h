@@ -90,7 +90,7 @@ public:
     /// A decoder that is on but raised an error: it decodes again once one
     /// of its channels or options (or those of the decoder it stacks on) changes.
     bool Halted(int decoder) const { return halted[decoder]; }
-    const std::vector<DecoderSetup>& Setups() const { return setups; }
+    const std::vector<DecoderConfiguration>& Configurations() const { return configurations; }
     /// The result of the last decode shown, and the number of sweeps shown.
     const DecodeResult& LastResult() const { return last; }
     unsigned long ResultsShown() const { return resultsShown; }
@@ -147,7 +147,7 @@ public:
     wxChoice* sourceChoice;
 
 private:
-    std::vector<DecoderSetup> setups;
+    std::vector<DecoderConfiguration> configurations;
     std::vector<std::vector<bool>> rowsShown;
     std::vector<std::string> decoderMessages;
     std::vector<std::string> decoderDetails;

@@ -29,7 +29,7 @@ void ThresholdLayer::Draw(VantorGraphGL& canvas) {
     const DecodersWindow* window = Showing();
     if (!window)
         return;
-    const unsigned used = InputsUsed(window->Setups());
+    const unsigned used = InputsUsed(window->Configurations());
     glDisable(GL_LINE_SMOOTH);
     glLineWidth(VantorGraphGL::LineWidth(1));
     glLineStipple(1, 0x0F0F);

@@ -35,7 +35,7 @@ std::array<std::vector<double>, 4> Sweep(const std::string& pattern, double inte
 }
 
 DecodeJob Job(const std::array<std::vector<double>, 4>& volts, double intervalUs,
-              std::vector<DecoderSetup> decoders) {
+              std::vector<DecoderConfiguration> decoders) {
     DecodeJob job;
     job.volts = volts;
     job.intervalS = intervalUs * 1e-6;
@@ -77,7 +77,8 @@ TEST_F(PatternDecoding, Uart) {
         SCOPED_TRACE(c.baud);
         const auto volts =
             Sweep("3 uart " + std::to_string(c.baud) + " Hello, Vantor!", c.intervalUs, c.samples);
-        DecoderSetup uart{"uart", {{"rx", 2}}, {{"baudrate", std::to_string(c.baud)}, {"format", "ascii"}}};
+        DecoderConfiguration uart{
+            "uart", {{"rx", 2}}, {{"baudrate", std::to_string(c.baud)}, {"format", "ascii"}}};
         const DecodeResult result = DecodeSweep(Job(volts, c.intervalUs, {uart}));
         EXPECT_EQ(result.errors[0], "");
         // Two repeats in the sweep, from wherever it began: one whole.
@@ -89,8 +90,8 @@ TEST_F(PatternDecoding, Uart) {
 // A write of three bytes to 0x50, decoded as I2C and, stacked on it, as a 24xx EEPROM.
 TEST_F(PatternDecoding, I2cAndAnEepromStackedOnIt) {
     const auto volts = Sweep("1 i2c 2 100k write 0x50 00 42 43", 1.0, 1200);
-    DecoderSetup i2c{"i2c", {{"scl", 0}, {"sda", 1}}, {}};
-    DecoderSetup eeprom{"eeprom24xx", {}, {}, true, 0};
+    DecoderConfiguration i2c{"i2c", {{"scl", 0}, {"sda", 1}}, {}};
+    DecoderConfiguration eeprom{"eeprom24xx", {}, {}, true, 0};
     const DecodeResult result = DecodeSweep(Job(volts, 1.0, {i2c, eeprom}));
     EXPECT_EQ(result.errors, (std::vector<std::string>{"", ""}));
     EXPECT_NE(Texts(result, 0, "i2c", {"address-write", "data-write"}, " | ")
@@ -106,9 +107,9 @@ TEST_F(PatternDecoding, SpiInEveryMode) {
     for (int mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE(mode);
         const auto volts = Sweep("1 spi 2 cs=3 mode=" + std::to_string(mode) + " 100k A5 3C 01", 1.0, 1200);
-        DecoderSetup spi{"spi",
-                         {{"clk", 0}, {"mosi", 1}, {"cs", 2}},
-                         {{"cpol", std::to_string(mode / 2)}, {"cpha", std::to_string(mode % 2)}}};
+        DecoderConfiguration spi{"spi",
+                                 {{"clk", 0}, {"mosi", 1}, {"cs", 2}},
+                                 {{"cpol", std::to_string(mode / 2)}, {"cpha", std::to_string(mode % 2)}}};
         const DecodeResult result = DecodeSweep(Job(volts, 1.0, {spi}));
         EXPECT_EQ(result.errors[0], "");
         EXPECT_NE(Texts(result, 0, "spi", {"mosi-data"}, " ").find("A5 3C 01"), std::string::npos)

@@ -52,8 +52,8 @@ std::vector<double> UartVolts(const std::string& text, double baud, double rate,
     return volts;
 }
 
-DecoderSetup Uart(int input, long baud) {
-    DecoderSetup d;
+DecoderConfiguration Uart(int input, long baud) {
+    DecoderConfiguration d;
     d.id = "uart";
     d.channels["rx"] = input;
     d.options["baudrate"] = std::to_string(baud);
@@ -61,7 +61,8 @@ DecoderSetup Uart(int input, long baud) {
     return d;
 }
 
-DecodeJob JobOn(int input, std::vector<double> volts, double rate, std::vector<DecoderSetup> decoders) {
+DecodeJob JobOn(int input, std::vector<double> volts, double rate,
+                std::vector<DecoderConfiguration> decoders) {
     DecodeJob job;
     job.thresholds[input] = MiddlePreset(volts);
     job.volts[input] = std::move(volts);
@@ -226,12 +227,12 @@ TEST_F(ProtocolDecoding, NothingToDecodeIsNoError) {
 
 TEST_F(ProtocolDecoding, ErrorsStayWithTheirDecoder) {
     const double rate = 1e6;
-    DecoderSetup broken = Uart(0, 0);  // the decoder divides by its baud rate
-    DecoderSetup missing;
+    DecoderConfiguration broken = Uart(0, 0);  // the decoder divides by its baud rate
+    DecoderConfiguration missing;
     missing.id = "no-such-decoder";
-    DecoderSetup unmapped = Uart(0, 9600);
+    DecoderConfiguration unmapped = Uart(0, 9600);
     unmapped.channels.clear();
-    DecoderSetup badOption = Uart(0, 9600);
+    DecoderConfiguration badOption = Uart(0, 9600);
     badOption.options["parity"] = "sideways";
     DecodeJob job = JobOn(0, UartVolts("Hi", 9600, rate, 50), rate,
                           {Uart(0, 9600), broken, missing, unmapped, badOption});
@@ -261,7 +262,7 @@ TEST_F(ProtocolDecoding, DecoderNeedingMoreThanFourInputsSaysSo) {
         SCOPED_TRACE(id);
         const DecoderInfo* info = FindDecoder(id);
         ASSERT_NE(info, nullptr);
-        DecoderSetup setup;
+        DecoderConfiguration setup;
         setup.id = id;
         for (int input = 0; input < 4; ++input)
             setup.channels[info->channels[input].id] = input;

@@ -25,7 +25,7 @@
 #include "horizontalControl.h"
 #include "mainframe.h"
 #include "pump.h"
-#include "references.h"
+#include "references/references.h"
 #include "runControl.h"
 #include "schmittTrigger.h"
 #include "sigrokSession.h"
@@ -66,7 +66,7 @@ protected:
 
     /// The data the first decoder found, in order.
     std::vector<std::string> Data() const {
-        const DecoderInfo* info = FindDecoder(window->Setups()[0].id);
+        const DecoderInfo* info = FindDecoder(window->Configurations()[0].id);
         std::vector<std::string> data;
         for (const Annotation& a : window->LastResult().annotations) {
             if (a.decoder == 0 && info->classNames[a.annotationClass] == "rx-data")
@@ -78,7 +78,7 @@ protected:
     /// The longest text of each annotation of decoder `decoder` in one of
     /// `classes`, in order.
     std::vector<std::string> Texts(int decoder, const std::vector<std::string>& classes) const {
-        const DecoderInfo* info = FindDecoder(window->Setups()[decoder].id);
+        const DecoderInfo* info = FindDecoder(window->Configurations()[decoder].id);
         std::vector<std::string> texts;
         for (const Annotation& a : window->LastResult().annotations) {
             const std::string& name = info->classNames[a.annotationClass];
@@ -258,7 +258,7 @@ TEST_F(Decoders, DecodesTheBusesTheInstrumentDrives) {
         SCOPED_TRACE(c.pattern);
         ASSERT_EQ(vantor_sim::command(c.pattern), "ok");
         StopWithInputsOn(c.inputs);
-        while (!window->Setups().empty()) {
+        while (!window->Configurations().empty()) {
             window->decoderList->SetSelection(0);
             window->RemoveSelected();
         }
@@ -280,7 +280,7 @@ TEST_F(Decoders, StackedDecoderReadsTheLowerOnesOutput) {
     StopWithInputsOn({1, 2});
     ASSERT_TRUE(window->AddDecoder("i2c"));
     ASSERT_TRUE(window->AddDecoder("eeprom24xx"));
-    ASSERT_EQ(window->Setups()[1].stackedOn, 0);
+    ASSERT_EQ(window->Configurations()[1].stackedOn, 0);
     ASSERT_NO_FATAL_FAILURE(TakeSweep(kHundredUsPerDiv));
     const std::vector<std::string> writes = Texts(1, {"byte-write"});
     ASSERT_FALSE(writes.empty()) << Joined(Texts(1, FindDecoder("eeprom24xx")->classNames))
@@ -358,7 +358,7 @@ TEST_F(Decoders, AFailingDecoderRecoversOnceItsSettingsChange) {
         SCOPED_TRACE(c.decoder);
         ASSERT_EQ(vantor_sim::command(c.pattern), "ok");
         StopWithInputsOn(c.inputs);
-        while (!window->Setups().empty()) {
+        while (!window->Configurations().empty()) {
             window->decoderList->SetSelection(0);
             window->RemoveSelected();
         }
@@ -368,7 +368,7 @@ TEST_F(Decoders, AFailingDecoderRecoversOnceItsSettingsChange) {
         for (const auto& [option, value] : c.options)
             window->SetOption(0, option, value);
         ASSERT_NO_FATAL_FAILURE(TakeSweep(c.timeBase));
-        EXPECT_TRUE(window->Setups()[0].on);
+        EXPECT_TRUE(window->Configurations()[0].on);
         EXPECT_TRUE(window->onBox->GetValue());
         EXPECT_TRUE(window->Halted(0));
         EXPECT_TRUE(window->Message().StartsWith(c.failure)) << window->Message() << window->Details();
@@ -406,12 +406,12 @@ TEST_F(Decoders, StacksAndRemoves) {
     ASSERT_TRUE(window->AddDecoder("uart"));
     window->decoderList->SetSelection(0);
     ASSERT_TRUE(window->AddDecoder("eeprom24xx"));
-    ASSERT_EQ(window->Setups().size(), 3u);
-    EXPECT_EQ(window->Setups()[2].stackedOn, 0);
+    ASSERT_EQ(window->Configurations().size(), 3u);
+    EXPECT_EQ(window->Configurations()[2].stackedOn, 0);
     window->decoderList->SetSelection(0);
     window->RemoveSelected();
-    ASSERT_EQ(window->Setups().size(), 1u);
-    EXPECT_EQ(window->Setups()[0].id, "uart");
+    ASSERT_EQ(window->Configurations().size(), 1u);
+    EXPECT_EQ(window->Configurations()[0].id, "uart");
 }
 
 TEST_F(Decoders, HoldsAsManyDecodersAndAsHighAStackAsASetupMay) {
@@ -419,11 +419,11 @@ TEST_F(Decoders, HoldsAsManyDecodersAndAsHighAStackAsASetupMay) {
     for (std::size_t i = 0; i < kMostDecoders; ++i)
         ASSERT_TRUE(window->AddDecoder("uart")) << i;
     EXPECT_FALSE(window->AddDecoder("uart"));
-    EXPECT_EQ(window->Setups().size(), kMostDecoders);
+    EXPECT_EQ(window->Configurations().size(), kMostDecoders);
     EXPECT_EQ(window->Message(),
               wxString::Format("The window holds at most %zu decoders: remove one first.", kMostDecoders));
 
-    while (!window->Setups().empty()) {
+    while (!window->Configurations().empty()) {
         window->decoderList->SetSelection(0);
         window->RemoveSelected();
     }
@@ -432,7 +432,7 @@ TEST_F(Decoders, HoldsAsManyDecodersAndAsHighAStackAsASetupMay) {
     for (int below = 0; below + 1 < kDeepestDecoderStack; ++below)
         ASSERT_TRUE(window->AddDecoder("eeprom24xx", below)) << below;
     EXPECT_FALSE(window->AddDecoder("eeprom24xx", kDeepestDecoderStack - 1));
-    EXPECT_EQ(window->Setups().size(), static_cast<std::size_t>(kDeepestDecoderStack));
+    EXPECT_EQ(window->Configurations().size(), static_cast<std::size_t>(kDeepestDecoderStack));
     EXPECT_EQ(window->Message(), "A stack holds at most 6 decoders: 24xx EEPROM cannot go on it.");
 }
 
@@ -461,15 +461,15 @@ TEST_F(Decoders, RefusesTypedSettingsASetupCouldNotHoldWithTheReason) {
                                      "Baud rate: \"1e23\" is a whole number, but the option takes it in "
                                      "digits only (as 9600)."},
                                Typed{"19200", ""}}) {
-        const std::map<std::string, std::string> before = window->Setups()[0].options;
+        const std::map<std::string, std::string> before = window->Configurations()[0].options;
         Type(window, "Baud rate", typed.text);
         auto* control = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("Baud rate", window));
         if (*typed.why) {
-            EXPECT_EQ(window->Setups()[0].options, before) << typed.text;
+            EXPECT_EQ(window->Configurations()[0].options, before) << typed.text;
             EXPECT_EQ(window->Message(), typed.why);
             EXPECT_EQ(control->GetValue(), before.count("baudrate") ? before.at("baudrate") : "115200");
         } else {
-            EXPECT_EQ(window->Setups()[0].options.at("baudrate"), typed.text);
+            EXPECT_EQ(window->Configurations()[0].options.at("baudrate"), typed.text);
         }
     }
 
@@ -624,7 +624,7 @@ TEST_F(Decoders, SessionSavedWhileRunningHoldsOneWholeSweep) {
         ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > now; }, 20));
         wxMilliSleep(40 * save);
         std::string error;
-        const std::string bytes = frame->SigrokSessionOfSweep(&error);
+        const std::string bytes = DecodingOf(frame)->SigrokSessionOfSweep(&error);
         ASSERT_FALSE(bytes.empty()) << error;
         ASSERT_TRUE(frame->rcPanel->isRunning());
         SessionContent content;
@@ -694,10 +694,10 @@ TEST_F(Decoders, DecodesAReferenceOrALoadedSession) {
         ASSERT_TRUE(ContainsRun(Data(), Letters(text))) << Joined(Data());
     };
     ASSERT_NO_FATAL_FAILURE(sent("Hello"));
-    ASSERT_TRUE(frame->references->SaveAs(0));
+    ASSERT_TRUE(ReferenceTracesOf(frame)->SaveAs(0));
     ASSERT_NO_FATAL_FAILURE(sent("World"));
     std::string error;
-    const std::string bytes = frame->SigrokSessionOfSweep(&error);
+    const std::string bytes = DecodingOf(frame)->SigrokSessionOfSweep(&error);
     ASSERT_FALSE(bytes.empty()) << error;
     const TempFolder folder;
     const std::string file = (folder.path / "world.sr").string();
@@ -713,7 +713,7 @@ TEST_F(Decoders, DecodesAReferenceOrALoadedSession) {
         DecodeSource source;
         const char* expected;
     };
-    ASSERT_EQ(frame->references->Load(1, wxString::FromUTF8(file)), "");
+    ASSERT_EQ(ReferenceTracesOf(frame)->Load(1, wxString::FromUTF8(file)), "");
     for (const Case& c : {Case{DecodeSource::RefA, "Hello"}, Case{DecodeSource::RefB, "World"}}) {
         SCOPED_TRACE(c.expected);
         window->SetSource(c.source);

@@ -303,10 +303,10 @@ std::vector<WindowRow> DecodersBench() {
     auto decoders = [](std::function<std::string(DecodersWindow*)> read) {
         return [read](MainFrame* f) { return DecodersOf(f) ? read(DecodersOf(f)) : std::string("closed"); };
     };
-    auto eachDecoder = [decoders](std::function<std::string(const DecoderSetup&)> read) {
+    auto eachDecoder = [decoders](std::function<std::string(const DecoderConfiguration&)> read) {
         return decoders([read](DecodersWindow* w) {
             std::string text;
-            for (const DecoderSetup& d : w->Setups())
+            for (const DecoderConfiguration& d : w->Configurations())
                 text += read(d) + "; ";
             return text;
         });
@@ -332,7 +332,7 @@ std::vector<WindowRow> DecodersBench() {
              DecodersOf(f)->MapChannel(2, "rx", 3);
              DecodersOf(f)->MapChannel(2, "tx", 1);
          },
-         eachDecoder([](const DecoderSetup& d) {
+         eachDecoder([](const DecoderConfiguration& d) {
              std::string text;
              for (const auto& [channel, input] : d.channels)
                  text += channel + "=" + Text(input) + " ";
@@ -344,7 +344,7 @@ std::vector<WindowRow> DecodersBench() {
              DecodersOf(f)->SetOption(2, "baudrate", "9600");
              DecodersOf(f)->SetOption(2, "parity", "even");
          },
-         eachDecoder([](const DecoderSetup& d) {
+         eachDecoder([](const DecoderConfiguration& d) {
              std::string text;
              for (const auto& [option, value] : d.options)
                  text += option + "=" + value + " ";
@@ -361,7 +361,7 @@ std::vector<WindowRow> DecodersBench() {
              return text;
          })},
         {"on and off", [](MainFrame* f) { DecodersOf(f)->SetDecoderOn(1, false); },
-         eachDecoder([](const DecoderSetup& d) { return Text(d.on); })},
+         eachDecoder([](const DecoderConfiguration& d) { return Text(d.on); })},
         {"thresholds",
          [](MainFrame* f) {
              Choose(DecodersOf(f)->presetChoice[1], static_cast<int>(ThresholdPreset::Family33));
