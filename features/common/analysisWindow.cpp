@@ -1,5 +1,9 @@
 #include "analysisWindow.h"
 
+#include <wx/clipbrd.h>
+#include <wx/filedlg.h>
+
+#include "fileSave.h"
 #include "mainframe.h"
 
 AnalysisWindow::AnalysisWindow(MainFrame* owner, const wxString& title, AnalysisWindowHome& home)
@@ -42,4 +46,20 @@ void AnalysisWindow::OnClose(wxCloseEvent&) {
     // main window's children may go before it.
     Detach();
     Destroy();
+}
+
+void AnalysisWindow::CopyText(const std::string& text) {
+    if (!wxTheClipboard->Open())
+        return;
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+    wxTheClipboard->Close();
+}
+
+void AnalysisWindow::SaveCsvAs(const char* title, const char* name,
+                               const std::function<std::string()>& text) {
+    wxFileDialog dialog(this, title, "", name, "CSV files (*.csv)|*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::string csv = text();
+    SaveOrReport(this, dialog.GetPath(), csv.data(), csv.size());
 }

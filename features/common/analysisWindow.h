@@ -7,6 +7,9 @@
 
 #include <wx/frame.h>
 
+#include <functional>
+#include <string>
+
 #include "common/windowPlacement.h"
 #include "dataManager.h"
 
@@ -44,6 +47,11 @@ protected:
     /// Whether the picture has changed since the last call: an interruption,
     /// or a stopped scope's time base, which the sweep's own timing tells.
     bool PictureChanged();
+    /// Puts UTF-8 text on the clipboard (Copy).
+    void CopyText(const std::string& text);
+    /// Asks for a file with a save dialog titled `title`, suggesting `name`,
+    /// and writes the CSV `text` makes there, reporting a failure (Save...).
+    void SaveCsvAs(const char* title, const char* name, const std::function<std::string()>& text);
     /// The timing of the sweeps the window last took the picture from.
     const SweepTiming& SeenTiming() const { return seenTiming; }
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "VantorGraph.h"
+#include "common/numberText.h"
 #include "displayModes/displayModes.h"
 #include "fileSave.h"
 #include "mainframe.h"
@@ -33,9 +34,7 @@ const char* const kPresetNames[] = {
 const char* const kColumns[] = {"Start", "End", "Decoder", "Row", "Text"};
 
 std::string Plain(double value) {
-    char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 9).ptr;
-    return std::string(digits, end);
+    return NumberText(value, 9);
 }
 
 /// A CSV cell: quoted, inner quotes doubled. Text from the bus that a
@@ -907,19 +906,11 @@ void DecodersWindow::OnThresholdText(int input) {
 }
 
 void DecodersWindow::OnCopy(wxCommandEvent&) {
-    if (!wxTheClipboard->Open())
-        return;
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(TableText())));
-    wxTheClipboard->Close();
+    CopyText(TableText());
 }
 
 void DecodersWindow::OnSave(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save annotations as CSV", "", "annotations.csv", "CSV files (*.csv)|*.csv",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const std::string text = TableCsv();
-    SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
+    SaveCsvAs("Save annotations as CSV", "annotations.csv", [this] { return TableCsv(); });
 }
 
 unsigned long DecodersLayerRevision::Follow(const DecodersWindow* drawnFrom) {

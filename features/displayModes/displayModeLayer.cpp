@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "VantorGraph.h"
+#include "common/textPicture.h"
 #include "displayModes.h"
 #include "mainframe.h"
 #include "triggerControl.h"
@@ -100,7 +101,7 @@ void DisplayModeLayer::Render(VantorGraphGL& canvas) {
     const double scale = canvas.GetContentScaleFactor();
     wxBitmap measure(1, 1);
     wxMemoryDC dc(measure);
-    dc.SetFont(canvas.GetFont().Scaled(static_cast<float>(0.9 * scale)));
+    dc.SetFont(CanvasTextFont(canvas));
     const int gap = dc.GetTextExtent("  ").x;
     std::vector<std::vector<int>> partWidths;
     std::vector<int> lineWidths;
@@ -133,20 +134,7 @@ void DisplayModeLayer::Render(VantorGraphGL& canvas) {
     }
     dc.SelectObject(wxNullBitmap);
 
-    const wxImage image = bitmap.ConvertToImage();
-    pixels.resize(static_cast<std::size_t>(pixelsWidth) * pixelsHeight * 4);
-    const unsigned char* rgb = image.GetData();
-    for (int row = 0; row < pixelsHeight; ++row) {
-        // OpenGL draws the bottom row first.
-        const unsigned char* from = rgb + static_cast<std::size_t>(pixelsHeight - 1 - row) * pixelsWidth * 3;
-        unsigned char* to = &pixels[static_cast<std::size_t>(row) * pixelsWidth * 4];
-        for (int x = 0; x < pixelsWidth; ++x, from += 3, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = std::max({from[0], from[1], from[2]});
-        }
-    }
+    pixels = PictureOfBitmap(bitmap).pixels;
     rendered = shown;
     renderedScale = scale;
 }

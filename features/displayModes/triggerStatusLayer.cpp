@@ -1,14 +1,12 @@
 #include "triggerStatusLayer.h"
 
 #include <GL/gl.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "VantorGraph.h"
+#include "common/textPicture.h"
 #include "dataManager.h"
 #include "horizontalControl.h"
 #include "mainframe.h"
@@ -83,35 +81,11 @@ unsigned long TriggerStatusLayer::Revision() {
 }
 
 void TriggerStatusLayer::RenderText(VantorGraphGL& canvas, const char* text) {
-    const double scale = canvas.GetContentScaleFactor();
-    wxBitmap measure(1, 1);
-    wxMemoryDC dc(measure);
-    dc.SetFont(canvas.GetFont().Scaled(static_cast<float>(0.9 * scale)));
-    const wxSize extent = dc.GetTextExtent(text);
-    wxBitmap bitmap(extent.x, extent.y, 24);
-    dc.SelectObject(bitmap);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(text, 0, 0);
-    dc.SelectObject(wxNullBitmap);
-
-    // White text over black: its brightness is its coverage.
-    const wxImage image = bitmap.ConvertToImage();
-    pixelsWidth = image.GetWidth();
-    pixelsHeight = image.GetHeight();
-    pixels.resize(static_cast<std::size_t>(pixelsWidth) * pixelsHeight * 4);
-    const unsigned char* rgb = image.GetData();
-    for (int row = 0; row < pixelsHeight; ++row) {
-        // OpenGL draws the bottom row first.
-        const unsigned char* from = rgb + static_cast<std::size_t>(pixelsHeight - 1 - row) * pixelsWidth * 3;
-        unsigned char* to = &pixels[static_cast<std::size_t>(row) * pixelsWidth * 4];
-        for (int x = 0; x < pixelsWidth; ++x, from += 3, to += 4) {
-            const unsigned char coverage = std::max({from[0], from[1], from[2]});
-            to[0] = to[1] = to[2] = to[3] = coverage;
-        }
-    }
-    renderedScale = scale;
+    TextPicture picture = PictureOfText(CanvasTextFont(canvas), text);
+    pixelsWidth = picture.width;
+    pixelsHeight = picture.height;
+    pixels = std::move(picture.pixels);
+    renderedScale = canvas.GetContentScaleFactor();
 }
 
 void TriggerStatusLayer::Draw(VantorGraphGL& canvas) {

@@ -13,6 +13,7 @@
 
 #include "VantorGraph.h"
 #include "common/channelRows.h"
+#include "common/numberText.h"
 #include "dataManager.h"
 #include "fileSave.h"
 #include "horizontalControl.h"
@@ -46,9 +47,7 @@ constexpr int kTitlePadding = 24;
 constexpr int kLeastTableHeight = 150;
 
 std::string Number(double value) {
-    char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
-    return std::string(digits, end);
+    return NumberText(value, 6);
 }
 
 /// The trace as drawn where a time cursor `seconds` from the graph's left
@@ -431,19 +430,11 @@ void MeasurementsWindow::OnReset(wxCommandEvent&) {
 }
 
 void MeasurementsWindow::OnCopy(wxCommandEvent&) {
-    if (!wxTheClipboard->Open())
-        return;
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(TableText('\t'))));
-    wxTheClipboard->Close();
+    CopyText(TableText('\t'));
 }
 
 void MeasurementsWindow::OnSave(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save measurements as CSV", "", "measurements.csv", "CSV files (*.csv)|*.csv",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const std::string text = TableCsv();
-    SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
+    SaveCsvAs("Save measurements as CSV", "measurements.csv", [this] { return TableCsv(); });
 }
 
 void MeasurementsWindow::OnCursorsBox(wxCommandEvent& event) {

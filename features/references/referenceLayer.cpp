@@ -1,14 +1,12 @@
 #include "referenceLayer.h"
 
 #include <GL/gl.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "VantorGraph.h"
+#include "common/textPicture.h"
 
 namespace {
 /// From the top and left edges of the plot area, in 96-dpi pixels.
@@ -90,33 +88,11 @@ void ReferenceLayer::DrawLabel(VantorGraphGL& canvas, int index, int row) {
     const std::string label = Label(index);
     const double scale = canvas.GetContentScaleFactor();
     if (text.label != label || text.scale != scale) {
-        wxBitmap measure(1, 1);
-        wxMemoryDC dc(measure);
-        dc.SetFont(canvas.GetFont().Scaled(static_cast<float>(0.9 * scale)));
-        const wxString wxLabel = wxString::FromUTF8(label);
-        const wxSize extent = dc.GetTextExtent(wxLabel);
-        wxBitmap bitmap(extent.x, extent.y, 24);
-        dc.SelectObject(bitmap);
-        dc.SetBackground(*wxBLACK_BRUSH);
-        dc.Clear();
-        dc.SetTextForeground(*wxWHITE);
-        dc.DrawText(wxLabel, 0, 0);
-        dc.SelectObject(wxNullBitmap);
-        // White text over black: its brightness is its coverage, drawn in grey.
-        const wxImage image = bitmap.ConvertToImage();
-        text.width = image.GetWidth();
-        text.height = image.GetHeight();
-        text.pixels.assign(static_cast<std::size_t>(text.width) * text.height * 4, 0);
-        const unsigned char* rgb = image.GetData();
-        for (int y = 0; y < text.height; ++y) {
-            const unsigned char* from = rgb + static_cast<std::size_t>(text.height - 1 - y) * text.width * 3;
-            unsigned char* to = &text.pixels[static_cast<std::size_t>(y) * text.width * 4];
-            for (int x = 0; x < text.width; ++x, from += 3, to += 4) {
-                const unsigned char coverage = std::max({from[0], from[1], from[2]});
-                to[0] = to[1] = to[2] = static_cast<unsigned char>(coverage * 0.75);
-                to[3] = coverage;
-            }
-        }
+        // Drawn in grey.
+        TextPicture picture = PictureOfText(CanvasTextFont(canvas), wxString::FromUTF8(label), 0.75);
+        text.width = picture.width;
+        text.height = picture.height;
+        text.pixels = std::move(picture.pixels);
         text.label = label;
         text.scale = scale;
     }

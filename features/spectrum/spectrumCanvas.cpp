@@ -3,8 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <limits>
 
 #include "colours.h"
+#include "common/textPicture.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_SPECTRUM_MARKER_DRAGGED, wxCommandEvent);
@@ -397,30 +396,11 @@ const SpectrumCanvas::Label& SpectrumCanvas::LabelOf(const std::string& text) {
         return found->second;
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font = font.Scaled(static_cast<float>(0.85 * GetContentScaleFactor()));
-    wxBitmap probe(1, 1, 24);
-    wxMemoryDC dc(probe);
-    dc.SetFont(font);
-    const wxString wxText = wxString::FromUTF8(text);
-    const wxSize size = dc.GetTextExtent(wxText);
+    wxSize size;
+    const std::vector<unsigned char> coverage = CoverageOfText(font, wxString::FromUTF8(text), &size);
     Label label;
-    label.width = std::min(std::max(size.x, 1), kAtlasWidth);
-    label.height = std::min(std::max(size.y, 1), kAtlasHeight);
-    // White on black, whose brightness is the text's coverage: drawn in
-    // the text's colour with that as its alpha, the label covers nothing
-    // but its letters (a trace, a grid line, another label).
-    wxBitmap bitmap(label.width, label.height, 24);
-    dc.SelectObject(bitmap);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(wxText, 0, 0);
-    dc.SelectObject(wxNullBitmap);
-    const wxImage image = bitmap.ConvertToImage();
-    const unsigned char* rgb = image.GetData();
-    const std::size_t pixels = std::size_t(label.width) * label.height;
-    std::vector<unsigned char> coverage(pixels);
-    for (std::size_t i = 0; i < pixels; ++i)
-        coverage[i] = std::max({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+    label.width = std::min(size.x, kAtlasWidth);
+    label.height = std::min(size.y, kAtlasHeight);
 
     // Shelves of labels in one texture, which a frame draws in one batch.
     if (atlasX + label.width > kAtlasWidth) {
@@ -439,8 +419,11 @@ const SpectrumCanvas::Label& SpectrumCanvas::LabelOf(const std::string& text) {
     atlasRow = std::max(atlasRow, label.height);
     glBindTexture(GL_TEXTURE_2D, atlas);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // A label wider than the atlas is cut: its rows are longer than it.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, size.x);
     glTexSubImage2D(GL_TEXTURE_2D, 0, label.x, label.y, label.width, label.height, GL_ALPHA, GL_UNSIGNED_BYTE,
                     coverage.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return labels.emplace(text, label).first->second;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "common/channelRows.h"
+#include "common/numberText.h"
 #include "completeSweep.h"
 #include "dataManager.h"
 #include "fileSave.h"
@@ -63,15 +64,11 @@ const UnitScale kUnitScales[] = {
 };
 
 std::string Number(double value, int digits = 9) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits).ptr;
-    return std::string(text, end);
+    return NumberText(value, digits);
 }
 
 std::string Fixed(double value, int decimals, bool sign = false) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    std::string s(text, end);
+    std::string s = FixedText(value, decimals);
     // Whatever rounds to zero reads as plain zero, with no sign.
     if (s.find_first_not_of("-0.") == std::string::npos)
         return s[0] == '-' ? s.substr(1) : s;
@@ -787,19 +784,11 @@ void SpectrumWindow::OnPeaks(wxCommandEvent&) {
 }
 
 void SpectrumWindow::OnCopy(wxCommandEvent&) {
-    if (!wxTheClipboard->Open())
-        return;
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(SpectrumCsv())));
-    wxTheClipboard->Close();
+    CopyText(SpectrumCsv());
 }
 
 void SpectrumWindow::OnSave(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save spectrum as CSV", "", "spectrum.csv", "CSV files (*.csv)|*.csv",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    const std::string text = SpectrumCsv();
-    SaveOrReport(this, dialog.GetPath(), text.data(), text.size());
+    SaveCsvAs("Save spectrum as CSV", "spectrum.csv", [this] { return SpectrumCsv(); });
 }
 
 void SpectrumWindow::OnProminence(wxSpinDoubleEvent&) {
@@ -816,10 +805,7 @@ void SpectrumWindow::OnTableKey(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    if (!wxTheClipboard->Open())
-        return;
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(FiguresText())));
-    wxTheClipboard->Close();
+    CopyText(FiguresText());
 }
 
 void SpectrumWindow::OnFrameTimer(wxTimerEvent&) {
