@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "setupFile.h"
+#include "allSetupSections.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetupSettings setup;

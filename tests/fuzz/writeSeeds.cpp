@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "allSetupSections.h"
 #include "sessionMembers.h"
-#include "setupFile.h"
 #include "sigrokSession.h"
 
 namespace fs = std::filesystem;
