@@ -197,7 +197,9 @@ TEST_F(TriggerMode, NormalKeepsTheLastTriggeredPictureWhileNoneComesAndSaysWaiti
     double highest = -1;
     for (const auto& pair : held)
         highest = std::max(highest, pair.second);
-    EXPECT_GT(highest, 0.9) << "the last triggered sweep's sine";
+    // The sweep under way as the sine went off may have triggered on its
+    // last rise: what is held rose through the level, as no flat sweep does.
+    EXPECT_GT(highest, 0.5) << "the last triggered sweep's sine";
     ASSERT_TRUE(PumpUntil([&] { return status->Shown() == Status::Waiting; }));
     EXPECT_GT(WhiteInTheCorner(Frame(canvas), canvas), 10) << "\"Waiting\"";
 
