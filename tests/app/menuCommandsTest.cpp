@@ -1,7 +1,11 @@
 // The About box, the forced firmware update and the update check as the
 // menus run them.
+#include <wx/menu.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "VantorAPI.h"
 #include "appHarness.h"
@@ -29,6 +33,19 @@ std::string LibraryLine() {
     Vantor_check_API_version(&version);
     Vantor_check_API_build(&build);
     return wxString::Format("VantorAPI v%.2g: build %d", version, build).ToStdString();
+}
+
+/// A menu's items as labelled, "-" for a separator, "Name >" for a submenu.
+std::vector<std::string> Items(MainFrame* frame, const char* title) {
+    std::vector<std::string> items;
+    const wxMenu* menu = frame->GetMenuBar()->GetMenu(frame->GetMenuBar()->FindMenu(title));
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        std::string label = item->IsSeparator() ? "-" : item->GetItemLabel().ToStdString();
+        if (item->IsSubMenu())
+            label += " >";
+        items.push_back(label);
+    }
+    return items;
 }
 
 const char* const kSearching = "updating firmware...\nsearching for firmware loader...";
@@ -130,4 +147,32 @@ TEST_F(MenuCommands, TheEnvironmentNamesTheUpdateFeed) {
         setenv("XDG_CONFIG_HOME", previousHome.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
+}
+
+// Each feature puts its items where the window has always had them: the
+// design's first, then the features' groups in their order; Exit last.
+TEST_F(MenuCommands, TheMenusHoldEveryItemInItsPlace) {
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    const std::vector<std::string> file{"Check For &Updates...\tCtrl-U", "Update firmware...",
+                                        "Save Setup...", "Load Setup...", "E&xit\tAlt-X"};
+    EXPECT_EQ(Items(frame, "File"), file);
+    const std::vector<std::string> capture{"Save CSV...",
+                                           "Save Screenshot...",
+                                           "Measurements...\tCtrl+M",
+                                           "Spectrum...\tCtrl+F",
+                                           "-",
+                                           "Trigger Mode >",
+                                           "Persistence >",
+                                           "Average >",
+                                           "Roll at Slow Time Bases",
+                                           "-",
+                                           "Decoders...\tCtrl+D",
+                                           "Save sigrok Session...",
+                                           "-",
+                                           "Save as Reference >",
+                                           "Load Reference... >",
+                                           "Clear References"};
+    EXPECT_EQ(Items(frame, "Capture"), capture);
+    const std::vector<std::string> help{"&About\tF1"};
+    EXPECT_EQ(Items(frame, "Help"), help);
 }
