@@ -16,6 +16,7 @@
 
 #include "common/analysisWindow.h"
 #include "dataManager.h"
+#include "mathExpression.h"
 #include "measurements.h"
 
 /// Input, reading, value, uncertainty, min, max, mean, standard deviation, count.
@@ -64,6 +65,8 @@ public:
     std::string TableCsv() const;
 
     std::array<InputMeasurements, 4> inputs;
+    /// The math traces that are on, as the inputs are.
+    std::array<InputMeasurements, kMathTraces> maths;
     /// A reference's input, measured once as it was kept: "Ref A Ch1".
     struct ReferenceMeasurements {
         std::string name;
@@ -90,8 +93,9 @@ private:
     /// input whose colour it wears and its measurements.
     struct RowGroup {
         std::string name;
-        int input;
+        int input;  ///< 4 on: a math trace's colour
         const InputMeasurements* measured;
+        std::string levelUnit = "V";  ///< of the levels' readings
     };
     std::vector<RowGroup> RowGroups() const;
     wxLongLong lastDisplay = 0;
@@ -104,6 +108,8 @@ private:
     int ColumnWidth(unsigned column) const;
     /// Drops an input's readings.
     void Forget(int input);
+    /// Measures the math traces that are on in what they last computed.
+    void MeasureMaths();
     /// Rows for the inputs that are on, when they are not those shown.
     void RebuildRows();
     void ShowReadings();
