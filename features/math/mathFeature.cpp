@@ -114,13 +114,14 @@ void MathFeature::AddExportColumns(const CompleteSweep& saved, std::vector<Expor
     std::array<bool, kMathTraces> wanted{};
     for (int k = 0; k < kMathTraces; ++k)
         wanted[k] = looks[k].on;
-    const std::array<MathTraceResult, kMathTraces>& results = engine.Evaluate(inputs, saved.IntervalS(), wanted);
+    const std::array<MathTraceResult, kMathTraces>& results =
+        engine.Evaluate(inputs, saved.IntervalS(), wanted);
     for (int k = 0; k < kMathTraces; ++k) {
         if (!looks[k].on)
             continue;
         // A trace that cannot be computed still has its column, every cell empty.
-        columns->push_back({Label(k) + " (" + Unit(k) + ")", results[k].available ? results[k].samples
-                                                                                  : std::vector<double>()});
+        columns->push_back({Label(k) + " (" + Unit(k) + ")",
+                            results[k].available ? results[k].samples : std::vector<double>()});
     }
 }
 
@@ -184,6 +185,11 @@ const SetupSection* MathFeature::SetupPart() const {
 
 std::any MathFeature::CaptureSetup() const {
     SetupMath setup;
+    bool used = home.window != nullptr;
+    for (int k = 0; k < kMathTraces; ++k)
+        used = used || looks[k].on || !engine.Expression(k).empty();
+    if (!used)
+        return setup;
     setup.open = home.window != nullptr;
     std::array<SetupMathTrace, kMathTraces> traces;
     for (int k = 0; k < kMathTraces; ++k) {

@@ -3,9 +3,9 @@
 #ifndef VANTOR_MATH_LAYER_H
 #define VANTOR_MATH_LAYER_H
 
-#include <vector>
-
 #include <GL/gl.h>
+
+#include <vector>
 
 #include "canvasLayer.h"
 

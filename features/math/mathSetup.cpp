@@ -17,7 +17,8 @@ std::optional<std::string> Text(const json& object, const std::string& path, con
         return std::nullopt;
     const json& value = object.at(key);
     if (!value.is_string())
-        SetupWalker::Fail(SetupWalker::Join(path, key), "is " + SetupWalker::Describe(value) + ", not a text");
+        SetupWalker::Fail(SetupWalker::Join(path, key),
+                          "is " + SetupWalker::Describe(value) + ", not a text");
     const std::string text = value.get<std::string>();
     if (text.size() > kLongestText)
         SetupWalker::Fail(SetupWalker::Join(path, key),
@@ -76,6 +77,9 @@ SetupMath ReadMath(const json& root) {
 }
 
 void WriteMath(const SetupMath& setup, Json& root) {
+    // A program whose math traces were never touched writes the setups it always has.
+    if (!setup.open && !setup.traces)
+        return;
     Json window = Json::object();
     SetupPut::Value(window, "open", setup.open);
     if (setup.traces) {

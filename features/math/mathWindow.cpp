@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
-#include <wx/statbox.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 
 #include <cmath>
 
@@ -32,7 +32,8 @@ void SetAccessibleName(wxWindow* widget, const wxString& name) {
     widget->SetName(name);
     using Accessible = void* (*)(void*);
     using SetName = void (*)(void*, const char*);
-    static const auto accessible = reinterpret_cast<Accessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
+    static const auto accessible =
+        reinterpret_cast<Accessible>(dlsym(RTLD_DEFAULT, "gtk_widget_get_accessible"));
     static const auto setName = reinterpret_cast<SetName>(dlsym(RTLD_DEFAULT, "atk_object_set_name"));
     if (!accessible || !setName || !widget->GetHandle())
         return;
@@ -72,8 +73,8 @@ void MathWindow::BuildRow(wxWindow* panel, int trace) {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, label);
     wxWindow* parent = box->GetStaticBox();
     c.onOff = new OnOffButton(parent, label);
-    c.expression = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(260, -1)),
-                                  wxTE_PROCESS_ENTER);
+    c.expression =
+        new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(260, -1)), wxTE_PROCESS_ENTER);
     c.expression->SetHint("ch1 - ch2");
     SetAccessibleName(c.expression, label + " expression");
     c.presets = new wxChoice(parent, wxID_ANY);
@@ -81,19 +82,19 @@ void MathWindow::BuildRow(wxWindow* panel, int trace) {
     for (const Preset& preset : kPresets)
         c.presets->Append(wxString::FromUTF8(preset.label));
     c.presets->SetSelection(0);
-    c.name = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(90, -1)),
-                            wxTE_PROCESS_ENTER);
+    c.name =
+        new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(90, -1)), wxTE_PROCESS_ENTER);
     c.name->SetHint(label);
     SetAccessibleName(c.name, label + " name");
     c.colour = new wxColourPickerCtrl(parent, wxID_ANY);
-    c.unit = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(60, -1)),
-                            wxTE_PROCESS_ENTER);
+    c.unit =
+        new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(60, -1)), wxTE_PROCESS_ENTER);
     SetAccessibleName(c.unit, label + " unit");
-    c.perDivision = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(80, -1)),
-                                   wxTE_PROCESS_ENTER);
+    c.perDivision =
+        new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(80, -1)), wxTE_PROCESS_ENTER);
     SetAccessibleName(c.perDivision, label + " scale per division");
-    c.offset = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(80, -1)),
-                              wxTE_PROCESS_ENTER);
+    c.offset =
+        new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(80, -1)), wxTE_PROCESS_ENTER);
     SetAccessibleName(c.offset, label + " offset");
     c.fit = new wxButton(parent, wxID_ANY, "Fit");
     c.message = new wxStaticText(parent, wxID_ANY, "");
@@ -218,7 +219,8 @@ void MathWindow::ShowMessage(int trace) {
     }
     if (!refusal && math.Look(trace).on && !math.Shown(trace).available)
         text = wxString::FromUTF8(math.Shown(trace).reason);
-    c.message->SetForegroundColour(refusal ? kRefusalColour : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    c.message->SetForegroundColour(refusal ? kRefusalColour
+                                           : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     if (c.message->GetLabel() != text)
         c.message->SetLabel(text);
 }

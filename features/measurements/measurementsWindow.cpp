@@ -243,8 +243,8 @@ void MeasurementsWindow::MeasureMaths() {
         const std::vector<double>& samples = math->Shown(k).samples;
         const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
         const double step = samples.empty() ? 0.0 : (*high - *low) / 4096;
-        const Measurement m =
-            Measure(samples, SweepFacts{math->ShownIntervalS(), std::isfinite(step) ? step : 0.0, ClipEdges{}});
+        const Measurement m = Measure(
+            samples, SweepFacts{math->ShownIntervalS(), std::isfinite(step) ? step : 0.0, ClipEdges{}});
         trace.measured = true;
         trace.readings = m.readings;
         for (std::size_t q = 0; q < kQuantities; ++q) {
@@ -451,11 +451,11 @@ std::string MeasurementsWindow::TableCsv() const {
             const RunningStatistics& s = input.statistics[q];
             const bool any = s.count() > 0;
             text += group.name + "," + QuantityName(static_cast<Quantity>(q)) + "," +
-                    UnitOf(static_cast<Quantity>(q), group.levelUnit) + "," + (r.valid ? Number(r.value) : "") + "," +
-                    (r.valid ? Number(r.uncertainty) : "") + "," + (any ? Number(s.min()) : "") + "," +
-                    (any ? Number(s.max()) : "") + "," + (any ? Number(s.mean()) : "") + "," +
-                    (s.count() > 1 ? Number(s.stddev()) : "") + "," + std::to_string(s.count()) + "," +
-                    (input.clipped ? "yes" : "no") + "\r\n";
+                    UnitOf(static_cast<Quantity>(q), group.levelUnit) + "," +
+                    (r.valid ? Number(r.value) : "") + "," + (r.valid ? Number(r.uncertainty) : "") + "," +
+                    (any ? Number(s.min()) : "") + "," + (any ? Number(s.max()) : "") + "," +
+                    (any ? Number(s.mean()) : "") + "," + (s.count() > 1 ? Number(s.stddev()) : "") + "," +
+                    std::to_string(s.count()) + "," + (input.clipped ? "yes" : "no") + "\r\n";
         }
     }
     return text;
