@@ -1,5 +1,7 @@
 #include "mathFeature.h"
 
+#include <wx/menu.h>
+
 #include "VantorGraph.h"
 #include "common/controlActions.h"
 #include "common/findFeature.h"
@@ -14,6 +16,9 @@
 const int Vantor_Math = wxWindow::NewControlId();
 
 namespace {
+
+const char* const kMenuItem = "Math...";
+const char* const kMenuHelp = "Traces computed from the inputs";
 
 /// Apart from the inputs' colours and the cursors' violet.
 const wxColour kTraceColours[kMathTraces] = {wxColour(255, 140, 0), wxColour(255, 255, 255),
@@ -38,10 +43,20 @@ CompleteSweep CanvasSweep(MainFrame& frame) {
 }  // namespace
 
 MathFeature::MathFeature(MainFrame& frame)
-    : AnalysisWindowFeatureOf(frame, Vantor_Math, "Math...", "Traces computed from the inputs") {
+    : AnalysisWindowFeatureOf(frame, Vantor_Math, kMenuItem, kMenuHelp) {
     for (int k = 0; k < kMathTraces; ++k)
         looks[k].colour = kTraceColours[k];
     frame.graphPanel->AddLayer(std::make_unique<MathLayer>(*this), LayerPlace::OverTraces);
+}
+
+void MathFeature::AppendMenuItems(wxMenuBar& menus) {
+    // The group of windows that follows the design's items ends at the first separator.
+    wxMenu* capture = menus.GetMenu(menus.FindMenu("Capture"));
+    std::size_t at = 0;
+    capture->FindChildItem(Vantor_Save_Screenshot, &at);
+    while (++at < capture->GetMenuItemCount() && !capture->FindItemByPosition(at)->IsSeparator()) {
+    }
+    capture->Insert(at, menuId, kMenuItem, kMenuHelp);
 }
 
 bool MathFeature::WantsSweeps() const {

@@ -29,6 +29,10 @@ class MathFeature : public AnalysisWindowFeatureOf<MathWindow> {
 public:
     explicit MathFeature(MainFrame& frame);
 
+    /// "Math..." closes the analysis windows' group of the Capture menu; the
+    /// feature itself comes last in the list, so that it computes from the
+    /// sweep every other feature has prepared.
+    void AppendMenuItems(wxMenuBar& menus) override;
     /// While a trace is on, whether or not the window is open.
     bool WantsSweeps() const override;
     /// Computes from the sweep as the features before it left it (averaged),
