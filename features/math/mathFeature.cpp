@@ -90,6 +90,7 @@ void MathFeature::Compute(const CompleteSweep& sweep) {
     for (int k = 0; k < kMathTraces; ++k)
         wanted[k] = looks[k].on;
     shown = engine.Evaluate(inputs, sweep.IntervalS(), wanted);
+    ++computations;
     shownIntervalS = sweep.IntervalS();
     for (int k = 0; k < kMathTraces; ++k) {
         if (fitPending[k] && shown[k].available) {
@@ -101,10 +102,16 @@ void MathFeature::Compute(const CompleteSweep& sweep) {
 }
 
 void MathFeature::ComputeIfStopped() {
-    if (frame.rcPanel->isStopped())
-        Compute(CanvasSweep(frame));
-    else
+    if (!frame.rcPanel->isStopped()) {
         Changed();
+        return;
+    }
+    Compute(CanvasSweep(frame));
+    if (!telling) {
+        telling = true;
+        frame.TellFeaturesControlsChanged();
+        telling = false;
+    }
 }
 
 void MathFeature::Changed() {
@@ -116,7 +123,7 @@ void MathFeature::Changed() {
 
 void MathFeature::ControlsChanged() {
     AnalysisWindowFeature::ControlsChanged();
-    if (AnyOn())
+    if (!telling && AnyOn())
         ComputeIfStopped();
 }
 

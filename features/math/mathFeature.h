@@ -75,11 +75,14 @@ public:
     double ShownIntervalS() const { return shownIntervalS; }
     /// Grows with every change of what is shown.
     unsigned long Revision() const { return revision; }
+    /// Grows with every sweep the traces are computed from.
+    unsigned long Computations() const { return computations; }
 
 private:
     void Compute(const CompleteSweep& sweep);
     /// On a stopped sweep nothing else would show a change: computed at once
-    /// from what the canvas shows.
+    /// from what the canvas shows, and the features that read the traces
+    /// told, as they are of a change of the inputs.
     void ComputeIfStopped();
     void Changed();
 
@@ -90,6 +93,9 @@ private:
     std::array<bool, kMathTraces> fitPending{};
     double shownIntervalS = 0.0;
     unsigned long revision = 0;
+    unsigned long computations = 0;
+    /// Telling the other features of traces computed anew, which comes back here.
+    bool telling = false;
 };
 
 /// The main window's math traces; null in a program without them.

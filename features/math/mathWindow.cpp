@@ -46,6 +46,11 @@ bool ReadNumber(const wxTextCtrl* field, double* value) {
     return field->GetValue().Trim().Trim(false).ToCDouble(value) && std::isfinite(*value);
 }
 
+/// The unit the expression gives, greyed in the empty unit field; none without one.
+wxString UnitHint(const MathFeature& math, int trace) {
+    return math.Expression(trace).empty() ? wxString() : wxString::FromUTF8(math.DerivedUnit(trace));
+}
+
 wxString NumberText(double value) {
     return wxString::FromCDouble(value, -1);
 }
@@ -189,7 +194,7 @@ void MathWindow::ShowSettings() {
         c.name->ChangeValue(wxString::FromUTF8(look.name));
         c.colour->SetColour(look.colour);
         c.unit->ChangeValue(wxString::FromUTF8(math.UserUnit(k)));
-        c.unit->SetHint(wxString::FromUTF8(math.DerivedUnit(k)));
+        c.unit->SetHint(UnitHint(math, k));
         c.perDivision->ChangeValue(NumberText(look.perDivision));
         c.offset->ChangeValue(NumberText(look.offset));
         ShowMessage(k);
@@ -201,7 +206,7 @@ void MathWindow::SweepDone() {
         // A fit on the first samples of a new expression.
         traces[k].perDivision->ChangeValue(NumberText(math.Look(k).perDivision));
         traces[k].offset->ChangeValue(NumberText(math.Look(k).offset));
-        traces[k].unit->SetHint(wxString::FromUTF8(math.DerivedUnit(k)));
+        traces[k].unit->SetHint(UnitHint(math, k));
         ShowMessage(k);
     }
 }

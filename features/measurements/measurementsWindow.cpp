@@ -226,6 +226,8 @@ void MeasurementsWindow::MeasureLastSweep() {
 
 void MeasurementsWindow::MeasureMaths() {
     const MathFeature* math = MathOf(*owner);
+    if (math)
+        seenMathComputations = math->Computations();
     for (int k = 0; k < kMathTraces; ++k) {
         InputMeasurements& trace = maths[k];
         const bool on = math && math->Look(k).on;
@@ -273,6 +275,9 @@ void MeasurementsWindow::FollowControls() {
         }
         input.on = on;
     }
+    // Math traces computed anew from a stopped sweep.
+    if (const MathFeature* math = MathOf(*owner); math && math->Computations() != seenMathComputations)
+        MeasureMaths();
     ShowReadings();
 }
 

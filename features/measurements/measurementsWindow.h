@@ -85,8 +85,10 @@ public:
 private:
     ChannelRowsStore* rows;  ///< the table's store, which colours each row's input cell
     wxTimer displayTimer;
-    std::vector<std::string> rowNames;    ///< the input cell of each row, as built
-    unsigned long seenReferences = ~0ul;  ///< the reference layer's revision `references` were measured at
+    std::vector<std::string> rowNames;  ///< the input cell of each row, as built
+    unsigned long seenReferences = ~0ul;
+    unsigned long seenMathComputations = 0;  ///< the math traces' count `maths` were measured at  ///< the
+                                             ///< reference layer's revision `references` were measured at
     /// Measures the references again when they have changed.
     void MeasureReferences();
     /// What each group of rows shows, in the table's order: its name, the

@@ -205,6 +205,12 @@ TEST_F(MathTracesTest, M1MeasuredEqualsNumpyOnItsColumn) {
     const std::string table = measurements->TableText('\t');
     EXPECT_NE(table.find("\nM1\tMaximum\t"), std::string::npos) << table;
     EXPECT_NE(measurements->TableCsv().find("\r\nM1,Maximum,V,"), std::string::npos);
+
+    // On the stopped sweep a new expression is measured at once.
+    TypeAndReturn(window->traces[0].expression, "2 * (ch1 - ch2)");
+    const Reading& doubled = ReadingOf(measurements->maths[0].readings, Quantity::Maximum);
+    ASSERT_TRUE(doubled.valid);
+    EXPECT_NEAR(doubled.value, 2 * numpy[0], 4e-4);
 }
 
 // Live checking says where and why before anything changes; Return on a
