@@ -17,6 +17,7 @@
 #include "fileSave.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "measurements.h"
 #include "onOffButton.h"
 
@@ -95,11 +96,37 @@ std::string Percent(double ratio) {
     return Fixed(percent, std::clamp(2 - magnitude, 0, 5)) + " %";
 }
 
-std::string InputName(int input) {
-    return "Ch" + std::to_string(input + 1);
+}  // namespace
+
+std::string SpectrumWindow::SourceName(int source) const {
+    if (source < 4)
+        return "Ch" + std::to_string(source + 1);
+    const MathFeature* math = MathOf(*owner);
+    return math ? math->Label(source - 4) : std::string();
 }
 
-}  // namespace
+bool SpectrumWindow::SourceOn(int source) const {
+    if (source < 4)
+        return owner->icPanels[source]->ooButton->GetValue();
+    const MathFeature* math = MathOf(*owner);
+    return math && math->Look(source - 4).on;
+}
+
+const std::vector<double>& SpectrumWindow::SourceSamples(int source) const {
+    static const std::vector<double> none;
+    if (source < 4)
+        return owner->lastSweep.volts[source];
+    const MathFeature* math = MathOf(*owner);
+    if (!math || !math->Shown(source - 4).available)
+        return none;
+    return math->Shown(source - 4).samples;
+}
+
+wxColour SpectrumWindow::SourceColour(int source) const {
+    if (source < 4)
+        return owner->chColors[source];
+    return MathOf(*owner)->Look(source - 4).colour;
+}
 
 SpectrumWindow::SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home)
     : AnalysisWindow(owner, "Spectrum", home), frameTimer(this), tableTimer(this) {
@@ -254,7 +281,7 @@ void SpectrumWindow::SweepDone() {
     haveSweep = true;
     // A sweep goes on while an input is switched on or off: those on now
     // are those the sweep took.
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < kSpectrumSources; ++c)
         swept[c] = inputs[c].on;
     ResetOnPictureChange();
     // Averages take every sweep; a spectrum on its own only the one shown.
@@ -283,19 +310,20 @@ void SpectrumWindow::TakeLastSweep() {
     if (!haveSweep)
         return;
     const CompleteSweep& sweep = owner->lastSweep;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         InputSpectrum& input = inputs[c];
         // Nothing of an input off or switched on since (its list holds an
         // older sweep), nor of one with a sample that is no number.
-        if (!input.on || !swept[c] || !analyser.Compute(sweep.volts[c], settings, power)) {
+        const std::vector<double>& samples = SourceSamples(c);
+        if (!input.on || !swept[c] || !analyser.Compute(samples, settings, power)) {
             Forget(c);
             continue;
         }
         input.average.Add(power);
         const double interval = sweep.IntervalS();
         if (interval > 0)
-            shape = SpectrumShape{settings.window, sweep.volts[c].size(),
-                                  1.0 / (interval * static_cast<double>(sweep.volts[c].size()))};
+            shape = SpectrumShape{settings.window, samples.size(),
+                                  1.0 / (interval * static_cast<double>(samples.size()))};
     }
 }
 
@@ -306,9 +334,9 @@ void SpectrumWindow::Forget(int input) {
 }
 
 void SpectrumWindow::FollowControls() {
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         InputSpectrum& input = inputs[c];
-        const bool on = owner->icPanels[c]->ooButton->GetValue();
+        const bool on = SourceOn(c);
         // Switched on again, an input starts afresh, its markers too, and
         // waits for a sweep of its own: the last one did not take it.
         if (input.on && !on) {
@@ -423,7 +451,7 @@ void SpectrumWindow::ShowSpectrum() {
     picture.decibels = unit != LevelUnit::Vrms;
     picture.unit = kUnitColumns[static_cast<int>(unit)];
     bool any = false;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         InputSpectrum& input = inputs[c];
         const std::vector<double>& shown = input.average.Result();
         if (!input.on || shown.empty()) {
@@ -434,7 +462,7 @@ void SpectrumWindow::ShowSpectrum() {
         input.peaks = FindPeaks(shown, shape, kMarkers);
         SpectrumTrace trace;
         trace.input = c;
-        trace.colour = owner->chColors[c];
+        trace.colour = SourceColour(c);
         trace.levels.resize(shown.size());
         const double largest = LargestPeak(c);
         for (std::size_t k = 0; k < shown.size(); ++k)
@@ -463,20 +491,25 @@ void SpectrumWindow::ShowTables() {
     lastTables = wxGetLocalTimeMillis();
     std::vector<int> markerInputs;
     std::vector<int> distortionInputs;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         if (!inputs[c].on)
             continue;
         distortionInputs.push_back(c);
         markerInputs.insert(markerInputs.end(), kMarkers, c);
     }
-    auto rebuild = [](wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted) {
+    for (ChannelRowsStore* rows : {markerRows, distortionRows}) {
+        rows->moreColours.clear();
+        for (int k = 0; k < kMathTraces; ++k)
+            rows->moreColours.push_back(SourceColour(4 + k));
+    }
+    auto rebuild = [this](wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted) {
         if (wanted == rows->rowInput)
             return;
         table->DeleteAllItems();
         rows->rowInput = wanted;
         for (int input : wanted) {
             wxVector<wxVariant> cells;
-            cells.push_back(wxVariant(wxString(InputName(input))));
+            cells.push_back(wxVariant(wxString(SourceName(input))));
             for (unsigned c = 1; c < table->GetColumnCount(); ++c)
                 cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
             table->AppendItem(cells);
@@ -493,9 +526,9 @@ void SpectrumWindow::ShowTables() {
         double level = 0.0;
         if (Marker(c, m, &hz, &level))
             markerRows->SetRowTexts(row,
-                                    {InputName(c), name, FrequencyText(hz, shape.binHz), LevelText(level)});
+                                    {SourceName(c), name, FrequencyText(hz, shape.binHz), LevelText(level)});
         else
-            markerRows->SetRowTexts(row, {InputName(c), name, kNone, kNone});
+            markerRows->SetRowTexts(row, {SourceName(c), name, kNone, kNone});
     }
     for (unsigned row = 0; row < distortionInputs.size(); ++row) {
         const int c = distortionInputs[row];
@@ -507,7 +540,7 @@ void SpectrumWindow::ShowTables() {
             return figure.valid ? Fixed(figure.value, 2) + " " + unit : std::string(kNone);
         };
         const std::string thd = f.thd.valid ? Percent(f.thd.value) : std::string(kNone);
-        distortionRows->SetRowTexts(row, {InputName(c), thd, decibels(f.snr, "dB"), decibels(f.sinad, "dB"),
+        distortionRows->SetRowTexts(row, {SourceName(c), thd, decibels(f.snr, "dB"), decibels(f.sinad, "dB"),
                                           decibels(f.sfdr, "dBc"), decibels(f.enob, "bits")});
     }
     ShowInfo();
@@ -541,11 +574,11 @@ void SpectrumWindow::ShowInfo() {
 std::string SpectrumWindow::SpectrumCsv() const {
     std::string text = "Frequency (Hz)";
     std::vector<int> columns;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         if (!inputs[c].on)
             continue;
         columns.push_back(c);
-        text += "," + InputName(c) + " (" + kUnitColumns[static_cast<int>(unit)] + ")";
+        text += "," + SourceName(c) + " (" + kUnitColumns[static_cast<int>(unit)] + ")";
     }
     text += "\r\n";
     std::size_t bins = 0;

@@ -24,6 +24,7 @@
 #include "measurements/measurementsWindow.h"
 #include "onOffButton.h"
 #include "runControl.h"
+#include "spectrum/spectrumWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -211,6 +212,27 @@ TEST_F(MathTracesTest, M1MeasuredEqualsNumpyOnItsColumn) {
     const Reading& doubled = ReadingOf(measurements->maths[0].readings, Quantity::Maximum);
     ASSERT_TRUE(doubled.valid);
     EXPECT_NEAR(doubled.value, 2 * numpy[0], 4e-4);
+}
+
+// The spectrum of M1 = Ch1 × Ch1, A1's 1 kHz sine squared, peaks at 2 kHz
+// once its DC is removed; M1's rows follow the inputs'.
+TEST_F(MathTracesTest, TheSpectrumOfTheSquarePeaksAtTwiceTheFrequency) {
+    ASSERT_NO_FATAL_FAILURE(Open({1}));
+    ASSERT_NO_FATAL_FAILURE(M1On("ch1 * ch1"));
+    ASSERT_TRUE(RunMenu(frame, Vantor_Spectrum));
+    SpectrumWindow* spectrum = SpectrumOf(frame);
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_TRUE(Click(spectrum->dcBox));
+    ASSERT_NO_FATAL_FAILURE(TakeSweep());
+    ASSERT_TRUE(PumpUntil([&] { return !spectrum->DisplayPending(); }));
+    double hz = 0.0;
+    double level = 0.0;
+    ASSERT_TRUE(spectrum->Marker(0, 0, &hz, &level));
+    EXPECT_NEAR(hz, 1000.0, spectrum->Shape().binHz / 10);
+    ASSERT_TRUE(spectrum->Marker(4, 0, &hz, &level));
+    EXPECT_NEAR(hz, 2000.0, spectrum->Shape().binHz / 10);
+    const std::string csv = spectrum->SpectrumCsv();
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Frequency (Hz),Ch1 (dBV),M1 (dBV)");
 }
 
 // Live checking says where and why before anything changes; Return on a
