@@ -195,17 +195,24 @@ void MathWindow::ShowSettings() {
         c.colour->SetColour(look.colour);
         c.unit->ChangeValue(wxString::FromUTF8(math.UserUnit(k)));
         c.unit->SetHint(UnitHint(math, k));
-        c.perDivision->ChangeValue(NumberText(look.perDivision));
-        c.offset->ChangeValue(NumberText(look.offset));
+        ShowScale(k);
         ShowMessage(k);
     }
+}
+
+void MathWindow::ShowScale(int trace) {
+    const MathTraceLook& look = math.Look(trace);
+    traces[trace].perDivision->ChangeValue(NumberText(look.perDivision));
+    traces[trace].offset->ChangeValue(NumberText(look.offset));
+    shownScales[trace] = {look.perDivision, look.offset};
 }
 
 void MathWindow::SweepDone() {
     for (int k = 0; k < kMathTraces; ++k) {
         // A fit on the first samples of a new expression.
-        traces[k].perDivision->ChangeValue(NumberText(math.Look(k).perDivision));
-        traces[k].offset->ChangeValue(NumberText(math.Look(k).offset));
+        const std::pair<double, double> scale{math.Look(k).perDivision, math.Look(k).offset};
+        if (scale != shownScales[k])
+            ShowScale(k);
         traces[k].unit->SetHint(UnitHint(math, k));
         ShowMessage(k);
     }

@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 
 #include <array>
+#include <utility>
 
 #include "common/analysisWindow.h"
 #include "mathExpression.h"
@@ -54,6 +55,10 @@ private:
 
     MathFeature& math;
     std::array<bool, kMathTraces> refused{};  ///< what is typed is refused
+    /// The scale and offset the fields were last given, so that a sweep
+    /// rewrites them only when a fit has changed them, not under the user's typing.
+    std::array<std::pair<double, double>, kMathTraces> shownScales{};
+    void ShowScale(int trace);
 };
 
 #endif  // VANTOR_MATH_WINDOW_H

@@ -180,7 +180,8 @@ TEST_F(MathTracesTest, CsvColumnIsTheDifferenceOfTheInputsColumns) {
 }
 
 // The measurements window's rows "M1" read what numpy reads of its column:
-// M1 is periodic, so its whole periods' mean and rms are the sweep's.
+// M1 is periodic, so its whole periods' mean and rms are the sweep's within
+// the reading's uncertainty.
 TEST_F(MathTracesTest, M1MeasuredEqualsNumpyOnItsColumn) {
     ASSERT_NO_FATAL_FAILURE(Open({1, 2}));
     ASSERT_NO_FATAL_FAILURE(M1On("ch1 - ch2"));
@@ -200,7 +201,10 @@ TEST_F(MathTracesTest, M1MeasuredEqualsNumpyOnItsColumn) {
     for (std::size_t i = 0; i < 5; ++i) {
         const Reading& reading = ReadingOf(readings, quantities[i]);
         ASSERT_TRUE(reading.valid) << QuantityName(quantities[i]);
-        EXPECT_NEAR(reading.value, numpy[i], 2e-4) << QuantityName(quantities[i]);
+        // The cells' rounding, and for the mean and rms, read over whole
+        // periods, the reading's own stated uncertainty.
+        EXPECT_NEAR(reading.value, numpy[i], 2e-4 + (i >= 3 ? reading.uncertainty : 0.0))
+            << QuantityName(quantities[i]) << " ± " << reading.uncertainty;
     }
     // Its rows follow the inputs', named and in the trace's unit.
     const std::string table = measurements->TableText('\t');
@@ -271,6 +275,11 @@ TEST_F(MathTracesTest, TheWindowChecksExpressionsAndKeepsTheLastGoodOne) {
         EXPECT_EQ(m1.message->GetLabel(), "");
         EXPECT_TRUE(math->Shown(0).available) << "computed at once on the stopped sweep";
     }
+
+    // A sweep leaves what is being typed alone.
+    Type(m1.perDivision, "0.7");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep());
+    EXPECT_EQ(m1.perDivision->GetValue(), "0.7");
 
     // An input that is off: nothing to show, and the window says why.
     TypeAndReturn(m1.expression, "ch3 * 2");
