@@ -179,6 +179,42 @@ TEST_F(MathTracesTest, CsvColumnIsTheDifferenceOfTheInputsColumns) {
     EXPECT_EQ(SaveCsv(folder.path / "after.csv"), before);
 }
 
+// A division by zero and an input that is off: empty cells, no readings and
+// nothing drawn, where the trace has no value.
+TEST_F(MathTracesTest, ValuesThatAreNotFiniteLeaveEmptyCellsAndNoReadings) {
+    ASSERT_NO_FATAL_FAILURE(Open({1}));
+    ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
+    MeasurementsWindow* measurements = MeasurementsOf(frame);
+    ASSERT_NE(measurements, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep());
+    ASSERT_NO_FATAL_FAILURE(M1On("1 / (ch1 - ch1)"));
+    TypeAndReturn(window->traces[1].expression, "ch2 * 2");
+    ASSERT_TRUE(Click(window->traces[1].onOff));
+    // Only M1's tab at the left edge, where its zero is: no trace.
+    const Frame drawn(frame->graphPanel);
+    int traced = 0;
+    for (int y = 0; y < drawn.h; ++y) {
+        for (int x = 30; x < drawn.w; ++x)
+            traced += drawn.IsTint(x, y, math->Look(0).colour);
+    }
+    EXPECT_EQ(traced, 0);
+
+    const std::vector<std::vector<std::string>> rows = CsvCells(SaveCsv(folder.path / "nan.csv"));
+    ASSERT_GT(rows.size(), 1000u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Time (ms)", "Ch 1 (volts)", "M1 (?)", "M2 (V)"}));
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_GE(rows[r].size(), 2u) << "row " << r;
+        for (std::size_t c = 2; c < rows[r].size(); ++c)
+            ASSERT_EQ(rows[r][c], "") << "row " << r << ", column " << c;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !measurements->DisplayPending(); }));
+    for (int k = 0; k < 2; ++k) {
+        for (const Reading& reading : measurements->maths[k].readings)
+            EXPECT_FALSE(reading.valid) << "M" << k + 1;
+    }
+    EXPECT_NE(measurements->TableText('\t').find("\nM2\tMaximum\t\xe2\x80\x94\t"), std::string::npos);
+}
+
 // The measurements window's rows "M1" read what numpy reads of its column:
 // M1 is periodic, so its whole periods' mean and rms are the sweep's within
 // the reading's uncertainty.
