@@ -49,7 +49,7 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 XVFB_ARGS = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -dpi 96 -noreset"]
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 START_POLL_S = 0.005
-APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "spectrum", "decode")
+APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "spectrum", "decode", "math")
 
 # The sample interval and sweep length the program asks of the instrument for
 # a time-base index and a number of inputs on.
@@ -635,7 +635,7 @@ def app_bench(args, rows, log):
     busy0, children0, wall0 = machine_busy_seconds(), children_cpu_seconds(), time.monotonic()
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         run = subprocess.run(XVFB_ARGS + [
-            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate|BM_MeasureSweep|BM_SpectrumSweep|BM_DecodeSweep",
+            program, "--benchmark_filter=BM_CanvasFrame|BM_AcquisitionRate|BM_MeasureSweep|BM_SpectrumSweep|BM_DecodeSweep|BM_MathSweep",
             "--benchmark_repetitions=%d" % args.bench_reps,
             "--benchmark_out=%s" % out.name, "--benchmark_out_format=json"
         ],
@@ -669,6 +669,8 @@ def app_bench(args, rows, log):
             rows["measure"].add(entry["cpu_time"])
         elif name.startswith("BM_SpectrumSweep"):
             rows["spectrum"].add(entry["cpu_time"])
+        elif name.startswith("BM_MathSweep"):
+            rows["math"].add(entry["cpu_time"])
         elif name.startswith("BM_DecodeSweep"):
             rows["decode"].add(entry["latency_ms_median"])
             rows["decode"].add_extra("worst ms", entry["latency_ms_max"])
@@ -702,6 +704,8 @@ def make_rows():
         Row("spectrum_delta", "CPU added by the spectrum window at 200 μs/div", "points", 3),
         Row("spectrum_gui_delta", "GUI thread CPU added by the spectrum window at 200 μs/div", "points"),
         Row("spectrum", "spectra of a sweep of four inputs × 19 200 samples, averaged (GUI thread CPU)", "ms", 1,
+            digits=3),
+        Row("math", "one math trace of four inputs × 19 200 samples, copied and evaluated (GUI thread CPU)", "ms",
             digits=3),
         Row("cpu200us_uart", "CPU, four inputs at 200 μs/div, one UART decoder on input 3", "%"),
         Row("uart_delta", "CPU added by one UART decoder at 200 μs/div", "points", 8),

@@ -7,6 +7,7 @@
 #include "decoders/decodersFeature.h"
 #include "displayModes/displayModes.h"
 #include "feature.h"
+#include "math/mathFeature.h"
 #include "measurements/measurementsFeature.h"
 #include "references/references.h"
 #include "setups/setups.h"
@@ -20,5 +21,6 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<DecodersFeature>(frame));
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
+    features.push_back(std::make_unique<MathFeature>(frame));
     return features;
 }

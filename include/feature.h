@@ -6,12 +6,20 @@
 
 #include <any>
 #include <memory>
+#include <string>
 #include <vector>
 
 class MainFrame;
 class SetupSection;
 class wxMenuBar;
 struct CompleteSweep;
+
+/// A column "Save CSV..." writes after the inputs': its heading and one
+/// value a row, NaN for an empty cell.
+struct ExportColumn {
+    std::string heading;
+    std::vector<double> values;
+};
 
 class Feature {
 public:
@@ -39,6 +47,12 @@ public:
     virtual const CompleteSweep* ShownSweep(unsigned long* revision) const {
         (void)revision;
         return nullptr;
+    }
+    /// Adds the feature's columns of "Save CSV..." for `saved`, the sweep the
+    /// file holds (the inputs that are off empty); none by default.
+    virtual void AddExportColumns(const CompleteSweep& saved, std::vector<ExportColumn>* columns) {
+        (void)saved;
+        (void)columns;
     }
     /// The main window is going: windows of the feature's own go first,
     /// before the canvas they draw on.

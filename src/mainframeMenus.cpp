@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -112,25 +113,37 @@ void MainFrame::SaveCSV(wxCommandEvent&) {
     std::vector<std::string> cells{milliseconds ? "Time (ms)" : "Time  (s)"};
     for (int c : channels)
         cells.push_back("Ch " + std::to_string(c + 1) + " (volts)");
-    std::string text = JoinCells(cells);
 
     // A channel switched on while stopped has a shorter list (often empty)
     // than the others: the file has as many rows as the longest column, and
     // the missing cells of the shorter ones stay empty.
+    CompleteSweep saved;
+    saved.timing.intervalUs = interval;
     std::vector<std::vector<double>> columns;
     size_t rows = 0;
     for (int c : channels) {
-        columns.emplace_back();
         if (averaged)
-            columns.back() = averaged->volts[c];
+            saved.volts[c] = averaged->volts[c];
         else
-            graphPanel->newTraceData[c].copy_volts(columns.back());
+            graphPanel->newTraceData[c].copy_volts(saved.volts[c]);
+        columns.push_back(saved.volts[c]);
         rows = std::max(rows, columns.back().size());
     }
+    std::vector<ExportColumn> extra;
+    for (const std::unique_ptr<Feature>& feature : features)
+        feature->AddExportColumns(saved, &extra);
+    for (ExportColumn& column : extra) {
+        cells.push_back(column.heading);
+        columns.push_back(std::move(column.values));
+        rows = std::max(rows, columns.back().size());
+    }
+    std::string text = JoinCells(cells);
     for (size_t i = 0; i < rows; ++i) {
         cells.assign(1, FixedCell(static_cast<double>(i) * step, 9, 5));
-        for (const std::vector<double>& column : columns)
-            cells.push_back(i < column.size() ? FixedCell(column[i], 12, 4) : std::string());
+        for (const std::vector<double>& column : columns) {
+            const bool value = i < column.size() && std::isfinite(column[i]);
+            cells.push_back(value ? FixedCell(column[i], 12, 4) : std::string());
+        }
         text += JoinCells(cells);
     }
     SaveOrReport(this, dialog.GetPath(), text.data(), text.size());

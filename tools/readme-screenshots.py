@@ -21,6 +21,9 @@ docs/decoding.png: A1's 1 kHz sine on input 1 and the instrument's 9600-baud
 UART text on input 3 at 1 ms/div, a UART decoder on input 3 (added and set up
 through the decoders window, shown beside) with its annotations under the
 traces.
+docs/math.png: A1's 1 kHz sine on input 1 at 1 ms/div and the math window
+beside the main one, M1 = ch1 * ch1 typed into its expression field and
+switched on: its trace, at twice the frequency, drawn over the input's.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -154,6 +157,31 @@ def set_up_reference(s):
     s.wait_for_sweeps(3)
 
 
+def set_up_math(s):
+    """A1's 1 kHz sine on input 1 at 1 ms/div; Capture → "Math...", M1 typed
+    and switched on with real keys and clicks. Returns the math window."""
+    s.wait_for(lambda: s.state()["open"], "the instrument open")
+    s.wait_for_states("toggle button", "Ch3 Off", want=("sensitive", ))
+    s.click(s.widget("toggle button", "A1 Off"))
+    s.click(s.widget("radio button", "Bipolar"))
+    first_slider_of_range(s, ANALOG_FREQUENCY_RANGE).queryValue().currentValue = ONE_KILOHERTZ
+    s.wait_for(lambda: s.state()["analog"][0]["on"] and round(s.state()["analog"][0]["freq"]) == 1000,
+               "A1 at 1 kHz on")
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * ONE_MS_PER_DIV
+    s.wait_for(lambda: s.state()["interval_us"] == 5.0, "1 ms/div, one input")
+    choose_menu_item(s, "Capture", "Math...")
+    window = s.dialog_window("Math")
+    s.wait_for(lambda: s.widget("text", "M1 expression"), "the math window's M1 expression")
+    field = s.widget("text", "M1 expression")
+    s.click(field)
+    s.type_into(window, text="ch1 * ch1")
+    s.type_into(window, "Return")
+    s.click(s.widget("toggle button", "M1 Off"))
+    s.wait_for_states("toggle button", "M1 On", want=("checked", ))
+    s.wait_for_sweeps(3)
+    return window
+
+
 def shoot(s, windows, out):
     """The part of the screen that holds `windows`, saved as `out`."""
     boxes = [s.window_geometry(w) for w in windows]
@@ -209,6 +237,11 @@ def main():
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             decoders = set_up_decoding(s)
             shoot(s, [s.window, decoders], os.path.join(args.docs, "decoding.png"))
+            s.exit_app()
+            s.start_app()
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            math = set_up_math(s)
+            shoot(s, [s.window, math], os.path.join(args.docs, "math.png"))
     return 0
 
 

@@ -22,6 +22,7 @@
 #include "guiDriver.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "measurements/measurementsWindow.h"
 #include "onOffButton.h"
 #include "runControl.h"
@@ -216,6 +217,43 @@ static void BM_MeasureSweep(benchmark::State& state) {
     CloseMainWindow();
 }
 BENCHMARK(BM_MeasureSweep)->Unit(benchmark::kMillisecond);
+
+// What the math traces do on the GUI thread when a sweep completes: one
+// trace of the four inputs, (ch1 - ch2) * ch3 / 10 + ch4, over sweeps of
+// 19 200 samples each, copied as each sweep ends and evaluated once.
+static void BM_MathSweep(benchmark::State& state) {
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
+        return;
+    AllChannelsOn(frame);
+    SetTimeBase(10);
+    const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs > 0; });
+    frame->rcPanel->SetSelection(2);
+    MathFeature* math = MathOf(*frame);
+    if (!swept || !PumpUntil([frame] { return !frame->dManager->data_request.load(); }) || !math ||
+        math->SetExpression(0, "(ch1 - ch2) * ch3 / 10 + ch4")) {
+        state.SkipWithError("no sweep, or no math traces");
+        CloseMainWindow();
+        return;
+    }
+    math->SetOn(0, true);
+    VantorGraphGL* canvas = frame->graphPanel;
+    constexpr int kSamples = 19200;
+    for (int c = 0; c < 4; ++c) {
+        canvas->newTraceData[c].clear();
+        for (int i = 0; i < kSamples; ++i)
+            canvas->newTraceData[c].emplace_back(i / (kSamples - 1.0), 2.0 * std::sin(i / 40.0 + c));
+    }
+    for (auto _ : state) {
+        frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
+        math->PrepareSweep(frame->lastSweep);
+    }
+    if (!math->Shown(0).available || math->Shown(0).samples.size() != kSamples)
+        state.SkipWithError("the math trace was not computed");
+    state.counters["samples"] = 4 * kSamples;
+    CloseMainWindow();
+}
+BENCHMARK(BM_MathSweep)->Unit(benchmark::kMillisecond);
 
 // What the spectrum window does on the GUI thread when a sweep completes
 // with averaging on: four inputs of 19 200 samples each copied from the

@@ -3,7 +3,9 @@
 bool ChannelRowsStore::GetAttrByRow(unsigned row, unsigned column, wxDataViewItemAttr& attr) const {
     if (column != 0 || row >= rowInput.size())
         return false;
-    attr.SetBackgroundColour(colours[rowInput[row]]);
+    const int input = rowInput[row];
+    const bool more = input >= 4 && static_cast<std::size_t>(input - 4) < moreColours.size();
+    attr.SetBackgroundColour(more ? moreColours[input - 4] : colours[input < 4 ? input : 0]);
     attr.SetColour(*wxBLACK);
     return true;
 }

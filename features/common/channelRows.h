@@ -20,7 +20,9 @@ public:
     /// if any changed.
     void SetRowTexts(unsigned row, const std::vector<std::string>& texts);
 
-    std::vector<int> rowInput;  ///< the input (0 to 3) of each row
+    std::vector<int> rowInput;  ///< the input (0 to 3) of each row, or 4 on for `moreColours`
+    /// The colours of rows beyond the inputs' (the math traces'), from 4 on.
+    std::vector<wxColour> moreColours;
 
 private:
     const wxColour* colours;

@@ -19,6 +19,7 @@
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "onOffButton.h"
 #include "references/referenceLayer.h"
 #include "references/references.h"
@@ -63,6 +64,12 @@ bool TraceAtCursor(const std::vector<double>& volts, double intervalS, double se
     if (position > last && position < last + 1e-6)
         position = last;
     return ValueAtTime(volts, 1.0, position, value);
+}
+
+/// A reading's unit for a group whose levels are in `levelUnit`.
+std::string UnitOf(Quantity q, const std::string& levelUnit) {
+    const std::string unit = QuantityUnit(q);
+    return unit == "V" ? levelUnit : unit;
 }
 
 std::string InputName(int input, bool clipped) {
@@ -213,6 +220,39 @@ void MeasurementsWindow::MeasureLastSweep() {
                 input.statistics[q].Add(input.readings[q].value);
         }
     }
+    MeasureMaths();
+}
+
+void MeasurementsWindow::MeasureMaths() {
+    const MathFeature* math = MathOf(*owner);
+    if (math)
+        seenMathComputations = math->Computations();
+    for (int k = 0; k < kMathTraces; ++k) {
+        InputMeasurements& trace = maths[k];
+        const bool on = math && math->Look(k).on;
+        if (trace.on && !on) {
+            for (RunningStatistics& s : trace.statistics)
+                s.Reset();
+        }
+        trace.on = on;
+        trace.readings = Readings{};
+        trace.measured = false;
+        if (!on || !math->Shown(k).available)
+            continue;
+        // A math trace has no converter: its levels are told apart at a
+        // step of its own span as a 12-bit converter's would be.
+        const std::vector<double>& samples = math->Shown(k).samples;
+        const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+        const double step = samples.empty() ? 0.0 : (*high - *low) / 4096;
+        const Measurement m = Measure(
+            samples, SweepFacts{math->ShownIntervalS(), std::isfinite(step) ? step : 0.0, ClipEdges{}});
+        trace.measured = true;
+        trace.readings = m.readings;
+        for (std::size_t q = 0; q < kQuantities; ++q) {
+            if (trace.readings[q].valid)
+                trace.statistics[q].Add(trace.readings[q].value);
+        }
+    }
 }
 
 void MeasurementsWindow::Forget(int input) {
@@ -234,12 +274,19 @@ void MeasurementsWindow::FollowControls() {
         }
         input.on = on;
     }
+    // Math traces computed anew from a stopped sweep.
+    if (const MathFeature* math = MathOf(*owner); math && math->Computations() != seenMathComputations)
+        MeasureMaths();
     ShowReadings();
 }
 
 void MeasurementsWindow::ResetStatistics() {
     for (InputMeasurements& input : inputs) {
         for (RunningStatistics& s : input.statistics)
+            s.Reset();
+    }
+    for (InputMeasurements& trace : maths) {
+        for (RunningStatistics& s : trace.statistics)
             s.Reset();
     }
 }
@@ -249,6 +296,12 @@ std::vector<MeasurementsWindow::RowGroup> MeasurementsWindow::RowGroups() const 
     for (int c = 0; c < 4; ++c) {
         if (inputs[c].on)
             groups.push_back({InputName(c, false), c, &inputs[c]});
+    }
+    if (const MathFeature* math = MathOf(*owner)) {
+        for (int k = 0; k < kMathTraces; ++k) {
+            if (maths[k].on)
+                groups.push_back({math->Label(k), 4 + k, &maths[k], math->Unit(k)});
+        }
     }
     for (const ReferenceMeasurements& reference : references)
         groups.push_back({reference.name, reference.input, &reference.measured});
@@ -301,6 +354,11 @@ void MeasurementsWindow::RebuildRows() {
             names.push_back(group.name);
         }
     }
+    if (const MathFeature* math = MathOf(*owner)) {
+        rows->moreColours.clear();
+        for (int k = 0; k < kMathTraces; ++k)
+            rows->moreColours.push_back(math->Look(k).colour);
+    }
     if (wanted == rows->rowInput && names == rowNames)
         return;
     table->DeleteAllItems();
@@ -329,7 +387,8 @@ void MeasurementsWindow::ShowReadings() {
         const RowGroup& group = groups[row / kQuantities];
         const InputMeasurements& input = *group.measured;
         const auto q = static_cast<Quantity>(row % kQuantities);
-        const char* unit = QuantityUnit(q);
+        const std::string unitName = UnitOf(q, group.levelUnit);
+        const char* unit = unitName.c_str();
         const Reading& reading = input.readings[row % kQuantities];
         const RunningStatistics& s = input.statistics[row % kQuantities];
         const bool any = s.count() > 0;
@@ -396,11 +455,11 @@ std::string MeasurementsWindow::TableCsv() const {
             const RunningStatistics& s = input.statistics[q];
             const bool any = s.count() > 0;
             text += group.name + "," + QuantityName(static_cast<Quantity>(q)) + "," +
-                    QuantityUnit(static_cast<Quantity>(q)) + "," + (r.valid ? Number(r.value) : "") + "," +
-                    (r.valid ? Number(r.uncertainty) : "") + "," + (any ? Number(s.min()) : "") + "," +
-                    (any ? Number(s.max()) : "") + "," + (any ? Number(s.mean()) : "") + "," +
-                    (s.count() > 1 ? Number(s.stddev()) : "") + "," + std::to_string(s.count()) + "," +
-                    (input.clipped ? "yes" : "no") + "\r\n";
+                    UnitOf(static_cast<Quantity>(q), group.levelUnit) + "," +
+                    (r.valid ? Number(r.value) : "") + "," + (r.valid ? Number(r.uncertainty) : "") + "," +
+                    (any ? Number(s.min()) : "") + "," + (any ? Number(s.max()) : "") + "," +
+                    (any ? Number(s.mean()) : "") + "," + (s.count() > 1 ? Number(s.stddev()) : "") + "," +
+                    std::to_string(s.count()) + "," + (input.clipped ? "yes" : "no") + "\r\n";
         }
     }
     return text;

@@ -16,6 +16,7 @@
 
 #include "common/analysisWindow.h"
 #include "dataManager.h"
+#include "mathExpression.h"
 #include "measurements.h"
 
 /// Input, reading, value, uncertainty, min, max, mean, standard deviation, count.
@@ -64,6 +65,8 @@ public:
     std::string TableCsv() const;
 
     std::array<InputMeasurements, 4> inputs;
+    /// The math traces that are on, as the inputs are.
+    std::array<InputMeasurements, kMathTraces> maths;
     /// A reference's input, measured once as it was kept: "Ref A Ch1".
     struct ReferenceMeasurements {
         std::string name;
@@ -82,16 +85,19 @@ public:
 private:
     ChannelRowsStore* rows;  ///< the table's store, which colours each row's input cell
     wxTimer displayTimer;
-    std::vector<std::string> rowNames;    ///< the input cell of each row, as built
-    unsigned long seenReferences = ~0ul;  ///< the reference layer's revision `references` were measured at
+    std::vector<std::string> rowNames;  ///< the input cell of each row, as built
+    unsigned long seenReferences = ~0ul;
+    unsigned long seenMathComputations = 0;  ///< the math traces' count `maths` were measured at  ///< the
+                                             ///< reference layer's revision `references` were measured at
     /// Measures the references again when they have changed.
     void MeasureReferences();
     /// What each group of rows shows, in the table's order: its name, the
     /// input whose colour it wears and its measurements.
     struct RowGroup {
         std::string name;
-        int input;
+        int input;  ///< 4 on: a math trace's colour
         const InputMeasurements* measured;
+        std::string levelUnit = "V";  ///< of the levels' readings
     };
     std::vector<RowGroup> RowGroups() const;
     wxLongLong lastDisplay = 0;
@@ -104,6 +110,8 @@ private:
     int ColumnWidth(unsigned column) const;
     /// Drops an input's readings.
     void Forget(int input);
+    /// Measures the math traces that are on in what they last computed.
+    void MeasureMaths();
     /// Rows for the inputs that are on, when they are not those shown.
     void RebuildRows();
     void ShowReadings();

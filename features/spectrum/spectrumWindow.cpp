@@ -18,6 +18,7 @@
 #include "fileSave.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "measurements.h"
 #include "onOffButton.h"
 
@@ -99,13 +100,11 @@ std::string Percent(double ratio) {
     return Fixed(percent, std::clamp(2 - magnitude, 0, 5)) + " %";
 }
 
-std::string InputName(int input) {
-    return "Ch" + std::to_string(input + 1);
-}
-
-/// Rows of one per `wanted` input, every cell but the first "—", made
-/// again when the inputs differ or `changed`; true when they were.
-bool RebuildRows(wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted,
+/// Rows of one per `wanted` source, named by `name`, every cell but the
+/// first "—", made again when the sources differ or `changed`; true when
+/// they were.
+template <class Name>
+bool RebuildRows(wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::vector<int>& wanted, Name name,
                  bool changed = false) {
     if (wanted == rows->rowInput && !changed)
         return false;
@@ -113,7 +112,7 @@ bool RebuildRows(wxDataViewListCtrl* table, ChannelRowsStore* rows, const std::v
     rows->rowInput = wanted;
     for (int input : wanted) {
         wxVector<wxVariant> cells;
-        cells.push_back(wxVariant(wxString(InputName(input))));
+        cells.push_back(wxVariant(wxString::FromUTF8(name(input))));
         for (unsigned c = 1; c < table->GetColumnCount(); ++c)
             cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
         table->AppendItem(cells);
@@ -128,6 +127,36 @@ std::array<const Figure*, 5> FiguresInOrder(const DistortionFigures& f) {
 const char* const kFigureNames[] = {"THD", "SNR", "SINAD", "SFDR", "ENOB"};
 
 }  // namespace
+
+std::string SpectrumWindow::SourceName(int source) const {
+    if (source < 4)
+        return "Ch" + std::to_string(source + 1);
+    const MathFeature* math = MathOf(*owner);
+    return math ? math->Label(source - 4) : std::string();
+}
+
+bool SpectrumWindow::SourceOn(int source) const {
+    if (source < 4)
+        return owner->icPanels[source]->ooButton->GetValue();
+    const MathFeature* math = MathOf(*owner);
+    return math && math->Look(source - 4).on;
+}
+
+const std::vector<double>& SpectrumWindow::SourceSamples(int source) const {
+    static const std::vector<double> none;
+    if (source < 4)
+        return owner->lastSweep.volts[source];
+    const MathFeature* math = MathOf(*owner);
+    if (!math || !math->Shown(source - 4).available)
+        return none;
+    return math->Shown(source - 4).samples;
+}
+
+wxColour SpectrumWindow::SourceColour(int source) const {
+    if (source < 4)
+        return owner->chColors[source];
+    return MathOf(*owner)->Look(source - 4).colour;
+}
 
 SpectrumWindow::SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home)
     : AnalysisWindow(owner, "Spectrum", home), frameTimer(this), tableTimer(this) {
@@ -299,7 +328,7 @@ void SpectrumWindow::SweepDone() {
     haveSweep = true;
     // A sweep goes on while an input is switched on or off: those on now
     // are those the sweep took.
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < kSpectrumSources; ++c)
         swept[c] = inputs[c].on;
     ResetOnPictureChange();
     // Averages take every sweep; a spectrum on its own only the one shown.
@@ -328,20 +357,21 @@ void SpectrumWindow::TakeLastSweep() {
     if (!haveSweep)
         return;
     const CompleteSweep& sweep = owner->lastSweep;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         InputSpectrum& input = inputs[c];
         // Nothing of an input off or switched on since (its list holds an
         // older sweep), nor of one with a sample that is no number.
-        if (!input.on || !swept[c] || !analyser.Compute(sweep.volts[c], settings, power)) {
+        const std::vector<double>& samples = SourceSamples(c);
+        if (!input.on || !swept[c] || !analyser.Compute(samples, settings, power)) {
             Forget(c);
             continue;
         }
         input.average.Add(power);
-        input.sweep = sweep.volts[c];
+        input.sweep = samples;
         const double interval = sweep.IntervalS();
         if (interval > 0)
-            shape = SpectrumShape{settings.window, sweep.volts[c].size(),
-                                  1.0 / (interval * static_cast<double>(sweep.volts[c].size()))};
+            shape = SpectrumShape{settings.window, samples.size(),
+                                  1.0 / (interval * static_cast<double>(samples.size()))};
     }
 }
 
@@ -353,9 +383,9 @@ void SpectrumWindow::Forget(int input) {
 }
 
 void SpectrumWindow::FollowControls() {
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         InputSpectrum& input = inputs[c];
-        const bool on = owner->icPanels[c]->ooButton->GetValue();
+        const bool on = SourceOn(c);
         // Switched on again, an input starts afresh, its markers too, and
         // waits for a sweep of its own: the last one did not take it.
         if (input.on && !on) {
@@ -470,7 +500,7 @@ void SpectrumWindow::ShowSpectrum() {
     picture.decibels = unit != LevelUnit::Vrms;
     picture.unit = kUnitColumns[static_cast<int>(unit)];
     bool any = false;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         InputSpectrum& input = inputs[c];
         const std::vector<double>& shown = input.average.Result();
         if (!input.on || shown.empty()) {
@@ -481,7 +511,7 @@ void SpectrumWindow::ShowSpectrum() {
         input.peaks = FindPeaks(shown, shape, kMarkers, prominenceField->GetValue());
         SpectrumTrace trace;
         trace.input = c;
-        trace.colour = owner->chColors[c];
+        trace.colour = SourceColour(c);
         trace.levels.resize(shown.size());
         const double largest = LargestPeak(c);
         for (std::size_t k = 0; k < shown.size(); ++k)
@@ -508,6 +538,11 @@ void SpectrumWindow::ShowSpectrum() {
 
 void SpectrumWindow::ShowTables() {
     lastTables = wxGetLocalTimeMillis();
+    for (ChannelRowsStore* rows : {markerRows, distortionRows}) {
+        rows->moreColours.clear();
+        for (int k = 0; k < kMathTraces; ++k)
+            rows->moreColours.push_back(SourceColour(4 + k));
+    }
     ShowMarkerTable();
     ShowDistortionTable();
     ShowInfo();
@@ -518,7 +553,7 @@ void SpectrumWindow::ShowMarkerTable() {
     // that every input on is in the table.
     std::vector<int> rowInputs;
     std::vector<int> rowMarkers;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         if (!inputs[c].on)
             continue;
         const std::size_t before = rowInputs.size();
@@ -537,7 +572,8 @@ void SpectrumWindow::ShowMarkerTable() {
     }
     const bool otherMarkers = rowMarkers != markerRowNumbers;
     markerRowNumbers = rowMarkers;
-    if (RebuildRows(markerTable, markerRows, rowInputs, otherMarkers))
+    if (RebuildRows(
+            markerTable, markerRows, rowInputs, [this](int c) { return SourceName(c); }, otherMarkers))
         FitMarkerTable();
     for (unsigned row = 0; row < rowInputs.size(); ++row) {
         const int c = rowInputs[row];
@@ -545,11 +581,11 @@ void SpectrumWindow::ShowMarkerTable() {
         double hz = 0.0;
         double level = 0.0;
         if (m < 0 || !Marker(c, static_cast<std::size_t>(m), &hz, &level)) {
-            markerRows->SetRowTexts(row, {InputName(c), kNone, kNone, kNone});
+            markerRows->SetRowTexts(row, {SourceName(c), kNone, kNone, kNone});
             continue;
         }
         const std::string name = "M" + std::to_string(m + 1) + (inputs[c].markerBin[m] >= 0 ? ", moved" : "");
-        markerRows->SetRowTexts(row, {InputName(c), name, FrequencyText(hz, shape.binHz), LevelText(level)});
+        markerRows->SetRowTexts(row, {SourceName(c), name, FrequencyText(hz, shape.binHz), LevelText(level)});
     }
 }
 
@@ -574,11 +610,11 @@ void SpectrumWindow::FitMarkerTable() {
 
 void SpectrumWindow::ShowDistortionTable() {
     std::vector<int> distortionInputs;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         if (inputs[c].on)
             distortionInputs.push_back(c);
     }
-    RebuildRows(distortionTable, distortionRows, distortionInputs);
+    RebuildRows(distortionTable, distortionRows, distortionInputs, [this](int c) { return SourceName(c); });
     std::string note = kFiguresMethod;
     for (unsigned row = 0; row < distortionInputs.size(); ++row) {
         const int c = distortionInputs[row];
@@ -590,7 +626,7 @@ void SpectrumWindow::ShowDistortionTable() {
             return figure.valid ? Fixed(figure.value, 2) + " " + unit : std::string(kNone);
         };
         const std::string thd = f.thd.valid ? Percent(f.thd.value) : std::string(kNone);
-        distortionRows->SetRowTexts(row, {InputName(c), thd, decibels(f.snr, "dB"), decibels(f.sinad, "dB"),
+        distortionRows->SetRowTexts(row, {SourceName(c), thd, decibels(f.snr, "dB"), decibels(f.sinad, "dB"),
                                           decibels(f.sfdr, "dBc"), decibels(f.enob, "bits")});
         // The toolkit's table has no tooltip of its own for a cell: the
         // reasons go under it, each once, with the figures it holds back.
@@ -607,7 +643,7 @@ void SpectrumWindow::ShowDistortionTable() {
                 same->first += std::string(", ") + kFigureNames[i];
         }
         for (const auto& [names, reason] : reasons)
-            note += "\n" + InputName(c) + " " + names + ": " + reason;
+            note += "\n" + SourceName(c) + " " + names + ": " + reason;
     }
     const wxString text = wxString::FromUTF8(note);
     if (figuresNote->GetLabel() != text) {
@@ -625,7 +661,7 @@ std::string SpectrumWindow::FiguresText() const {
     text += "\n";
     for (unsigned row = 0; row < distortionRows->rowInput.size(); ++row) {
         const int c = distortionRows->rowInput[row];
-        text += InputName(c);
+        text += SourceName(c);
         const std::array<const Figure*, 5> figures = FiguresInOrder(inputs[c].distortion);
         for (std::size_t i = 0; i < figures.size(); ++i) {
             std::string cell = distortionTable->GetTextValue(row, static_cast<unsigned>(i + 1)).utf8_string();
@@ -674,11 +710,11 @@ void SpectrumWindow::ShowInfo() {
 std::string SpectrumWindow::SpectrumCsv() const {
     std::string text = "Frequency (Hz)";
     std::vector<int> columns;
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < kSpectrumSources; ++c) {
         if (!inputs[c].on)
             continue;
         columns.push_back(c);
-        text += "," + InputName(c) + " (" + kUnitColumns[static_cast<int>(unit)] + ")";
+        text += "," + SourceName(c) + " (" + kUnitColumns[static_cast<int>(unit)] + ")";
     }
     text += "\r\n";
     std::size_t bins = 0;

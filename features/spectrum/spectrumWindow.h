@@ -21,13 +21,17 @@
 #include "common/analysisWindow.h"
 #include "dataManager.h"
 #include "fourierAnalysis.h"
+#include "mathExpression.h"
 #include "spectrumCanvas.h"
 #include "toneAnalysis.h"
 
 class ChannelRowsStore;
 class MainFrame;
 
-/// Markers an input has: its five highest peaks that stand out of the
+/// What has a spectrum: the four inputs, then the math traces.
+constexpr int kSpectrumSources = 4 + kMathTraces;
+
+/// Markers a source has: its five highest peaks that stand out of the
 /// noise, unless moved to a bin.
 constexpr std::size_t kMarkers = 5;
 
@@ -82,7 +86,8 @@ public:
     /// The marker table's row for `input`'s marker (from 0); -1 for none.
     int MarkerRow(int input, std::size_t marker) const;
 
-    std::array<InputSpectrum, 4> inputs;
+    /// The inputs' (0 to 3), then the math traces' (4 on).
+    std::array<InputSpectrum, kSpectrumSources> inputs;
     SpectrumCanvas* canvas;
     wxChoice* windowChoice;
     wxChoice* unitChoice;
@@ -111,9 +116,9 @@ private:
     std::vector<double> power;  ///< one input's spectrum, reused
     SpectrumSettings settings;
     SpectrumShape shape;
-    bool sweepWaiting = false;    ///< a sweep to show that averaging has not taken
-    bool haveSweep = false;       ///< the main window's last sweep is one this window saw end
-    std::array<bool, 4> swept{};  ///< the inputs the last sweep took
+    bool sweepWaiting = false;                   ///< a sweep to show that averaging has not taken
+    bool haveSweep = false;                      ///< the main window's last sweep is one this window saw end
+    std::array<bool, kSpectrumSources> swept{};  ///< the inputs the last sweep took
     LevelUnit unit = LevelUnit::Dbv;
     std::array<SpectrumScale, 3> scales;  ///< each unit's, as last set
     wxTimer frameTimer;
@@ -122,6 +127,13 @@ private:
     wxLongLong lastTables = 0;
 
     void LetGo() override;
+    /// "Ch1" … for an input, the math trace's name for one of those.
+    std::string SourceName(int source) const;
+    /// Switched on now: an input's button, a math trace's.
+    bool SourceOn(int source) const;
+    /// A source's samples of the main window's last sweep; empty when it has none.
+    const std::vector<double>& SourceSamples(int source) const;
+    wxColour SourceColour(int source) const;
     wxPanel* BuildControls();
     /// A table of columns given as their title and their widest cell.
     wxDataViewListCtrl* BuildTable(wxWindow* parent, ChannelRowsStore** store,

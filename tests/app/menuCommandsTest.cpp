@@ -160,6 +160,7 @@ TEST_F(MenuCommands, TheMenusHoldEveryItemInItsPlace) {
                                            "Save Screenshot...",
                                            "Measurements...\tCtrl+M",
                                            "Spectrum...\tCtrl+F",
+                                           "Math...",
                                            "-",
                                            "Trigger Mode >",
                                            "Persistence >",

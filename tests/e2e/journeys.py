@@ -470,6 +470,39 @@ def capture_csv_and_screenshot(s):
           (width, height, window_width, window_height, menu_height))
 
 
+# M1's own colour, which no input, cursor or tab wears.
+M1_COLOUR = (255, 140, 0)
+
+
+def m1_columns(s, label):
+    """The graph area's columns that show M1's colour."""
+    image = s.screen(label)
+    x0, y0, x1, y1 = image.graph_area()
+    return int(numpy.count_nonzero(image.mask(M1_COLOUR)[y0:y1, x0:x1].any(axis=0))), x1 - x0
+
+
+# Capture → "Math...", an expression typed into M1's field with real keys and
+# M1 switched on: its trace runs across the graph in its colour.
+@journey("speed=10")
+def math_trace_typed_and_drawn(s):
+    s.wait_for_socket()
+    connected(s)
+    s.wait_for_sweeps(1)
+    menu_item(s, "Capture", "Math...")
+    window = s.dialog_window("Math")
+    field = s.wait_for(lambda: s.widget("text", "M1 expression"), "the math window's M1 expression")
+    s.click(field)
+    s.type_into(window, text="ch1 * 0 + 1")
+    s.type_into(window, "Return")
+    s.wait_for(lambda: field.queryText().getText(0, -1) == "ch1 * 0 + 1", "M1's expression typed")
+    s.wait_for_sweeps(2)
+    columns, width = m1_columns(s, "math-off")
+    check(columns == 0, "M1 drawn in %d columns while off" % columns)
+    s.click(s.widget("toggle button", "M1 Off"))
+    s.wait_for_states("toggle button", "M1 On", want=("checked", ))
+    s.wait_for(lambda: m1_columns(s, "math-on")[0] > 0.9 * width, "M1's trace across the graph")
+
+
 @journey("speed=10")
 def sleep_message_then_wake(s):
     s.wait_for_socket()

@@ -1,0 +1,104 @@
+// Capture → "Math...": the math traces M1 … M4, computed on the GUI thread
+// from every complete sweep (and at once from a stopped one when they
+// change), drawn by a layer of their own, measured, and saved with the inputs.
+#ifndef VANTOR_MATH_FEATURE_H
+#define VANTOR_MATH_FEATURE_H
+
+#include <wx/colour.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "common/analysisWindowFeature.h"
+#include "mathTraces.h"
+#include "mathWindow.h"
+
+extern const int Vantor_Math;
+
+/// How a math trace is shown, besides its expression and unit.
+struct MathTraceLook {
+    bool on = false;
+    std::string name;  ///< empty: "M1" …
+    wxColour colour;
+    double perDivision = 1.0;
+    double offset = 0.0;  ///< the value at the graticule's centre line
+};
+
+class MathFeature : public AnalysisWindowFeatureOf<MathWindow> {
+public:
+    explicit MathFeature(MainFrame& frame);
+
+    /// "Math..." closes the analysis windows' group of the Capture menu; the
+    /// feature itself comes last in the list, so that it computes from the
+    /// sweep every other feature has prepared.
+    void AppendMenuItems(wxMenuBar& menus) override;
+    /// While a trace is on, whether or not the window is open.
+    bool WantsSweeps() const override;
+    /// Computes from the sweep as the features before it left it (averaged),
+    /// before any feature reads it.
+    void PrepareSweep(CompleteSweep& sweep) override;
+    /// The window was shown the traces as they were computed.
+    void SweepDone(const CompleteSweep&) override {}
+    void ControlsChanged() override;
+    void AddExportColumns(const CompleteSweep& saved, std::vector<ExportColumn>* columns) override;
+
+    const SetupSection* SetupPart() const override;
+    std::any CaptureSetup() const override;
+    void ApplySetup(const std::any& settings) override;
+
+    /// Takes `text` for the trace, or, refused, keeps the one it had; a new
+    /// expression fits the scale to its first samples.
+    std::optional<ExpressionError> SetExpression(int trace, const std::string& text);
+    std::optional<ExpressionError> CheckExpression(int trace, const std::string& text) const {
+        return engine.Check(trace, text);
+    }
+    const std::string& Expression(int trace) const { return engine.Expression(trace); }
+    void SetOn(int trace, bool on);
+    void SetName(int trace, const std::string& name);
+    void SetColour(int trace, const wxColour& colour);
+    /// Empty: the unit the expression gives.
+    void SetUnit(int trace, const std::string& unit);
+    const std::string& UserUnit(int trace) const { return userUnits[trace]; }
+    std::string Unit(int trace) const { return engine.Unit(trace); }
+    std::string DerivedUnit(int trace) const { return engine.DerivedUnit(trace); }
+    void SetScale(int trace, double perDivision, double offset);
+    /// The scale and offset that show the trace's last samples whole.
+    void FitScale(int trace);
+
+    const MathTraceLook& Look(int trace) const { return looks[trace]; }
+    /// The user's name, else "M1" ….
+    std::string Label(int trace) const;
+    bool AnyOn() const;
+    /// The trace's samples of the last sweep computed, unavailable while off.
+    const MathTraceResult& Shown(int trace) const { return shown[trace]; }
+    double ShownIntervalS() const { return shownIntervalS; }
+    /// Grows with every change of what is shown.
+    unsigned long Revision() const { return revision; }
+    /// Grows with every sweep the traces are computed from.
+    unsigned long Computations() const { return computations; }
+
+private:
+    void Compute(const CompleteSweep& sweep);
+    /// On a stopped sweep nothing else would show a change: computed at once
+    /// from what the canvas shows, and the features that read the traces
+    /// told, as they are of a change of the inputs.
+    void ComputeIfStopped();
+    void Changed();
+
+    MathTraces engine;
+    std::array<MathTraceLook, kMathTraces> looks;
+    std::array<std::string, kMathTraces> userUnits;
+    std::array<MathTraceResult, kMathTraces> shown;
+    std::array<bool, kMathTraces> fitPending{};
+    double shownIntervalS = 0.0;
+    unsigned long revision = 0;
+    unsigned long computations = 0;
+    /// Telling the other features of traces computed anew, which comes back here.
+    bool telling = false;
+};
+
+/// The main window's math traces; null in a program without them.
+MathFeature* MathOf(const MainFrame& frame);
+
+#endif  // VANTOR_MATH_FEATURE_H
