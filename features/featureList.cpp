@@ -7,6 +7,7 @@
 #include "decoders/decodersFeature.h"
 #include "displayModes/displayModes.h"
 #include "feature.h"
+#include "frequencyResponse/frequencyResponseFeature.h"
 #include "measurements/measurementsFeature.h"
 #include "references/references.h"
 #include "setups/setups.h"
@@ -18,6 +19,7 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<SpectrumFeature>(frame));
     features.push_back(std::make_unique<DisplayModes>(frame));
     features.push_back(std::make_unique<DecodersFeature>(frame));
+    features.push_back(std::make_unique<FrequencyResponseFeature>(frame));
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
     return features;
