@@ -26,7 +26,11 @@ std::string Fixed(double value, int decimals) {
     char digits[64];
     const auto end =
         std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
-    return std::string(digits, end);
+    std::string text(digits, end);
+    // No minus before a value that rounds to zero.
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 std::string HertzText(double hz) {

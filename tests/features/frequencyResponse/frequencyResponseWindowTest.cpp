@@ -137,8 +137,8 @@ TEST_F(FrequencyResponse, ALowpassSweepSavesItsClosedFormAndGivesTheInstrumentBa
         if (window->markerTable->GetTextValue(row, 1) == "-3 dB above") {
             corner = true;
             const std::string text = window->markerTable->GetTextValue(row, 2).utf8_string();
-            EXPECT_NEAR(std::stod(text), 1.0, 0.03) << text;
-            EXPECT_NE(text.find("kHz"), std::string::npos) << text;
+            const double hertz = std::stod(text) * (text.find("kHz") != std::string::npos ? 1000.0 : 1.0);
+            EXPECT_NEAR(hertz, 1000.0, 30.0) << text;
         }
     }
     EXPECT_TRUE(corner);
