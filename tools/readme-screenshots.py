@@ -21,6 +21,9 @@ docs/decoding.png: A1's 1 kHz sine on input 1 and the instrument's 9600-baud
 UART text on input 3 at 1 ms/div, a UART decoder on input 3 (added and set up
 through the decoders window, shown beside) with its annotations under the
 traces.
+docs/frequency-response.png: the frequency response window beside the main
+one, opened by its accelerator, after a sweep with its defaults (A1 into
+input 1, and through a 1 kHz low-pass into input 2, 10 Hz to 20 kHz).
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -154,6 +157,21 @@ def set_up_reference(s):
     s.wait_for_sweeps(3)
 
 
+def sweep_a_lowpass(s):
+    """Input 2 behind a 1 kHz low-pass from A1, swept with the window's
+    defaults by a real click on Start; returns the window's X id once the
+    sweep is over and its markers are listed."""
+    s.wait_for(lambda: s.state()["open"], "the instrument open")
+    s.wait_for_states("radio button", "Single", want=("sensitive", ))
+    s.sim("dut 2 a1 lowpass 1k")
+    window = s.open_frequency_response()
+    s.click(s.widget("push button", "Start"))
+    s.wait_for_states("push button", "Stop", want=("sensitive", ))
+    s.wait_for_states("push button", "Start", want=("sensitive", ))
+    s.wait_for(lambda: "-3 dB above" in s.cell_texts(), "the marker table filled")
+    return window
+
+
 def shoot(s, windows, out):
     """The part of the screen that holds `windows`, saved as `out`."""
     boxes = [s.window_geometry(w) for w in windows]
@@ -209,6 +227,11 @@ def main():
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             decoders = set_up_decoding(s)
             shoot(s, [s.window, decoders], os.path.join(args.docs, "decoding.png"))
+            s.exit_app()
+            s.start_app()
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            response = sweep_a_lowpass(s)
+            shoot(s, [s.window, response], os.path.join(args.docs, "frequency-response.png"))
     return 0
 
 

@@ -131,7 +131,9 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     stopButton->Disable();
     viewChoice = Choice(panel, {"Bode", "Group delay", "Nyquist", "Nichols"});
     wrapBox = new wxCheckBox(panel, wxID_ANY, "Wrap phase");
-    keepButton = new wxButton(panel, wxID_ANY, "Keep as Reference");
+    loopBox = new wxCheckBox(panel, wxID_ANY, "Loop gain");
+    loopBox->SetToolTip("List the gain and phase margins, which only a loop gain has");
+    keepButton = new wxButton(panel, wxID_ANY, "Keep Reference");
     clearButton = new wxButton(panel, wxID_ANY, "Clear Reference");
     copyButton = new wxButton(panel, wxID_ANY, "Copy");
     saveButton = new wxButton(panel, wxID_ANY, "Save...");
@@ -139,52 +141,50 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     progressText = new wxStaticText(panel, wxID_ANY, "");
     cursorText = new wxStaticText(panel, wxID_ANY, "");
     canvas = new ResponseCanvas(panel);
-    canvas->SetMinSize(FromDIP(wxSize(560, 360)));
+    canvas->SetMinSize(FromDIP(wxSize(560, 240)));
     markerTable = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
     for (const char* column : {"Input", "Marker", "Frequency", "Value"})
-        markerTable->AppendTextColumn(column, wxDATAVIEW_CELL_INERT, FromDIP(110));
-    markerTable->SetMinSize(FromDIP(wxSize(460, 150)));
+        markerTable->AppendTextColumn(column, wxDATAVIEW_CELL_INERT, FromDIP(120));
+    markerTable->SetMinSize(FromDIP(wxSize(480, 100)));
 
-    auto* settings = new wxFlexGridSizer(2, FromDIP(4), FromDIP(8));
-    auto row = [&](const char* name, std::initializer_list<wxWindow*> windows) {
+    // Two columns of settings over the plot: the window stays narrow enough
+    // to stand beside the main one.
+    auto* settings = new wxFlexGridSizer(4, FromDIP(4), FromDIP(8));
+    auto cell = [&](const char* name, std::initializer_list<wxWindow*> windows) {
         settings->Add(label(name), 0, wxALIGN_CENTER_VERTICAL);
         auto* line = new wxBoxSizer(wxHORIZONTAL);
         for (wxWindow* w : windows)
             line->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
-        settings->Add(line);
+        settings->Add(line, 0, wxRIGHT, FromDIP(12));
     };
-    row("Stimulus", {outputChoice, amplitudeField, label("V")});
-    row("Reference", {referenceChoice});
-    row("Responses", {responseBoxes[0], responseBoxes[1], responseBoxes[2], responseBoxes[3]});
-    row("Start", {startField, label("Hz")});
-    row("Stop", {stopField, label("Hz")});
-    row("Spacing", {spacingChoice});
-    row("Points", {pointsField, densityChoice});
-    row("Settling", {settlingChoice, settlingField, label("s")});
-    row("Averages", {averagesField});
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(startButton, 0, wxRIGHT, FromDIP(4));
-    buttons->Add(stopButton, 0);
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(settings);
-    left->Add(buttons, 0, wxTOP, FromDIP(8));
-    left->Add(progressGauge, 0, wxEXPAND | wxTOP, FromDIP(8));
-    left->Add(progressText, 0, wxEXPAND | wxTOP, FromDIP(4));
+    cell("Stimulus", {outputChoice, amplitudeField, label("V")});
+    cell("Start", {startField, label("Hz")});
+    cell("Reference", {referenceChoice});
+    cell("Stop", {stopField, label("Hz")});
+    cell("Responses", {responseBoxes[0], responseBoxes[1], responseBoxes[2], responseBoxes[3]});
+    cell("Spacing", {spacingChoice});
+    cell("Settling", {settlingChoice, settlingField, label("s")});
+    cell("Points", {pointsField, densityChoice});
+    cell("Averages", {averagesField});
+    auto* run = new wxBoxSizer(wxHORIZONTAL);
+    run->Add(startButton, 0, wxRIGHT, FromDIP(4));
+    run->Add(stopButton, 0, wxRIGHT, FromDIP(8));
+    run->Add(progressGauge, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
+    run->Add(progressText, 1, wxALIGN_CENTER_VERTICAL);
 
     auto* viewRow = new wxBoxSizer(wxHORIZONTAL);
-    for (wxWindow* w : std::initializer_list<wxWindow*>{viewChoice, wrapBox, keepButton, clearButton,
+    for (wxWindow* w : std::initializer_list<wxWindow*>{viewChoice, wrapBox, loopBox, keepButton, clearButton,
                                                         copyButton, saveButton})
         viewRow->Add(w, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(viewRow);
-    right->Add(canvas, 1, wxEXPAND | wxTOP, FromDIP(4));
-    right->Add(cursorText, 0, wxEXPAND | wxTOP, FromDIP(4));
-    right->Add(markerTable, 0, wxEXPAND | wxTOP, FromDIP(4));
 
-    auto* whole = new wxBoxSizer(wxHORIZONTAL);
-    whole->Add(left, 0, wxALL, FromDIP(8));
-    whole->Add(right, 1, wxEXPAND | wxALL, FromDIP(8));
+    auto* whole = new wxBoxSizer(wxVERTICAL);
+    whole->Add(settings, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    whole->Add(run, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    whole->Add(viewRow, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    whole->Add(canvas, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    whole->Add(cursorText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    whole->Add(markerTable, 0, wxEXPAND | wxALL, FromDIP(8));
     panel->SetSizer(whole);
 
     startButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartSweep(); });
@@ -195,6 +195,7 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     for (wxChoice* c : {viewChoice})
         c->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ShowPicture(); });
     wrapBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowPicture(); });
+    loopBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowMarkers(); });
     keepButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         referenceTraces.clear();
         for (std::size_t r = 0; r < ranWiring.responses.size(); ++r) {
@@ -460,6 +461,8 @@ void FrequencyResponseWindow::ShowMarkers() {
         add("Peak", markers.peakHz, Fixed(markers.peakDb, 2) + " dB");
         add("-3 dB below", markers.lowerCornerHz, Fixed(markers.peakDb - 3.01, 2) + " dB");
         add("-3 dB above", markers.upperCornerHz, Fixed(markers.peakDb - 3.01, 2) + " dB");
+        if (!loopBox->GetValue())
+            continue;
         add("Phase margin", markers.gainCrossoverHz,
             markers.phaseMarginDeg ? Fixed(*markers.phaseMarginDeg, 1) + "\xc2\xb0" : kNone);
         add("Gain margin", markers.phaseCrossoverHz,

@@ -74,6 +74,7 @@ public:
     wxButton* stopButton;
     wxChoice* viewChoice;
     wxCheckBox* wrapBox;
+    wxCheckBox* loopBox;  ///< the margins listed too
     wxButton* keepButton;
     wxButton* clearButton;
     wxButton* copyButton;
