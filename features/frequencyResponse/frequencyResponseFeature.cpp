@@ -14,6 +14,10 @@ void FrequencyResponseFeature::AppendMenuItems(wxMenuBar& menus) {
     AnalysisWindowFeature::AppendMenuItems(menus);
 }
 
+bool FrequencyResponseFeature::WantsSweeps() const {
+    return Window() && Window()->Sweeping();
+}
+
 const SetupSection* FrequencyResponseFeature::SetupPart() const {
     return &kFrequencyResponseSection;
 }

@@ -12,6 +12,8 @@ public:
     explicit FrequencyResponseFeature(MainFrame& frame);
 
     void AppendMenuItems(wxMenuBar& menus) override;
+    /// Only while a sweep runs: an idle window reads nothing.
+    bool WantsSweeps() const override;
     const SetupSection* SetupPart() const override;
     std::any CaptureSetup() const override;
     void ApplySetup(const std::any& settings) override;

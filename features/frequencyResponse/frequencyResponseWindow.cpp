@@ -276,7 +276,8 @@ bool FrequencyResponseWindow::StartSweep() {
     points.clear();
     ending = SweepEnding::Running;
     startedAt = std::chrono::steady_clock::now();
-    loan = std::make_unique<InstrumentLoan>(*owner, ranWiring, sweep->Frequencies().front());
+    tunedHz = sweep->Frequencies().front();
+    loan = std::make_unique<InstrumentLoan>(*owner, ranWiring, tunedHz);
     EnableSettings(false);
     watchTimer.Start(kWatchMs);
     RequestNext(false);
@@ -297,16 +298,22 @@ void FrequencyResponseWindow::RequestNext(bool fromSweepDone) {
         EndSweep(SweepEnding::Finished);
         return;
     }
-    loan->Tune(awaited->hertz);
+    // Only a new frequency: the circuit settles again after every change.
+    if (awaited->hertz != tunedHz) {
+        loan->Tune(awaited->hertz);
+        tunedHz = awaited->hertz;
+    }
     DataManager* acquisition = owner->dManager;
     const bool waits = awaited->waitSeconds > 0;
     acquisition->HoldSweeps(HeldSweeps{awaited->capture.intervalUs, awaited->capture.samples, !waits});
     // Each capture a picture of its own: nothing averages it with the one before.
     ++acquisition->pictureChanges;
+    // From a sweep's end the main window asks for the next itself; at the
+    // start the main window's own sweep in progress is stopped.
+    if (!fromSweepDone)
+        acquisition->Interrupt();
     if (waits)
         settleTimer.StartOnce(std::max(1, static_cast<int>(std::lround(awaited->waitSeconds * 1000))));
-    else if (!fromSweepDone)
-        acquisition->Interrupt();
 }
 
 void FrequencyResponseWindow::SweepDone() {

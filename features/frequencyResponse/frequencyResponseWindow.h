@@ -107,6 +107,7 @@ private:
     std::unique_ptr<FrequencyResponseSweep> sweep;
     std::unique_ptr<InstrumentLoan> loan;
     std::optional<CaptureRequest> awaited;  ///< the capture asked for
+    double tunedHz = 0.0;                   ///< the stimulus's frequency now
     ResponseSettings ran;                   ///< what the last sweep ran with
     StimulusWiring ranWiring;
     std::vector<ResponsePoint> points;  ///< the last sweep's, kept once it ends
