@@ -104,8 +104,20 @@ protected:
     FrequencyResponseWindow* window = nullptr;
 };
 
-TEST_F(FrequencyResponse, ALowpassSweepSavesItsClosedFormAndGivesTheInstrumentBack) {
+struct Settling {
+    const char* name;
+    bool fixed;  ///< a fixed wait after each new frequency, else automatic
+};
+
+class FrequencyResponseSettling : public FrequencyResponse, public ::testing::WithParamInterface<Settling> {};
+
+TEST_P(FrequencyResponseSettling, ALowpassSweepSavesItsClosedFormAndGivesTheInstrumentBack) {
     ASSERT_NO_FATAL_FAILURE(Open("speed=20,dut=2 a1 lowpass 1k"));
+    if (GetParam().fixed) {
+        // Each capture then waits for its timer rather than following the last at once.
+        ASSERT_TRUE(Choose(window->settlingChoice, 1));
+        window->settlingField->SetValue(0.05);
+    }
     ASSERT_NO_FATAL_FAILURE(Start());
     // While it runs the analyser has the instrument: A1 a bipolar sine, the
     // main window's controls shut with the line saying why.
@@ -143,6 +155,10 @@ TEST_F(FrequencyResponse, ALowpassSweepSavesItsClosedFormAndGivesTheInstrumentBa
     }
     EXPECT_TRUE(corner);
 }
+
+INSTANTIATE_TEST_SUITE_P(Settlings, FrequencyResponseSettling,
+                         ::testing::Values(Settling{"Automatic", false}, Settling{"Fixed", true}),
+                         [](const ::testing::TestParamInfo<Settling>& info) { return info.param.name; });
 
 struct Loss {
     const char* name;
