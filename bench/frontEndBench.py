@@ -49,7 +49,7 @@ CLK_TCK = os.sysconf("SC_CLK_TCK")
 XVFB_ARGS = ["xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -dpi 96 -noreset"]
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
 START_POLL_S = 0.005
-APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "spectrum", "decode", "math")
+APP_BENCH_ROWS = ("frame", "frame_big", "acq_draw", "acq_nodraw", "measure", "spectrum", "decode", "math", "response")
 
 # The sample interval and sweep length the program asks of the instrument for
 # a time-base index and a number of inputs on.
@@ -671,6 +671,10 @@ def app_bench(args, rows, log):
             rows["spectrum"].add(entry["cpu_time"])
         elif name.startswith("BM_MathSweep"):
             rows["math"].add(entry["cpu_time"])
+        elif name.startswith("BM_FrequencyResponseSweep"):
+            rows["response"].add(entry["real_time"])
+            rows["response"].add_extra("ms a point", entry["ms_per_point"])
+            rows["response"].add_extra("GUI thread CPU %", entry["gui_cpu_pct"])
         elif name.startswith("BM_DecodeSweep"):
             rows["decode"].add(entry["latency_ms_median"])
             rows["decode"].add_extra("worst ms", entry["latency_ms_max"])
@@ -711,6 +715,8 @@ def make_rows():
         Row("uart_delta", "CPU added by one UART decoder at 200 μs/div", "points", 8),
         Row("decode", "UART at 115 200 baud on one input of 19 200 samples, sweep end to annotations drawn (wall)",
             "ms", 20, digits=2),
+        Row("response", "frequency response sweep, 50 points 10 Hz to 20 kHz, 1 kHz low-pass, automatic settling (wall)",
+            "s", 15, digits=2),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
         Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),

@@ -7,6 +7,7 @@
 #include "decoders/decodersFeature.h"
 #include "displayModes/displayModes.h"
 #include "feature.h"
+#include "frequencyResponse/frequencyResponseFeature.h"
 #include "math/mathFeature.h"
 #include "measurements/measurementsFeature.h"
 #include "references/references.h"
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<SpectrumFeature>(frame));
     features.push_back(std::make_unique<DisplayModes>(frame));
     features.push_back(std::make_unique<DecodersFeature>(frame));
+    features.push_back(std::make_unique<FrequencyResponseFeature>(frame));
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
     features.push_back(std::make_unique<MathFeature>(frame));

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,14 @@
 #include "triggerCheck.h"
 
 class VantorGraphGL;
+
+/// The sweeps a caller that drives the instrument itself (an analyser) asks for, in place of
+/// the time base's and whatever the run control shows.
+struct HeldSweeps {
+    double intervalUs = 0.0;
+    int samples = 0;
+    bool wanted = true;  ///< false while the caller waits (a settling time) before the next
+};
 
 /// How a sweep was taken: what its samples mean in time.
 struct SweepTiming {
@@ -52,6 +61,10 @@ public:
     /// traces and ask for a new one. `pictureChanged` is false for the run
     /// control, which starts and stops sweeps without changing what they show.
     void Interrupt(bool pictureChanged = true);
+    /// GUI thread: every sweep from the next request on is `held`'s, or again the time base's
+    /// and the run control's with none. The caller then makes the request.
+    void HoldSweeps(const std::optional<HeldSweeps>& held);
+    const std::optional<HeldSweeps>& Held() const { return heldSweeps; }
     /// Wakes every wait of the thread (taken under `mtx`), so that it sees a
     /// new request, a stop or a released handle.
     void NotifyAll();
@@ -102,6 +115,13 @@ private:
     int samplesReceived = 0;
     unsigned requestInterruptions = 0;  ///< `interruptions` at the last request made; guarded by `mtx`
     unsigned sweepInterruptions = 0;    ///< `interruptions` when the current sweep was asked for
+    /// The held sweeps' length at the last request and at the current sweep, 0 for the time
+    /// base's; the first guarded by `mtx`.
+    int requestSamples = 0;
+    int sweepSamples = 0;
+    std::optional<HeldSweeps> heldSweeps;  ///< GUI thread only
+    /// Whether a sweep is wanted now: the held sweeps' say, else the run control's.
+    bool SweepsWanted() const;
     // Taken from the window with each request, under `mtx`: the edge the
     // trigger was sent (the library has no call to read it back), and whether
     // the trace rolls, running on into the previous one with no gap.

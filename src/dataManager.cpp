@@ -81,17 +81,21 @@ void DataManager::MakeRequest() {
     int channelsOn = 0;
     const ErrorType countStatus = Vantor_get_num_channels_on(Vantor, &channelsOn);
     const int base = TimeSlider::uSecDiv[index] / TimeSlider::sampDiv[index];
-    const double interval = channelsOn >= 3 ? base : channelsOn == 2 ? base / 2.0 : base / 4.0;
+    const double interval = heldSweeps        ? heldSweeps->intervalUs
+                            : channelsOn >= 3 ? base
+                            : channelsOn == 2 ? base / 2.0
+                                              : base / 4.0;
     Vantor_set_time_between_samples_in_us(Vantor, interval);
     PowerState power = NOT_CONNECTED;
     const ErrorType powerStatus = Vantor_get_power_state(Vantor, &power);
 
-    const bool wanted = channelsOn > 0 && power == POWER_ON && VantorFrame->rcPanel->shouldSweep();
+    const bool wanted = channelsOn > 0 && power == POWER_ON && SweepsWanted();
     {
         std::lock_guard<std::mutex> lock(mtx);
         madeRequest = wanted;
         if (wanted) {
             requestInterruptions = interruptions;
+            requestSamples = heldSweeps ? heldSweeps->samples : 0;
             requestEdge = VantorFrame->tcPanel->GetSelectedEdge();
             requestGapless = graph->RollsNow();
             requestCondition.notify_all();
@@ -109,10 +113,18 @@ void DataManager::Interrupt(bool pictureChanged) {
     if (pictureChanged)
         ++pictureChanges;
     Vantor_stop_request(Vantor, data_request);
-    if (!VantorFrame->rcPanel->shouldSweep())
+    if (!SweepsWanted())
         return;
     ClearAllTraces();
     MakeRequest();
+}
+
+void DataManager::HoldSweeps(const std::optional<HeldSweeps>& held) {
+    heldSweeps = held;
+}
+
+bool DataManager::SweepsWanted() const {
+    return heldSweeps ? heldSweeps->wanted : VantorFrame->rcPanel->shouldSweep();
 }
 
 wxThread::ExitCode DataManager::Entry() {
@@ -226,6 +238,7 @@ DataManager::Next DataManager::WaitForRequest() {
     // The count when the request was made, not now: a Stop between the two
     // must stop this sweep, not let it run to the end.
     sweepInterruptions = requestInterruptions;
+    sweepSamples = requestSamples;
     sweepEdge = requestEdge;
     sweepGapless = requestGapless;
     return Next::Sweep;
@@ -235,7 +248,11 @@ DataManager::Next DataManager::StartSweep() {
     int channelsOn = 0;
     const ErrorType countStatus = Vantor_get_num_channels_on(Vantor, &channelsOn);
     const int perDiv = VantorFrame->hcPanel->sampsPerDiv;
-    samplesRequested = (channelsOn >= 3 ? 12 : channelsOn == 2 ? 24 : 48) * perDiv;
+    samplesRequested = sweepSamples > 0 ? sweepSamples
+                                        : (channelsOn >= 3   ? 12
+                                           : channelsOn == 2 ? 24
+                                                             : 48) *
+                                              perDiv;
 
     // The sweep is taken at the interval the instrument holds now; the GUI
     // thread may set another before this sweep's samples are saved.

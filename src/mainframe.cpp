@@ -304,7 +304,8 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         for (const std::unique_ptr<Feature>& feature : features)
             feature->SweepDone(lastSweep);
     }
-    if (rcPanel->isSingle())
+    // Held sweeps are not the run control's: its Single is still to come.
+    if (rcPanel->isSingle() && !dManager->Held())
         rcPanel->SetSelection(2);
     dManager->MakeRequest();
 }

@@ -24,6 +24,9 @@ traces.
 docs/math.png: A1's 1 kHz sine on input 1 at 1 ms/div and the math window
 beside the main one, M1 = ch1 * ch1 typed into its expression field and
 switched on: its trace, at twice the frequency, drawn over the input's.
+docs/frequency-response.png: the frequency response window beside the main
+one, opened by its accelerator, after a sweep with its defaults (A1 into
+input 1, and through a 1 kHz low-pass into input 2, 10 Hz to 20 kHz).
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -179,6 +182,18 @@ def set_up_math(s):
     s.click(s.widget("toggle button", "M1 Off"))
     s.wait_for_states("toggle button", "M1 On", want=("checked", ))
     s.wait_for_sweeps(3)
+def sweep_a_lowpass(s):
+    """Input 2 behind a 1 kHz low-pass from A1, swept with the window's
+    defaults by a real click on Start; returns the window's X id once the
+    sweep is over and its markers are listed."""
+    s.wait_for(lambda: s.state()["open"], "the instrument open")
+    s.wait_for_states("radio button", "Single", want=("sensitive", ))
+    s.sim("dut 2 a1 lowpass 1k")
+    window = s.open_frequency_response()
+    s.click(s.widget("push button", "Start"))
+    s.wait_for_states("push button", "Stop", want=("sensitive", ))
+    s.wait_for_states("push button", "Start", want=("sensitive", ))
+    s.wait_for(lambda: "-3 dB above" in s.cell_texts(), "the marker table filled")
     return window
 
 
@@ -242,6 +257,11 @@ def main():
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             math = set_up_math(s)
             shoot(s, [s.window, math], os.path.join(args.docs, "math.png"))
+            s.exit_app()
+            s.start_app()
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            response = sweep_a_lowpass(s)
+            shoot(s, [s.window, response], os.path.join(args.docs, "frequency-response.png"))
     return 0
 
 

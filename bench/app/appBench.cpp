@@ -16,9 +16,11 @@
 #include "Vantor.h"
 #include "VantorAPI.h"
 #include "VantorGraph.h"
+#include "common/findFeature.h"
 #include "dataManager.h"
 #include "decoders/decodersWindow.h"
 #include "featureAccess.h"
+#include "frequencyResponse/frequencyResponseFeature.h"
 #include "guiDriver.h"
 #include "inputControl.h"
 #include "mainframe.h"
@@ -408,6 +410,52 @@ static void BM_SpectrumFrame(benchmark::State& state) {
     CloseMainWindow();
 }
 BENCHMARK(BM_SpectrumFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The wall time of a frequency response sweep through the window at the
+// instrument's own pace (speed 1): 50 points from 10 Hz to 20 kHz across a
+// first-order low-pass at 1 kHz between A1 and input 2, automatic settling,
+// the window's defaults otherwise; and the GUI thread's CPU over it.
+static void BM_FrequencyResponseSweep(benchmark::State& state) {
+    MainFrame* frame = ConnectedWindow(state, "dut=2 a1 lowpass 1k");
+    if (!frame)
+        return;
+    if (!RunMenu(frame, Vantor_Frequency_Response)) {
+        state.SkipWithError("no frequency response window");
+        CloseMainWindow();
+        return;
+    }
+    FrequencyResponseWindow* window = FindFeature<FrequencyResponseFeature>(*frame)->Window();
+    window->densityChoice->SetSelection(1);
+    window->pointsField->SetValue(50);
+    double wall = 0.0;
+    double gui = 0.0;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        timespec cpu0{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        const auto start = std::chrono::steady_clock::now();
+        if (!window->StartSweep() || !PumpUntil([window] { return !window->Sweeping(); }, 120) ||
+            window->Ending() != SweepEnding::Finished) {
+            state.SkipWithError("the sweep did not finish");
+            break;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        timespec cpu1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        state.SetIterationTime(seconds);
+        wall += seconds;
+        gui += (cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+        points += window->Points().size();
+    }
+    if (points > 0) {
+        state.counters["points"] = static_cast<double>(points) / state.iterations();
+        state.counters["ms_per_point"] = 1000.0 * wall / points;
+        state.counters["gui_cpu_pct"] = 100.0 * gui / wall;
+    }
+    CloseMainWindow();
+}
+BENCHMARK(BM_FrequencyResponseSweep)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

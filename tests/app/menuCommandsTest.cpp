@@ -170,6 +170,8 @@ TEST_F(MenuCommands, TheMenusHoldEveryItemInItsPlace) {
                                            "Decoders...\tCtrl+D",
                                            "Save sigrok Session...",
                                            "-",
+                                           "Frequency Response...\tCtrl+R",
+                                           "-",
                                            "Save as Reference >",
                                            "Load Reference... >",
                                            "Clear References"};

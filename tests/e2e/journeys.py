@@ -641,6 +641,38 @@ def decoders_window_reads_uart(s):
     s.screen("decoded")
 
 
+# Ctrl+R opens the frequency response window; its defaults measure the
+# circuit between A1 and input 2 at once: Start sweeps a 1 kHz low-pass, and
+# screen readers read its corner from the marker table.
+@journey("speed=20")
+def frequency_response_of_a_lowpass(s):
+    s.wait_for_socket()
+    connected(s)
+    s.sim("dut 2 a1 lowpass 1k")
+    s.open_frequency_response()
+    requests = s.state()["requests"]
+    s.click(s.widget("push button", "Start"))
+
+    def corner():
+        cells = s.cell_texts()
+        for i in range(len(cells) - 2):
+            if cells[i:i + 2] == ["Ch2", "-3 dB above"] and cells[i + 2].endswith("Hz"):
+                return cells[i + 2]
+        return None
+
+    text = s.wait_for(corner, "input 2's corner read from the marker table")
+    number, unit = text.split()
+    hertz = float(number) * (1000.0 if unit == "kHz" else 1.0)
+    check(abs(hertz - 1000.0) < 30.0, "the corner at %s, not 1 kHz" % text)
+    # Over, the instrument is back as the main window shows it: A1 off.
+    s.wait_for_states("push button", "Start", want=("sensitive", ))
+    state = s.state()
+    check(state["requests"] > requests + 35, "%d captures for 35 points" % (state["requests"] - requests))
+    check(not state["analog"][0]["on"] and state["analog"][0]["unipolar"], "A1 given back: %s" % state["analog"][0])
+    print("input 2's corner: %s" % text)
+    s.screen("frequency-response")
+
+
 def bench_settings(state):
     """What a setup puts back in the instrument."""
     return {key: state[key] for key in ("channels", "trigger", "analog", "pulse", "interval_us")}

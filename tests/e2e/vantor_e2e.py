@@ -730,6 +730,11 @@ class Session:
                       "the %s window's %s button" % (title.lower(), button))
         return window
 
+    def open_frequency_response(self):
+        """Opens the frequency response window with its accelerator and returns
+        the window's X id once its controls are on the accessibility bus."""
+        return self._open_window("ctrl+r", "Frequency Response", "Start")
+
     # -- the decoders window ----------------------------------------------------
 
     def open_decoders(self):

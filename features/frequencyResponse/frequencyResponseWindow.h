@@ -1,0 +1,123 @@
+// The frequency response window: the analyser's settings, a sweep driven a
+// capture at a time through the acquisition thread while the instrument is
+// lent to it, its Bode, group delay, Nyquist and Nichols plots growing point
+// by point, the markers of each response, a cursor, a kept reference sweep,
+// and the result copied or saved as CSV.
+#ifndef VANTOR_FREQUENCY_RESPONSE_WINDOW_H
+#define VANTOR_FREQUENCY_RESPONSE_WINDOW_H
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/analysisWindow.h"
+#include "frequencyResponse.h"
+#include "frequencyResponseSetup.h"
+#include "instrumentLoan.h"
+#include "responseCanvas.h"
+
+class MainFrame;
+
+/// How the last sweep ended.
+enum class SweepEnding { Running, Finished, Stopped, InstrumentLost, SettingChanged };
+
+class FrequencyResponseWindow : public AnalysisWindow {
+public:
+    FrequencyResponseWindow(MainFrame* owner, AnalysisWindowHome& home);
+    ~FrequencyResponseWindow() override;
+
+    /// GUI thread, a complete sweep in the main window's last sweep: the
+    /// capture the analyser asked for, handed to the sweep.
+    void SweepDone() override;
+    /// The instrument gone or a measured input switched off: the sweep ends.
+    void FollowControls() override;
+
+    /// Start's and Stop's work. Start says why when it cannot start and
+    /// returns false.
+    bool StartSweep();
+    void StopSweep();
+    bool Sweeping() const { return sweep != nullptr; }
+    SweepEnding Ending() const { return ending; }
+    const std::vector<ResponsePoint>& Points() const { return points; }
+    /// The settings as the window shows them, and put back from a setup.
+    SetupFrequencyResponse Settings() const;
+    void ApplySettings(const SetupFrequencyResponse& settings);
+    /// The last sweep as CSV, the settings it ran with in the header.
+    std::string Csv() const;
+
+    wxChoice* outputChoice;
+    wxSpinCtrlDouble* amplitudeField;
+    wxChoice* referenceChoice;
+    std::array<wxCheckBox*, 4> responseBoxes;
+    wxSpinCtrlDouble* startField;
+    wxSpinCtrlDouble* stopField;
+    wxChoice* spacingChoice;
+    wxChoice* densityChoice;
+    wxSpinCtrl* pointsField;
+    wxChoice* settlingChoice;
+    wxSpinCtrlDouble* settlingField;
+    wxSpinCtrl* averagesField;
+    wxButton* startButton;
+    wxButton* stopButton;
+    wxChoice* viewChoice;
+    wxCheckBox* wrapBox;
+    wxCheckBox* loopBox;  ///< the margins listed too
+    wxButton* keepButton;
+    wxButton* clearButton;
+    wxButton* copyButton;
+    wxButton* saveButton;
+    wxGauge* progressGauge;
+    wxStaticText* progressText;
+    wxStaticText* cursorText;
+    wxDataViewListCtrl* markerTable;
+    ResponseCanvas* canvas;
+
+private:
+    wxPanel* BuildControls();
+    void LetGo() override;
+    /// The engine's settings from the fields; why not, when out of range.
+    std::optional<ResponseSettings> EngineSettings(std::string* why) const;
+    StimulusWiring Wiring() const;
+    /// Asks for the capture the sweep wants next, or ends it when done. From
+    /// a sweep's end the main window makes the request itself.
+    void RequestNext(bool fromSweepDone);
+    void EndSweep(SweepEnding why);
+    void ShowProgress();
+    void ShowPicture();
+    void ShowMarkers();
+    void ShowCursor();
+    void EnableSettings(bool enable);
+    ResponseTrace TraceOf(std::size_t response, const wxColour& colour) const;
+    void OnCopy(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+
+    std::unique_ptr<FrequencyResponseSweep> sweep;
+    std::unique_ptr<InstrumentLoan> loan;
+    std::optional<CaptureRequest> awaited;  ///< the capture asked for
+    double tunedHz = 0.0;                   ///< the stimulus's frequency now
+    ResponseSettings ran;                   ///< what the last sweep ran with
+    StimulusWiring ranWiring;
+    std::vector<ResponsePoint> points;  ///< the last sweep's, kept once it ends
+    std::size_t plannedPoints = 0;
+    SweepEnding ending = SweepEnding::Finished;
+    std::vector<ResponseTrace> referenceTraces;
+    std::optional<double> cursorHz;
+    std::chrono::steady_clock::time_point startedAt;
+    wxTimer settleTimer;  ///< a fixed settling time before the next capture
+    wxTimer watchTimer;   ///< while sweeping: the instrument still there and wired
+};
+
+#endif  // VANTOR_FREQUENCY_RESPONSE_WINDOW_H

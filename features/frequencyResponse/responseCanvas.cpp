@@ -1,0 +1,546 @@
+#include "responseCanvas.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "colours.h"
+#include "screenScale.h"
+
+wxDEFINE_EVENT(VANTOR_RESPONSE_CURSOR_MOVED, wxCommandEvent);
+
+namespace {
+
+// Lengths in 96-dpi pixels.
+constexpr double kLeftMargin = 62;
+constexpr double kRightMargin = 16;
+constexpr double kTopMargin = 20;
+constexpr double kBottomMargin = 24;
+constexpr double kPaneGap = 30;
+constexpr double kLabelGap = 4;
+constexpr double kLineSpacing = 30;  ///< value grid lines at least this far apart
+constexpr double kMarkHalf = 3;      ///< half a low-SNR point's cross
+constexpr double kWheelFactor = 1.25;
+
+const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
+constexpr int kAtlasWidth = 1024;
+constexpr int kAtlasHeight = 512;
+const wxColour kBorder(160, 160, 160);
+const wxColour kGrid(84, 84, 84);
+const wxColour kText(210, 210, 210);
+const wxColour kCursor(230, 230, 120);
+
+double Device(double length) {
+    return length * ScreenPpiX() * ScreenScaleFactor() / 96.0;
+}
+
+void UseColour(const wxColour& colour, int alpha = 255) {
+    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), static_cast<GLubyte>(alpha));
+}
+
+/// The smallest of 1, 2, 5 × 10^k at least `least`.
+double RoundStep(double least) {
+    const double decade = std::pow(10.0, std::floor(std::log10(least)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * decade >= least * (1 - 1e-9))
+            return m * decade;
+    }
+    return 10 * decade;
+}
+
+/// The SI prefix for values up to `largest`: its factor and name.
+std::pair<double, const char*> PrefixFor(double largest) {
+    static const std::pair<double, const char*> prefixes[] = {{1e6, "M"},  {1e3, "k"},         {1.0, ""},
+                                                              {1e-3, "m"}, {1e-6, "\xc2\xb5"}, {1e-9, "n"}};
+    for (const auto& p : prefixes) {
+        if (largest >= p.first)
+            return p;
+    }
+    return prefixes[5];
+}
+
+/// `value` with the decimals a step of `step` needs, in the prefix fitting
+/// `largest`; a full stop whatever the locale.
+std::string AxisText(double value, double step, double largest, const char* unit) {
+    const auto [factor, prefix] = PrefixFor(largest);
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step / factor) - 1e-9)), 0, 6);
+    char digits[64];
+    const double scaled = std::fabs(value / factor) < 1e-12 ? 0.0 : value / factor;
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::fixed, decimals).ptr;
+    std::string text(digits, end);
+    if (text.find_first_not_of("-0.") == std::string::npos)
+        text = "0";
+    if (*unit)
+        text += std::string(" ") + prefix + unit;
+    return text;
+}
+
+/// The finite values' extent, widened to whole steps with a margin; (−1, 1)
+/// around a lone value, and (0, 1) with none.
+std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& series) {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (const std::vector<double>* values : series) {
+        for (double v : *values) {
+            if (std::isfinite(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    }
+    if (!(low <= high))
+        return {0.0, 1.0};
+    const double span = high - low;
+    const double margin = span > 0 ? span * 0.05 : std::max(1.0, std::fabs(high) * 0.1);
+    return {low - margin, high + margin};
+}
+
+}  // namespace
+
+double ResponseCanvas::Pane::X(double x) const {
+    const double fraction = logX ? std::log(x / xLow) / std::log(xHigh / xLow) : (x - xLow) / (xHigh - xLow);
+    return left + fraction * (right - left);
+}
+
+double ResponseCanvas::Pane::Y(double y) const {
+    return bottom - (y - yLow) / (yHigh - yLow) * (bottom - top);
+}
+
+ResponseCanvas::ResponseCanvas(wxWindow* parent)
+    : wxGLCanvas(parent, wxID_ANY, kAttributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
+    context = new wxGLContext(this);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ResponseCanvas::Render, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Refresh(false); });
+    Bind(wxEVT_MOUSEWHEEL, &ResponseCanvas::OnWheel, this);
+    Bind(wxEVT_MOTION, &ResponseCanvas::OnMotion, this);
+    Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { ResetZoom(); });
+}
+
+ResponseCanvas::~ResponseCanvas() {
+    delete context;
+}
+
+void ResponseCanvas::SetPicture(ResponsePicture newPicture) {
+    // A new span starts unzoomed.
+    if (newPicture.startHz != picture.startHz || newPicture.stopHz != picture.stopHz)
+        zoomLow = zoomHigh = 0.0;
+    picture = std::move(newPicture);
+    Refresh(false);
+}
+
+double ResponseCanvas::LowHz() const {
+    return zoomHigh > zoomLow ? zoomLow : picture.startHz;
+}
+
+double ResponseCanvas::HighHz() const {
+    return zoomHigh > zoomLow ? zoomHigh : picture.stopHz;
+}
+
+void ResponseCanvas::ZoomFrequency(double hz, double factor) {
+    const double low = LowHz();
+    const double high = HighHz();
+    hz = std::clamp(hz, low, high);
+    double newLow = hz * std::pow(low / hz, factor);
+    double newHigh = hz * std::pow(high / hz, factor);
+    // Never wider than the sweep, never narrower than a thousandth of a decade.
+    newLow = std::max(newLow, picture.startHz);
+    newHigh = std::min(newHigh, picture.stopHz);
+    if (std::log10(newHigh / newLow) < 1e-3)
+        return;
+    zoomLow = newLow;
+    zoomHigh = newHigh;
+    Refresh(false);
+}
+
+void ResponseCanvas::ResetZoom() {
+    zoomLow = zoomHigh = 0.0;
+    Refresh(false);
+}
+
+double ResponseCanvas::FrequencyToX(double hz) const {
+    return frequencyPane.X(hz);
+}
+
+double ResponseCanvas::XToFrequency(double x) const {
+    const Pane& p = frequencyPane;
+    const double fraction = std::clamp((x - p.left) / (p.right - p.left), 0.0, 1.0);
+    return p.xLow * std::pow(p.xHigh / p.xLow, fraction);
+}
+
+std::vector<double> ResponseCanvas::Phases(const ResponseTrace& trace) const {
+    std::vector<double> phases = trace.phaseDeg;
+    if (picture.wrapPhase) {
+        for (double& phase : phases)
+            phase = std::remainder(phase, 360.0);
+    }
+    return phases;
+}
+
+void ResponseCanvas::Render(wxPaintEvent&) {
+    wxPaintDC paintDC(this);  // the toolkit wants one in every paint handler
+    if (!IsShown())
+        return;
+    SetCurrent(*context);
+    if (!atlas) {
+        glGenTextures(1, &atlas);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kAtlasWidth, kAtlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                     nullptr);
+    }
+    // Zooming makes new axis texts: the labels start afresh before the
+    // texture fills.
+    if (labelScale != GetContentScaleFactor() || atlasY > kAtlasHeight / 2) {
+        labels.clear();
+        atlasX = atlasY = atlasRow = 0;
+        labelScale = GetContentScaleFactor();
+    }
+    const int width = static_cast<int>(GetSize().x * GetContentScaleFactor());
+    const int height = static_cast<int>(GetSize().y * GetContentScaleFactor());
+    const wxColour background = GraphBackground();
+    glClearColor(background.Red() / 255.0f, background.Green() / 255.0f, background.Blue() / 255.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, width, height, 0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClear(GL_COLOR_BUFFER_BIT);
+    glLineWidth(static_cast<GLfloat>(Device(1)));
+
+    Pane whole;
+    whole.left = std::floor(Device(kLeftMargin));
+    whole.top = std::floor(Device(kTopMargin));
+    whole.right = std::max(whole.left + 1, width - std::floor(Device(kRightMargin)));
+    whole.bottom = std::max(whole.top + 1, height - std::floor(Device(kBottomMargin)));
+    frequencyPlotShown = picture.view == ResponseView::Bode || picture.view == ResponseView::GroupDelay;
+    switch (picture.view) {
+        case ResponseView::Bode: {
+            Pane gain = whole;
+            Pane phase = whole;
+            const double middle = std::round((whole.top + whole.bottom) / 2);
+            gain.bottom = middle - std::floor(Device(kPaneGap) / 2);
+            phase.top = middle + std::floor(Device(kPaneGap) / 2);
+            DrawPane(gain, &ResponseTrace::hertz, &ResponseTrace::gainDb, "Hz", "dB", false);
+            DrawPane(phase, &ResponseTrace::hertz, &ResponseTrace::phaseDeg, "Hz", "\xc2\xb0", true);
+            frequencyPane = gain;
+            break;
+        }
+        case ResponseView::GroupDelay:
+            DrawPane(whole, &ResponseTrace::hertz, &ResponseTrace::groupDelayS, "Hz", "s", true);
+            frequencyPane = whole;
+            break;
+        case ResponseView::Nyquist:
+            DrawPane(whole, &ResponseTrace::real, &ResponseTrace::imaginary, "", "", true);
+            break;
+        case ResponseView::Nichols:
+            DrawPane(whole, &ResponseTrace::phaseDeg, &ResponseTrace::gainDb, "\xc2\xb0", "dB", true);
+            break;
+    }
+    DrawPendingLabels();
+    glFlush();
+    SwapBuffers();
+    ++frames;
+}
+
+void ResponseCanvas::DrawPane(Pane& pane, Series xs, Series ys, const char* xUnit, const char* yUnit,
+                              bool labelX) {
+    const bool phaseY = ys == &ResponseTrace::phaseDeg;
+    const bool phaseX = xs == &ResponseTrace::phaseDeg;
+    std::vector<std::vector<double>> xValues, yValues;
+    for (const ResponseTrace& trace : picture.traces) {
+        xValues.push_back(phaseX ? Phases(trace) : trace.*xs);
+        yValues.push_back(phaseY ? Phases(trace) : trace.*ys);
+    }
+    pane.logX = xs == &ResponseTrace::hertz;
+    std::vector<const std::vector<double>*> ySeries, xSeries;
+    for (std::size_t t = 0; t < picture.traces.size(); ++t) {
+        xSeries.push_back(&xValues[t]);
+        ySeries.push_back(&yValues[t]);
+    }
+    std::vector<std::vector<double>> shown;
+    if (pane.logX) {
+        pane.xLow = LowHz();
+        pane.xHigh = HighHz();
+        // Only what the frequency axis shows sets the value axis.
+        shown = yValues;
+        ySeries.clear();
+        for (std::size_t t = 0; t < picture.traces.size(); ++t) {
+            for (std::size_t i = 0; i < shown[t].size() && i < picture.traces[t].hertz.size(); ++i) {
+                const double hz = picture.traces[t].hertz[i];
+                if (hz < pane.xLow * (1 - 1e-9) || hz > pane.xHigh * (1 + 1e-9))
+                    shown[t][i] = std::numeric_limits<double>::quiet_NaN();
+            }
+            ySeries.push_back(&shown[t]);
+        }
+    } else {
+        std::tie(pane.xLow, pane.xHigh) = Extent(xSeries);
+    }
+    std::tie(pane.yLow, pane.yHigh) = Extent(ySeries);
+    if (picture.view == ResponseView::Nyquist) {
+        // One unit as long on both axes, so that a circle stays round.
+        const double xPerPixel = (pane.xHigh - pane.xLow) / (pane.right - pane.left);
+        const double yPerPixel = (pane.yHigh - pane.yLow) / (pane.bottom - pane.top);
+        const double perPixel = std::max(xPerPixel, yPerPixel);
+        const double xMiddle = (pane.xLow + pane.xHigh) / 2;
+        const double yMiddle = (pane.yLow + pane.yHigh) / 2;
+        pane.xLow = xMiddle - perPixel * (pane.right - pane.left) / 2;
+        pane.xHigh = xMiddle + perPixel * (pane.right - pane.left) / 2;
+        pane.yLow = yMiddle - perPixel * (pane.bottom - pane.top) / 2;
+        pane.yHigh = yMiddle + perPixel * (pane.bottom - pane.top) / 2;
+    }
+    DrawGrid(pane, xUnit, yUnit, labelX);
+
+    const int height = static_cast<int>(GetSize().y * GetContentScaleFactor());
+    glScissor(static_cast<int>(pane.left), static_cast<int>(height - pane.bottom),
+              static_cast<int>(pane.right - pane.left) + 1, static_cast<int>(pane.bottom - pane.top) + 1);
+    glEnable(GL_SCISSOR_TEST);
+    for (std::size_t t = 0; t < picture.traces.size(); ++t)
+        DrawCurve(pane, picture.traces[t], xValues[t], yValues[t]);
+    if (pane.logX && picture.cursorHz) {
+        const float x = static_cast<float>(std::round(pane.X(*picture.cursorHz)));
+        vertices.assign({x, static_cast<float>(pane.top), x, static_cast<float>(pane.bottom)});
+        UseColour(kCursor);
+        DrawVertices(GL_LINES);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void ResponseCanvas::DrawGrid(const Pane& pane, const char* xUnit, const char* yUnit, bool labelX) {
+    const double gap = Device(kLabelGap);
+    vertices.clear();
+    std::vector<std::pair<double, std::string>> xTexts, yTexts;
+    const double yStep =
+        RoundStep((pane.yHigh - pane.yLow) * Device(kLineSpacing) / (pane.bottom - pane.top));
+    const double yLargest = std::max(std::fabs(pane.yLow), std::fabs(pane.yHigh));
+    const bool prefixedY = *yUnit == 's';
+    for (double y = std::ceil(pane.yLow / yStep) * yStep; y <= pane.yHigh; y += yStep) {
+        const float at = static_cast<float>(std::round(pane.Y(y)));
+        vertices.insert(vertices.end(),
+                        {static_cast<float>(pane.left), at, static_cast<float>(pane.right), at});
+        yTexts.emplace_back(at, AxisText(y, yStep, prefixedY ? yLargest : 1.0, yUnit));
+    }
+    if (pane.logX) {
+        for (double decade = std::pow(10.0, std::floor(std::log10(pane.xLow))); decade <= pane.xHigh;
+             decade *= 10) {
+            for (int m = 1; m <= 9; ++m) {
+                const double hz = m * decade;
+                if (hz < pane.xLow * (1 - 1e-9) || hz > pane.xHigh * (1 + 1e-9))
+                    continue;
+                const float at = static_cast<float>(std::round(pane.X(hz)));
+                vertices.insert(vertices.end(),
+                                {at, static_cast<float>(pane.top), at, static_cast<float>(pane.bottom)});
+                if (m == 1 || ((m == 2 || m == 5) && std::log10(pane.xHigh / pane.xLow) < 2.5))
+                    xTexts.emplace_back(at, AxisText(hz, hz, hz, xUnit));
+            }
+        }
+    } else {
+        const double xStep =
+            RoundStep((pane.xHigh - pane.xLow) * Device(3 * kLineSpacing) / (pane.right - pane.left));
+        for (double x = std::ceil(pane.xLow / xStep) * xStep; x <= pane.xHigh; x += xStep) {
+            const float at = static_cast<float>(std::round(pane.X(x)));
+            vertices.insert(vertices.end(),
+                            {at, static_cast<float>(pane.top), at, static_cast<float>(pane.bottom)});
+            xTexts.emplace_back(at, AxisText(x, xStep, 1.0, xUnit));
+        }
+    }
+    UseColour(kGrid);
+    DrawVertices(GL_LINES);
+    vertices.assign({static_cast<float>(pane.left), static_cast<float>(pane.top),
+                     static_cast<float>(pane.right), static_cast<float>(pane.top),
+                     static_cast<float>(pane.right), static_cast<float>(pane.bottom),
+                     static_cast<float>(pane.left), static_cast<float>(pane.bottom)});
+    UseColour(kBorder);
+    DrawVertices(GL_LINE_LOOP);
+    for (const auto& [y, text] : yTexts) {
+        const Label& label = LabelOf(text);
+        DrawLabel(text, pane.left - gap - label.width, y - label.height / 2.0);
+    }
+    if (!labelX)
+        return;
+    double freeFrom = -1e9;  // labels never overlap: one that would is left out
+    for (const auto& [x, text] : xTexts) {
+        const Label& label = LabelOf(text);
+        const double left = x - label.width / 2.0;
+        if (left < freeFrom)
+            continue;
+        DrawLabel(text, left, pane.bottom + gap);
+        freeFrom = left + label.width + 2 * gap;
+    }
+}
+
+void ResponseCanvas::DrawCurve(const Pane& pane, const ResponseTrace& trace, const std::vector<double>& xs,
+                               const std::vector<double>& ys) {
+    // A line through the clean points; one of low SNR breaks it and is
+    // drawn as a cross of its own, never as a clean value.
+    const std::size_t n = std::min(xs.size(), ys.size());
+    const int alpha = trace.reference ? 140 : 255;
+    UseColour(trace.colour, alpha);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (trace.reference) {
+        glLineStipple(static_cast<GLint>(std::max(1.0, Device(2))), 0x3333);
+        glEnable(GL_LINE_STIPPLE);
+    }
+    vertices.clear();
+    auto flush = [&] {
+        if (vertices.size() >= 4)
+            DrawVertices(GL_LINE_STRIP);
+        vertices.clear();
+    };
+    std::vector<float> crosses;
+    const double half = Device(kMarkHalf);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]) || (pane.logX && !(xs[i] > 0))) {
+            flush();
+            continue;
+        }
+        const float x = static_cast<float>(pane.X(xs[i]));
+        const float y = static_cast<float>(pane.Y(ys[i]));
+        if (i < trace.lowSnr.size() && trace.lowSnr[i]) {
+            flush();
+            crosses.insert(crosses.end(), {static_cast<float>(x - half), static_cast<float>(y - half),
+                                           static_cast<float>(x + half), static_cast<float>(y + half),
+                                           static_cast<float>(x - half), static_cast<float>(y + half),
+                                           static_cast<float>(x + half), static_cast<float>(y - half)});
+            continue;
+        }
+        vertices.push_back(x);
+        vertices.push_back(y);
+    }
+    if (vertices.size() == 2) {
+        // A lone point: a dot rather than nothing.
+        glPointSize(static_cast<GLfloat>(Device(3)));
+        DrawVertices(GL_POINTS);
+        vertices.clear();
+    }
+    flush();
+    glDisable(GL_LINE_STIPPLE);
+    vertices = std::move(crosses);
+    if (!vertices.empty())
+        DrawVertices(GL_LINES);
+    glDisable(GL_BLEND);
+}
+
+const ResponseCanvas::Label& ResponseCanvas::LabelOf(const std::string& text) {
+    const auto found = labels.find(text);
+    if (found != labels.end())
+        return found->second;
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font = font.Scaled(static_cast<float>(0.85 * GetContentScaleFactor()));
+    wxBitmap probe(1, 1, 24);
+    wxMemoryDC dc(probe);
+    dc.SetFont(font);
+    const wxString wxText = wxString::FromUTF8(text);
+    const wxSize size = dc.GetTextExtent(wxText);
+    Label label;
+    label.width = std::min(std::max(size.x, 1), kAtlasWidth);
+    label.height = std::min(std::max(size.y, 1), kAtlasHeight);
+    // White on black: the brightness is the letters' coverage, drawn as the
+    // text colour's alpha.
+    wxBitmap bitmap(label.width, label.height, 24);
+    dc.SelectObject(bitmap);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText(wxText, 0, 0);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    const unsigned char* rgb = image.GetData();
+    const std::size_t pixels = std::size_t(label.width) * label.height;
+    std::vector<unsigned char> coverage(pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        coverage[i] = std::max({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+    if (atlasX + label.width > kAtlasWidth) {
+        atlasX = 0;
+        atlasY += atlasRow;
+        atlasRow = 0;
+    }
+    if (atlasY + label.height > kAtlasHeight) {
+        DrawPendingLabels();
+        labels.clear();
+        atlasX = atlasY = atlasRow = 0;
+    }
+    label.x = atlasX;
+    label.y = atlasY;
+    atlasX += label.width;
+    atlasRow = std::max(atlasRow, label.height);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, label.x, label.y, label.width, label.height, GL_ALPHA, GL_UNSIGNED_BYTE,
+                    coverage.data());
+    return labels.emplace(text, label).first->second;
+}
+
+void ResponseCanvas::DrawLabel(const std::string& text, double x, double y) {
+    pendingLabels.push_back({LabelOf(text), std::round(x), std::round(y)});
+}
+
+void ResponseCanvas::DrawPendingLabels() {
+    if (pendingLabels.empty())
+        return;
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, atlas);
+    UseColour(kText);
+    const double w = kAtlasWidth;
+    const double h = kAtlasHeight;
+    glBegin(GL_QUADS);
+    for (const PlacedLabel& p : pendingLabels) {
+        const Label& l = p.label;
+        glTexCoord2d(l.x / w, l.y / h);
+        glVertex2d(p.left, p.top);
+        glTexCoord2d((l.x + l.width) / w, l.y / h);
+        glVertex2d(p.left + l.width, p.top);
+        glTexCoord2d((l.x + l.width) / w, (l.y + l.height) / h);
+        glVertex2d(p.left + l.width, p.top + l.height);
+        glTexCoord2d(l.x / w, (l.y + l.height) / h);
+        glVertex2d(p.left, p.top + l.height);
+    }
+    glEnd();
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    pendingLabels.clear();
+}
+
+void ResponseCanvas::DrawVertices(unsigned mode) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void ResponseCanvas::OnWheel(wxMouseEvent& event) {
+    if (!frequencyPlotShown || event.GetWheelRotation() == 0 ||
+        event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL)
+        return;
+    const double notches = static_cast<double>(event.GetWheelRotation()) / event.GetWheelDelta();
+    // Up narrows, about the frequency under the pointer.
+    ZoomFrequency(XToFrequency(event.GetX() * GetContentScaleFactor()), std::pow(kWheelFactor, -notches));
+}
+
+void ResponseCanvas::OnMotion(wxMouseEvent& event) {
+    const double x = event.GetX() * GetContentScaleFactor();
+    if (!frequencyPlotShown || x < frequencyPane.left || x > frequencyPane.right)
+        return;
+    wxCommandEvent moved(VANTOR_RESPONSE_CURSOR_MOVED, GetId());
+    moved.SetEventObject(this);
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, XToFrequency(x)).ptr;
+    moved.SetString(std::string(digits, end));
+    ProcessWindowEvent(moved);
+}

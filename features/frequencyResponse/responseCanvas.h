@@ -1,0 +1,104 @@
+// The frequency response window's plot: an OpenGL canvas of its own showing a
+// sweep as a Bode plot (gain over phase against one log-frequency axis and
+// zoom), its group delay, or its Nyquist and Nichols curves, with a reference
+// sweep beside it, points of low SNR marked, and axis labels drawn as text.
+#ifndef VANTOR_RESPONSE_CANVAS_H
+#define VANTOR_RESPONSE_CANVAS_H
+
+#include <wx/colour.h>
+#include <wx/glcanvas.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// One response along a sweep, a value per point.
+struct ResponseTrace {
+    wxColour colour;
+    bool reference = false;  ///< a kept sweep, drawn fainter and dashed
+    std::vector<double> hertz, gainDb, phaseDeg, groupDelayS, real, imaginary;
+    std::vector<bool> lowSnr;
+};
+
+enum class ResponseView { Bode, GroupDelay, Nyquist, Nichols };
+
+struct ResponsePicture {
+    ResponseView view = ResponseView::Bode;
+    bool wrapPhase = false;  ///< phases drawn within ±180°
+    std::vector<ResponseTrace> traces;
+    double startHz = 10.0;  ///< the sweep's span, the frequency axis's unzoomed extent
+    double stopHz = 20000.0;
+    std::optional<double> cursorHz;  ///< a vertical line on the frequency plots
+};
+
+/// Raised on the canvas as the pointer moves over a frequency plot: the
+/// event's string is the frequency under it, in hertz.
+wxDECLARE_EVENT(VANTOR_RESPONSE_CURSOR_MOVED, wxCommandEvent);
+
+class ResponseCanvas : public wxGLCanvas {
+public:
+    explicit ResponseCanvas(wxWindow* parent);
+    ~ResponseCanvas() override;
+
+    void SetPicture(ResponsePicture picture);
+    const ResponsePicture& Picture() const { return picture; }
+
+    /// The frequencies the frequency plots show now (zoomed by the wheel).
+    double LowHz() const;
+    double HighHz() const;
+    /// Zooms the frequency axis by `factor` (below 1 narrows) about `hz`.
+    void ZoomFrequency(double hz, double factor);
+    void ResetZoom();
+    /// Where the frequency plots put `hz`, in device pixels; and back.
+    double FrequencyToX(double hz) const;
+    double XToFrequency(double x) const;
+
+    /// Paints drawn, for tests that wait for a fresh frame.
+    unsigned frames = 0;
+
+private:
+    struct Pane {
+        double left = 0, top = 0, right = 0, bottom = 0;
+        double xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
+        bool logX = false;
+        double X(double x) const;
+        double Y(double y) const;
+    };
+    struct Label {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    struct PlacedLabel {
+        Label label;
+        double left, top;
+    };
+
+    /// Values of each trace a pane plots against x.
+    using Series = std::vector<double> ResponseTrace::*;
+    void Render(wxPaintEvent& event);
+    void DrawPane(Pane& pane, Series xs, Series ys, const char* xUnit, const char* yUnit, bool labelX);
+    void DrawGrid(const Pane& pane, const char* xUnit, const char* yUnit, bool labelX);
+    void DrawCurve(const Pane& pane, const ResponseTrace& trace, const std::vector<double>& xs,
+                   const std::vector<double>& ys);
+    std::vector<double> Phases(const ResponseTrace& trace) const;
+    const Label& LabelOf(const std::string& text);
+    void DrawLabel(const std::string& text, double x, double y);
+    void DrawPendingLabels();
+    void DrawVertices(unsigned mode);
+    void OnWheel(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+
+    wxGLContext* context;
+    ResponsePicture picture;
+    double zoomLow = 0.0, zoomHigh = 0.0;  ///< 0 while unzoomed
+    Pane frequencyPane;                    ///< the pane the frequency cursor reads, as last drawn
+    bool frequencyPlotShown = false;
+    std::vector<float> vertices;
+    std::map<std::string, Label> labels;
+    std::vector<PlacedLabel> pendingLabels;
+    unsigned atlas = 0;
+    int atlasX = 0, atlasY = 0, atlasRow = 0;
+    double labelScale = 0.0;
+};
+
+#endif  // VANTOR_RESPONSE_CANVAS_H
