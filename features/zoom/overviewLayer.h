@@ -1,0 +1,48 @@
+// The overview strip of a zoomed canvas: the whole sweep as a bar near the
+// top of the graph, the part on screen marked in it, and the zoom's readout.
+#ifndef VANTOR_OVERVIEW_LAYER_H
+#define VANTOR_OVERVIEW_LAYER_H
+
+#include <string>
+#include <vector>
+
+#include "canvasLayer.h"
+
+class ZoomFeature;
+
+/// Device pixels of the strip in the canvas's geometry.
+struct StripBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Contains(double x, double y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    /// The position in the sweep at column `x` of the strip, within 0 and 1.
+    double PositionAt(double x) const;
+};
+
+class OverviewLayer : public CanvasLayer {
+public:
+    explicit OverviewLayer(ZoomFeature& zoom) : zoom(zoom) {}
+
+    static StripBox Strip(const VantorGraphGL& canvas);
+
+    unsigned long Revision() override;
+    void Draw(VantorGraphGL& canvas) override;
+
+    /// The readout as the last frame drew it; empty when not zoomed.
+    const std::string& DrawnReadout() const { return drawnReadout; }
+
+private:
+    void DrawReadout(VantorGraphGL& canvas, const StripBox& strip);
+
+    ZoomFeature& zoom;
+    std::string readout;  ///< as the last Revision saw it
+    double begin = 0, end = 1;
+    unsigned long revision = 0;
+    std::string drawnReadout;
+    /// The readout's text, rendered once for each text and scale.
+    std::string textLabel;
+    double textScale = 0;
+    int textWidth = 0, textHeight = 0;
+    std::vector<unsigned char> textPixels;
+};
+
+#endif  // VANTOR_OVERVIEW_LAYER_H
