@@ -74,7 +74,10 @@ double ZoomFeature::MaxFactor() const {
     // the persistence picture keeps the unzoomed sweeps' pixels.
     if (picture.xy || picture.rolling || picture.persistence != 0)
         return 1.0;
-    return ZoomWindow::MaxFactor(frame.dManager->LastSweepTiming().samplesPerDiv);
+    const double intervalUs = frame.dManager->LastSweepTiming().intervalUs;
+    if (!(intervalUs > 0))
+        return 1.0;
+    return ZoomWindow::MaxFactor(TimeSlider::uSecDiv[frame.hcPanel->tSlider->GetValue()] / intervalUs);
 }
 
 void ZoomFeature::ShowSpan() {

@@ -7,7 +7,7 @@ namespace {
 constexpr double kFewestPerDivision = 4.0;
 }  // namespace
 
-double ZoomWindow::MaxFactor(int samplesPerDiv) {
+double ZoomWindow::MaxFactor(double samplesPerDiv) {
     return std::max(1.0, samplesPerDiv / kFewestPerDivision);
 }
 
@@ -33,5 +33,5 @@ void ZoomWindow::MoveTo(double begin) {
         return;
     const double length = span.Length();
     span.begin = std::clamp(begin, 0.0, 1.0 - length);
-    span.end = span.begin + length;
+    span.end = std::min(1.0, span.begin + length);
 }

@@ -9,7 +9,7 @@ class ZoomWindow {
 public:
     /// The deepest zoom at `samplesPerDiv` samples a division at 1×: a
     /// division then holds a few samples; 1 before any sweep.
-    static double MaxFactor(int samplesPerDiv);
+    static double MaxFactor(double samplesPerDiv);
 
     const SweepSpan& Span() const { return span; }
     double Factor() const { return 1.0 / span.Length(); }
