@@ -160,6 +160,9 @@ struct TraceCursors {
 /// Raised on the canvas (a command event, so its parents see it too)
 /// whenever a drag moves a cursor.
 wxDECLARE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
+/// Raised on the canvas, like VANTOR_CURSORS_MOVED, whenever the part of the
+/// sweep it shows changes.
+wxDECLARE_EVENT(VANTOR_SPAN_CHANGED, wxCommandEvent);
 
 /// The part of the sweep the canvas shows across its width, as fractions of
 /// the sweep from 0 (its first sample) to 1 (its last).
@@ -284,9 +287,11 @@ public:
     /// The position in the sweep shown at pixel column `x`.
     double XToPosition(double x) const;
 
-    /// The part of the sweep shown; the whole of it by default. Changing it
-    /// repaints at the next tick.
-    SweepSpan visibleSpan;
+    /// The part of the sweep shown; the whole of it by default.
+    const SweepSpan& VisibleSpan() const { return visibleSpan; }
+    /// Shows `span` of the sweep from the next tick on, and tells whoever
+    /// listens when it differs from the last.
+    void SetVisibleSpan(const SweepSpan& span);
     /// Hears the input the canvas does not use; null for none, not owned.
     CanvasInputListener* inputListener = nullptr;
 
@@ -392,7 +397,8 @@ private:
     void MoveDraggedCursor(double x, double y);
     void EndCursorDrag();
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
-    int draggedCursor = -1;      ///< 0 to 3 while the left button drags one
+    int draggedCursor = -1;  ///< 0 to 3 while the left button drags one
+    SweepSpan visibleSpan;
     bool listenerDrags = false;  ///< the input listener took the left press and hears its drag
     /// Offers the event to the input listener; true if it took it.
     bool OfferMouse(wxMouseEvent& event);

@@ -22,6 +22,7 @@
 #include "triggerControl.h"
 
 wxDEFINE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
+wxDEFINE_EVENT(VANTOR_SPAN_CHANGED, wxCommandEvent);
 
 bool TraceCursors::operator==(const TraceCursors& o) const {
     return on == o.on && channel == o.channel && seconds[0] == o.seconds[0] && seconds[1] == o.seconds[1] &&
@@ -563,6 +564,16 @@ double VantorGraphGL::PositionToX(double position) const {
 
 double VantorGraphGL::XToPosition(double x) const {
     return drawn.span.begin + (x - left) / width * drawn.span.Length();
+}
+
+void VantorGraphGL::SetVisibleSpan(const SweepSpan& span) {
+    if (span == visibleSpan)
+        return;
+    visibleSpan = span;
+    ShowLayerChange();
+    wxCommandEvent changed(VANTOR_SPAN_CHANGED, GetId());
+    changed.SetEventObject(this);
+    ProcessWindowEvent(changed);
 }
 
 bool VantorGraphGL::MarksSamples(double step) const {

@@ -80,7 +80,7 @@ void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL&
     dc.SetFont(canvas.GetFont().Scaled(static_cast<float>(0.8 * canvas.GetContentScaleFactor())));
     dc.SetTextForeground(*wxBLACK);
     // Each sample where the canvas draws it, in the part of the sweep it shows.
-    const SweepSpan span = canvas.visibleSpan;
+    const SweepSpan span = canvas.VisibleSpan();
     const double perSample =
         static_cast<double>(width - 1) / static_cast<double>(samples - 1) / span.Length();
     const double shift = span.begin * static_cast<double>(samples - 1) * perSample;
@@ -144,11 +144,11 @@ void DecoderAnnotationLayer::Draw(VantorGraphGL& canvas) {
     }
     const int width = static_cast<int>(canvas.right - canvas.left);
     if (renderedRevision != revision.Current() || renderedWidth != width ||
-        !(renderedSpan == canvas.visibleSpan)) {
+        !(renderedSpan == canvas.VisibleSpan())) {
         Render(*window, canvas, width);
         renderedRevision = revision.Current();
         renderedWidth = width;
-        renderedSpan = canvas.visibleSpan;
+        renderedSpan = canvas.VisibleSpan();
     }
     if (pixels.empty())
         return;

@@ -81,8 +81,7 @@ double ZoomFeature::MaxFactor() const {
 }
 
 void ZoomFeature::ShowSpan() {
-    canvas.visibleSpan = window.Span();
-    canvas.ShowLayerChange();
+    canvas.SetVisibleSpan(window.Span());
 }
 
 void ZoomFeature::ZoomAt(double position, double multiplier) {

@@ -193,7 +193,8 @@ TEST_F(Zoom, FewSamplesADivisionAreMarked) {
             std::string d;
             for (int r = row - 3; r <= row + 3; ++r)
                 for (int c = int(x) - 3; c <= int(x) + 3; ++c)
-                    d += (c == int(x) - 3 ? "\n" : " ") + deep.At(c, r).GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
+                    d += (c == int(x) - 3 ? "\n" : " ") +
+                         deep.At(c, r).GetAsString(wxC2S_HTML_SYNTAX).ToStdString();
             return d;
         }();
         const double between = canvas->PositionToX((i + 0.5) / (n - 1));
@@ -218,7 +219,7 @@ TEST_F(Zoom, ANewTimeBaseOrXYReturnsToOneTimesAndContinuousKeepsTheZoom) {
     SetTimeBase(kTwoMsPerDiv);
     // Seen as the canvas looks at what changed, before it draws again.
     EXPECT_TRUE(PumpUntil([&] { return !zoom->Window().Zoomed(); })) << "a new time base";
-    EXPECT_TRUE(canvas->visibleSpan.Whole());
+    EXPECT_TRUE(canvas->VisibleSpan().Whole());
 
     zoom->ZoomAt(0.25, 8.0);
     ASSERT_TRUE(Click(frame->hcPanel->xyButton));
@@ -234,7 +235,7 @@ TEST_F(Zoom, ANewTimeBaseOrXYReturnsToOneTimesAndContinuousKeepsTheZoom) {
     ASSERT_TRUE(Click(frame->rcPanel->continuousButton));
     ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() >= before + 3; }, 20));
     EXPECT_TRUE(zoom->Window().Span() == span) << "sweeps arriving keep the zoomed span";
-    EXPECT_TRUE(canvas->visibleSpan == span);
+    EXPECT_TRUE(canvas->VisibleSpan() == span);
     StopWithInputsOn({1});
 }
 
@@ -280,7 +281,8 @@ TEST_F(Zoom, GesturesWithTheMouse) {
     x.Press(2);
     x.MoveTo(OnScreen(pointerX + dragged, pointerY));
     x.Release(2);
-    ASSERT_TRUE(PumpUntil([&] { return !canvas->HasCapture() && zoom->Window().Span().begin != span.begin; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !canvas->HasCapture() && zoom->Window().Span().begin != span.begin; }));
     EXPECT_NEAR(zoom->Window().Span().begin - span.begin, -dragged / canvas->width * span.Length(),
                 1.5 * span.Length() / canvas->width)
         << "the trace follows the middle drag";
