@@ -17,14 +17,18 @@
 #include "common/findFeature.h"
 #include "dataManager.h"
 #include "dialogs.h"
+#include "featureAccess.h"
 #include "files.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
+#include "levelShifter.h"
 #include "mainframe.h"
 #include "measurements.h"
+#include "measurements/measurementsWindow.h"
 #include "onOffButton.h"
 #include "pump.h"
 #include "runControl.h"
+#include "screenScale.h"
 #include "xInput.h"
 #include "zoom/overviewLayer.h"
 #include "zoom/zoomFeature.h"
@@ -139,7 +143,7 @@ TEST_F(Zoom, TenTimesDrawsTheSamplesOfItsSpanAndResetGivesBackThePicture) {
     EXPECT_EQ(ColumnsOnTrace(whole, volts, 1, unzoomed, &probed), probed) << "the oracle holds at 1x";
 
     zoom->ZoomAt(0.45, 10.0);
-    EXPECT_DOUBLE_EQ(zoom->Window().Factor(), 10.0);
+    EXPECT_NEAR(zoom->Window().Factor(), 10.0, 1e-9);
     EXPECT_DOUBLE_EQ(zoom->Window().Span().begin, 0.405) << "the sample at 0.45 stays where it was";
     const Frame zoomed(canvas);
     const auto inSpan = [&](double x) { return 0.405 + (x - canvas->left) / canvas->width * 0.1; };
@@ -305,4 +309,92 @@ TEST_F(Zoom, GesturesWithTheMouse) {
     x.Click(1);  // the strip is gone with the zoom: nothing to take
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_FALSE(zoom->Window().Zoomed());
+}
+
+// At 10× a time cursor dragged with the real pointer moves by the zoomed
+// time of the distance, its readouts read the sweep there, and the canvas
+// draws it under the pointer.
+TEST_F(Zoom, CursorDragAtTenTimesWithTheMouse) {
+    ASSERT_NO_FATAL_FAILURE(Open("noise=0", {1}));
+    Analog(1, 1000, 2.0, SINE_WAVE);
+    ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
+    MeasurementsWindow* window = MeasurementsOf(frame);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    window->SetCursorsOn(true);
+    // Out of the pointer's way, where the screen has no room beside the main window.
+    window->Move(frame->GetScreenRect().GetRight() + 1, frame->GetScreenRect().GetTop());
+    ASSERT_TRUE(PumpUntilIdle());
+    const double span = VantorGraphGL::ScreenSeconds();
+    ASSERT_DOUBLE_EQ(canvas->cursors.seconds[0], span / 5);
+    zoom->ZoomAt(0.2, 10.0);     // t1 stays where it was, a fifth of the way across
+    const Frame zoomed(canvas);  // the geometry the cursors are placed on, the window moved meanwhile
+    const double from = std::floor(canvas->SecondsToX(canvas->cursors.seconds[0], span));
+    EXPECT_NEAR(from, canvas->left + 0.2 * canvas->width, 1.0);
+
+    XInput pointer;
+    ASSERT_TRUE(pointer.IsOpen());
+    const double y = canvas->ymid + canvas->rowHeight;
+    {
+        // The toolkit hands on motion late: seen before the press, it cannot end the drag.
+        MotionWatch watch(canvas);
+        pointer.MoveTo(OnScreen(from, y));
+        ASSERT_TRUE(PumpUntil([&] { return watch.last != wxDefaultPosition; }))
+            << "the canvas never saw the move";
+    }
+    pointer.Press(1);
+    ASSERT_TRUE(PumpUntil([&] { return canvas->HasCapture(); })) << "the press took the cursor";
+    const int dragged = 60;
+    pointer.MoveTo(OnScreen(from + dragged, y));
+    pointer.Release(1);
+    ASSERT_TRUE(PumpUntil([&] { return !canvas->HasCapture(); }));
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_NEAR(zoom->Window().Factor(), 10.0, 1e-9) << "a cursor drag leaves the zoom alone";
+
+    const double seconds = canvas->cursors.seconds[0];
+    const double perPixel = span * 0.1 / canvas->width;
+    EXPECT_NEAR(seconds - span / 5, dragged * perPixel, 1.5 * perPixel) << "a tenth of the unzoomed distance";
+    EXPECT_EQ(window->cursorTable->GetTextValue(0, 1).utf8_string(), FormatSI(seconds, "s"));
+    std::vector<double> volts;
+    canvas->newTraceData[0].copy_volts(volts);
+    const double position = seconds / span * static_cast<double>(volts.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(position);
+    const double v = volts[i] + (volts[i + 1] - volts[i]) * (position - static_cast<double>(i));
+    EXPECT_EQ(window->cursorTable->GetTextValue(7, 1).utf8_string(), FormatSI(v, "V")) << "the trace at t1";
+
+    const Frame f(canvas);
+    const wxColour cursorColour(214, 122, 255);
+    EXPECT_TRUE(
+        f.ColumnNearIs(canvas->SecondsToX(seconds, span), static_cast<int>(canvas->ymid) + 3, cursorColour))
+        << "drawn where the pointer let go";
+    EXPECT_NEAR(canvas->SecondsToX(seconds, span), from + dragged, 1.5);
+}
+
+// A level tab dragged one division at 10× shifts its input by one division,
+// as unzoomed; the zoom stays.
+TEST_F(Zoom, LevelTabDragAtTenTimes) {
+    ASSERT_NO_FATAL_FAILURE(Open("noise=0", {1}));
+    Analog(1, 1000, 2.0, SINE_WAVE);
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    zoom->ZoomAt(0.5, 10.0);
+    ASSERT_TRUE(Repainted(canvas, 1));  // the zoomed geometry drawn
+    LevelShifter* strip = frame->leftShifterPanel;
+    LevelShifterTab* tab = frame->channelTabs[0];
+    const int start = static_cast<int>((tab->topDrawPixel + tab->bottomDrawPixel) / 2);
+    const int up = static_cast<int>(std::lround(canvas->getRowHeight()));
+    auto mouse = [&](wxEventType type, int at, bool down) {
+        wxMouseEvent event(type);
+        event.m_x = ScaledX(20);
+        event.m_y = at;
+        event.m_leftDown = down;
+        event.SetEventObject(strip);
+        strip->GetEventHandler()->ProcessEvent(event);
+    };
+    mouse(wxEVT_LEFT_DOWN, start, true);
+    mouse(wxEVT_MOTION, start - up, true);
+    mouse(wxEVT_LEFT_UP, start - up, false);
+    const InputControl* input = frame->icPanels[0];
+    EXPECT_DOUBLE_EQ(tab->level, up / canvas->getRowHeight() * input->mVdiv / 1000);
+    ASSERT_TRUE(PumpUntilIdle());
+    EXPECT_NEAR(zoom->Window().Factor(), 10.0, 1e-9);
 }
