@@ -21,6 +21,9 @@ docs/decoding.png: A1's 1 kHz sine on input 1 and the instrument's 9600-baud
 UART text on input 3 at 1 ms/div, a UART decoder on input 3 (added and set up
 through the decoders window, shown beside) with its annotations under the
 traces.
+docs/zoom.png: the same stopped sweep zoomed into with Ctrl and the wheel over
+the graph: a few UART bytes across the graph, their annotations following, and
+the overview strip with the zoom's readout.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -30,6 +33,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
@@ -117,6 +121,15 @@ def set_up_decoding(s):
     s.wait_for_states("radio button", "Stop", want=["checked"])
     s.wait_for(lambda: any(c.name == "V" for c in s.widgets("table cell")), "the decoded text in the table")
     return decoders
+
+
+def zoom_in(s, notches):
+    """Ctrl and the wheel turned away from the user over the graph, `notches` times."""
+    # Into the graph, off its centre line, whatever its size.
+    s._xdotool("mousemove", "--window", s.window, "260", "240")
+    s._xdotool("keydown", "ctrl")
+    s._xdotool("click", "--repeat", str(notches), "--delay", "50", "4")
+    s._xdotool("keyup", "ctrl")
 
 
 def choose_menu_item(s, submenu, item):
@@ -209,6 +222,10 @@ def main():
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             decoders = set_up_decoding(s)
             shoot(s, [s.window, decoders], os.path.join(args.docs, "decoding.png"))
+            zoom_in(s, 8)
+            # The readout shows once the canvas has drawn the zoom.
+            time.sleep(1)
+            shoot(s, [s.window], os.path.join(args.docs, "zoom.png"))
     return 0
 
 

@@ -174,14 +174,19 @@ wxPanel* MeasurementsWindow::BuildControls() {
     for (wxWindow* w : std::initializer_list<wxWindow*>{resetButton, copyButton, saveButton})
         buttons->Add(w, 0, wxRIGHT, FromDIP(6));
     buttons->AddStretchSpacer(1);
-    buttons->Add(gateLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
-    buttons->Add(gateChoice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(12));
     buttons->Add(cursorsBox, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(12));
     buttons->Add(inputLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
     buttons->Add(cursorInput, 0, wxALIGN_CENTER_VERTICAL);
 
+    // A row of its own, so that the window stays narrow enough to stand
+    // beside the main one.
+    auto* gateRow = new wxBoxSizer(wxHORIZONTAL);
+    gateRow->Add(gateLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
+    gateRow->Add(gateChoice, 0, wxALIGN_CENTER_VERTICAL);
+
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(gateRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     column->Add(table, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     column->Add(cursorTable, 0, wxEXPAND | wxALL, FromDIP(8));
     panel->SetSizer(column);

@@ -117,7 +117,10 @@ std::string ZoomFeature::Readout() const {
 }
 
 double ZoomFeature::PositionAt(const wxMouseEvent& event) const {
-    return canvas.XToPosition(event.GetX() * canvas.GetContentScaleFactor());
+    // Against the span as it is now rather than as last drawn: notches that
+    // come faster than frames each zoom about the same sample.
+    const double x = event.GetX() * canvas.GetContentScaleFactor();
+    return window.Span().begin + (x - canvas.left) / canvas.width * window.Span().Length();
 }
 
 bool ZoomFeature::CanvasMouse(wxMouseEvent& event) {

@@ -95,15 +95,15 @@ TEST_F(DisplayModesMenu, ItemsFollowTheAnalysisWindowsAndStartAtTheirDefaults) {
     const std::vector<std::string> capture = Labels(CaptureMenu(frame));
     ASSERT_GE(capture.size(), 16u);
     EXPECT_EQ(capture[0], "Save CSV...");
-    // The protocol decoding items follow the display modes, and the
-    // reference traces' items close the menu.
-    const std::vector<std::string> tail(capture.end() - 12, capture.end());
+    // The protocol decoding items follow the display modes, then the
+    // reference traces' items, and the zoom's closes the menu.
+    const std::vector<std::string> tail(capture.end() - 14, capture.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"-", "Trigger Mode", "Persistence", "Average",
                                               "Roll at Slow Time Bases", "-", "Decoders...",
                                               "Save sigrok Session...", "-", "Save as Reference",
-                                              "Load Reference...", "Clear References"}));
-    EXPECT_EQ(capture[capture.size() - 14], "Measurements...") << "after the analysis windows";
-    EXPECT_EQ(capture[capture.size() - 13], "Spectrum...") << "after the analysis windows";
+                                              "Load Reference...", "Clear References", "-", "Reset Zoom"}));
+    EXPECT_EQ(capture[capture.size() - 16], "Measurements...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 15], "Spectrum...") << "after the analysis windows";
 
     const wxMenuItem* trigger = frame->GetMenuBar()->FindItem(Vantor_Trigger_Auto);
     ASSERT_NE(trigger, nullptr);
