@@ -6,7 +6,11 @@
 
 #include <algorithm>
 
+#include "VantorAPI.h"
 #include "VantorGraph.h"
+#include "completeSweep.h"
+#include "inputControl.h"
+#include "mainframe.h"
 #include "zoomFeature.h"
 
 namespace {
@@ -56,8 +60,9 @@ void OverviewLayer::Draw(VantorGraphGL& canvas) {
     glRectd(strip.x0, strip.y0, strip.x1, strip.y1);
     const double shownFrom = strip.x0 + begin * (strip.x1 - strip.x0);
     const double shownTo = std::max(shownFrom + 2, strip.x0 + end * (strip.x1 - strip.x0));
-    glColor4ub(150, 150, 190, 255);
+    glColor4ub(90, 90, 120, 255);
     glRectd(shownFrom, strip.y0, shownTo, strip.y1);
+    DrawMiniatures(canvas, strip);
     glColor4ub(160, 160, 160, 255);
     glLineWidth(VantorGraphGL::LineWidth(1));
     glBegin(GL_LINE_LOOP);
@@ -67,6 +72,64 @@ void OverviewLayer::Draw(VantorGraphGL& canvas) {
     glVertex2d(strip.x0, strip.y1);
     glEnd();
     DrawReadout(canvas, strip);
+}
+
+void OverviewLayer::AddMiniatureVertex(double position, double volts, int input, const StripBox& strip) {
+    // The input's eight divisions across the strip's height, held inside it.
+    const InputControl* control = frame.icPanels[input];
+    const double divisions = (volts * 1000 - control->mVmid) / control->mVdiv;
+    const double y = (strip.y0 + strip.y1) / 2 - divisions / 8 * (strip.y1 - strip.y0);
+    vertices.push_back(static_cast<float>(strip.x0 + position * (strip.x1 - strip.x0)));
+    vertices.push_back(static_cast<float>(std::clamp(y, strip.y0, strip.y1)));
+}
+
+void OverviewLayer::AddMiniature(plotDataList& list, int input, const StripBox& strip, std::size_t stride) {
+    list.listlock();
+    const std::size_t n = list.size_locked();
+    for (std::size_t i = 0; i < n; i += stride) {
+        const auto& pair = *(list.begin_locked() + static_cast<std::ptrdiff_t>(i));
+        AddMiniatureVertex(pair.first, pair.second, input, strip);
+    }
+    list.listunlock();
+}
+
+void OverviewLayer::DrawMiniatures(VantorGraphGL& canvas, const StripBox& strip) {
+    // A vertex or so a column of the strip is all it can show, whatever the sweep's length.
+    const double columns = std::max(1.0, strip.x1 - strip.x0);
+    const CompleteSweep* shown = frame.ShownSweep(nullptr);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (int c = 0; c < 4; ++c) {
+        bool on = false;
+        Vantor_get_ChX_on(Vantor, c + 1, &on);
+        if (!on)
+            continue;
+        VantorGraphGL::UseColour(canvas.chColors[c]);
+        auto draw = [&] {
+            glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+            glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
+            vertices.clear();
+        };
+        vertices.clear();
+        if (shown) {
+            const std::vector<double>& volts = shown->volts[c];
+            const std::size_t stride =
+                std::max<std::size_t>(1, static_cast<std::size_t>(volts.size() / columns));
+            const double last = volts.size() > 1 ? static_cast<double>(volts.size() - 1) : 1.0;
+            for (std::size_t i = 0; i < volts.size(); i += stride)
+                AddMiniatureVertex(static_cast<double>(i) / last, volts[i], c, strip);
+            draw();
+            continue;
+        }
+        // The sweep in progress and what is left of the one before it.
+        for (plotDataList* list : {&canvas.newTraceData[c], &canvas.oldTraceData[c]}) {
+            const std::size_t total =
+                static_cast<std::size_t>(canvas.newTraceData[c].size() + canvas.oldTraceData[c].size());
+            AddMiniature(*list, c, strip,
+                         std::max<std::size_t>(1, static_cast<std::size_t>(total / columns)));
+            draw();
+        }
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void OverviewLayer::DrawReadout(VantorGraphGL& canvas, const StripBox& strip) {

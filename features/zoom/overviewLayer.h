@@ -1,5 +1,6 @@
-// The overview strip of a zoomed canvas: the whole sweep as a bar near the
-// top of the graph, the part on screen marked in it, and the zoom's readout.
+// The overview strip of a zoomed canvas: the whole sweep in miniature as a
+// bar near the top of the graph, the part on screen marked in it, and the
+// zoom's readout.
 #ifndef VANTOR_OVERVIEW_LAYER_H
 #define VANTOR_OVERVIEW_LAYER_H
 
@@ -8,7 +9,9 @@
 
 #include "canvasLayer.h"
 
+class MainFrame;
 class ZoomFeature;
+class plotDataList;
 
 /// Device pixels of the strip in the canvas's geometry.
 struct StripBox {
@@ -20,7 +23,7 @@ struct StripBox {
 
 class OverviewLayer : public CanvasLayer {
 public:
-    explicit OverviewLayer(ZoomFeature& zoom) : zoom(zoom) {}
+    OverviewLayer(MainFrame& frame, ZoomFeature& zoom) : frame(frame), zoom(zoom) {}
 
     static StripBox Strip(const VantorGraphGL& canvas);
 
@@ -32,9 +35,16 @@ public:
 
 private:
     void DrawReadout(VantorGraphGL& canvas, const StripBox& strip);
+    /// Each input's trace in miniature, the whole sweep across the strip.
+    void DrawMiniatures(VantorGraphGL& canvas, const StripBox& strip);
+    /// Adds every `stride`-th pair of a list, placed in the strip, to `vertices`.
+    void AddMiniature(plotDataList& list, int input, const StripBox& strip, std::size_t stride);
+    void AddMiniatureVertex(double position, double volts, int input, const StripBox& strip);
 
+    MainFrame& frame;
     ZoomFeature& zoom;
-    std::string readout;  ///< as the last Revision saw it
+    std::vector<float> vertices;  ///< of the miniature being drawn, reused every frame
+    std::string readout;          ///< as the last Revision saw it
     double begin = 0, end = 1;
     unsigned long revision = 0;
     std::string drawnReadout;

@@ -31,7 +31,7 @@ double Notches(const wxMouseEvent& event) {
 
 ZoomFeature::ZoomFeature(MainFrame& frame) : frame(frame), canvas(*frame.graphPanel) {
     layer = static_cast<OverviewLayer*>(
-        canvas.AddLayer(std::make_unique<OverviewLayer>(*this), LayerPlace::OverTraces));
+        canvas.AddLayer(std::make_unique<OverviewLayer>(frame, *this), LayerPlace::OverTraces));
     canvas.inputListener = this;
     picture = CurrentPicture();
     frame.Bind(wxEVT_MENU, &ZoomFeature::OnResetZoom, this, Vantor_Reset_Zoom);

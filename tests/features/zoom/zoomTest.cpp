@@ -151,6 +151,15 @@ TEST_F(Zoom, TenTimesDrawsTheSamplesOfItsSpanAndResetGivesBackThePicture) {
     EXPECT_LT(ColumnsOnTrace(zoomed, volts, 1, unzoomed, &probed), probed / 2)
         << "the unzoomed picture would not pass";
     EXPECT_EQ(zoom->Readout(), "10\xc3\x97 " + FormatSI(1.2e-3, "s") + ", " + FormatSI(100e-6, "s") + "/div");
+    // The strip: the whole sweep dark, the part on screen lighter where it lies in it.
+    const StripBox strip = OverviewLayer::Strip(*canvas);
+    const int stripRow = static_cast<int>(strip.y0) + 2;
+    for (double at : {0.05, 0.3, 0.42, 0.49, 0.6, 0.95}) {
+        const bool inside = at > 0.405 && at < 0.505;
+        EXPECT_EQ(zoomed.At(static_cast<int>(strip.x0 + at * (strip.x1 - strip.x0)), stripRow),
+                  inside ? wxColour(90, 90, 120) : wxColour(60, 60, 60))
+            << "at " << at;
+    }
 
     ASSERT_TRUE(RunMenu(frame, Vantor_Reset_Zoom));
     EXPECT_FALSE(zoom->Window().Zoomed());
