@@ -289,8 +289,8 @@ public:
 
     /// The part of the sweep shown; the whole of it by default.
     const SweepSpan& VisibleSpan() const { return visibleSpan; }
-    /// Shows `span` of the sweep from the next tick on, and tells whoever
-    /// listens when it differs from the last.
+    /// Shows `span` of the sweep from the next tick on, and, when it differs
+    /// from the last, tells whoever listens once the events queued before are handled.
     void SetVisibleSpan(const SweepSpan& span);
     /// Hears the input the canvas does not use; null for none, not owned.
     CanvasInputListener* inputListener = nullptr;

@@ -571,9 +571,11 @@ void VantorGraphGL::SetVisibleSpan(const SweepSpan& span) {
         return;
     visibleSpan = span;
     ShowLayerChange();
+    // Queued: the span may change as a frame starts, and what listens
+    // (a window's table) has no business inside a paint.
     wxCommandEvent changed(VANTOR_SPAN_CHANGED, GetId());
     changed.SetEventObject(this);
-    ProcessWindowEvent(changed);
+    GetEventHandler()->AddPendingEvent(changed);
 }
 
 bool VantorGraphGL::MarksSamples(double step) const {

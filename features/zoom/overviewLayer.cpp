@@ -60,18 +60,24 @@ void OverviewLayer::Draw(VantorGraphGL& canvas) {
     glRectd(strip.x0, strip.y0, strip.x1, strip.y1);
     const double shownFrom = strip.x0 + begin * (strip.x1 - strip.x0);
     const double shownTo = std::max(shownFrom + 2, strip.x0 + end * (strip.x1 - strip.x0));
-    glColor4ub(90, 90, 120, 255);
+    glColor4ub(95, 95, 140, 255);
     glRectd(shownFrom, strip.y0, shownTo, strip.y1);
     DrawMiniatures(canvas, strip);
-    glColor4ub(160, 160, 160, 255);
     glLineWidth(VantorGraphGL::LineWidth(1));
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(strip.x0, strip.y0);
-    glVertex2d(strip.x1, strip.y0);
-    glVertex2d(strip.x1, strip.y1);
-    glVertex2d(strip.x0, strip.y1);
-    glEnd();
+    glColor4ub(160, 160, 160, 255);
+    DrawBox(strip.x0, strip.y0, strip.x1, strip.y1);
+    glColor4ub(225, 225, 240, 255);
+    DrawBox(shownFrom, strip.y0 - 1, shownTo, strip.y1 + 1);
     DrawReadout(canvas, strip);
+}
+
+void OverviewLayer::DrawBox(double x0, double y0, double x1, double y1) {
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
+    glEnd();
 }
 
 void OverviewLayer::AddMiniatureVertex(double position, double volts, int input, const StripBox& strip) {

@@ -40,6 +40,7 @@ private:
     /// Adds every `stride`-th pair of a list, placed in the strip, to `vertices`.
     void AddMiniature(plotDataList& list, int input, const StripBox& strip, std::size_t stride);
     void AddMiniatureVertex(double position, double volts, int input, const StripBox& strip);
+    static void DrawBox(double x0, double y0, double x1, double y1);
 
     MainFrame& frame;
     ZoomFeature& zoom;

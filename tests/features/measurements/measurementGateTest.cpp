@@ -183,6 +183,7 @@ TEST_F(MeasurementGate, FrameBetweenCursorsAndIdleOnScreenReadAsNumpyHasThem) {
 
     // Panned back over the frame, the part on screen reads it.
     zoom->MoveTo((start - bit / 2) / (n - 1.0));
+    ASSERT_TRUE(PumpUntilIdle());
     const GatedRange back =
         GateSamples(MeasureGate::Screen, n, intervalS, canvas->VisibleSpan(), canvas->ClampedCursors());
     ExpectAsNumpy(back.first, back.last);

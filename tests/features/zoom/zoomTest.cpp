@@ -157,7 +157,7 @@ TEST_F(Zoom, TenTimesDrawsTheSamplesOfItsSpanAndResetGivesBackThePicture) {
     for (double at : {0.05, 0.3, 0.42, 0.49, 0.6, 0.95}) {
         const bool inside = at > 0.405 && at < 0.505;
         EXPECT_EQ(zoomed.At(static_cast<int>(strip.x0 + at * (strip.x1 - strip.x0)), stripRow),
-                  inside ? wxColour(90, 90, 120) : wxColour(60, 60, 60))
+                  inside ? wxColour(95, 95, 140) : wxColour(60, 60, 60))
             << "at " << at;
     }
 
