@@ -50,7 +50,6 @@ unsigned long OverviewLayer::Revision() {
 }
 
 void OverviewLayer::Draw(VantorGraphGL& canvas) {
-    drawnReadout = readout;
     if (readout.empty())
         return;
     const StripBox strip = Strip(canvas);

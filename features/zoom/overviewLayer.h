@@ -30,9 +30,6 @@ public:
     unsigned long Revision() override;
     void Draw(VantorGraphGL& canvas) override;
 
-    /// The readout as the last frame drew it; empty when not zoomed.
-    const std::string& DrawnReadout() const { return drawnReadout; }
-
 private:
     void DrawReadout(VantorGraphGL& canvas, const StripBox& strip);
     /// Each input's trace in miniature, the whole sweep across the strip.
@@ -48,7 +45,6 @@ private:
     std::string readout;          ///< as the last Revision saw it
     double begin = 0, end = 1;
     unsigned long revision = 0;
-    std::string drawnReadout;
     /// The readout's text, rendered once for each text and scale.
     std::string textLabel;
     double textScale = 0;
