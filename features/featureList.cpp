@@ -13,6 +13,7 @@
 #include "references/references.h"
 #include "setups/setups.h"
 #include "spectrum/spectrumFeature.h"
+#include "zoom/zoomFeature.h"
 
 std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     std::vector<std::unique_ptr<Feature>> features;
@@ -24,5 +25,6 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
     features.push_back(std::make_unique<MathFeature>(frame));
+    features.push_back(std::make_unique<ZoomFeature>(frame));
     return features;
 }

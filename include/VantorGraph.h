@@ -82,6 +82,7 @@ public:
         Changed();
     }
     bool empty_locked() const { return head_ == pairs_.size(); }
+    std::size_t size_locked() const { return pairs_.size() - head_; }
     /// Appends a block of pairs as one change.
     void append_locked(const std::vector<std::pair<double, double>>& block) {
         pairs_.insert(pairs_.end(), block.begin(), block.end());
@@ -159,6 +160,33 @@ struct TraceCursors {
 /// Raised on the canvas (a command event, so its parents see it too)
 /// whenever a drag moves a cursor.
 wxDECLARE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
+/// Raised on the canvas, like VANTOR_CURSORS_MOVED, whenever the part of the
+/// sweep it shows changes.
+wxDECLARE_EVENT(VANTOR_SPAN_CHANGED, wxCommandEvent);
+
+/// The part of the sweep the canvas shows across its width, as fractions of
+/// the sweep from 0 (its first sample) to 1 (its last).
+struct SweepSpan {
+    double begin = 0.0;
+    double end = 1.0;
+    double Length() const { return end - begin; }
+    bool Whole() const { return begin == 0.0 && end == 1.0; }
+    bool operator==(const SweepSpan& o) const { return begin == o.begin && end == o.end; }
+};
+
+/// Hears the canvas's mouse and key input it has no use for itself: Ctrl or
+/// Shift with the wheel, the middle button, Escape, and a left press no
+/// cursor took (with the motion and release that follow it). Positions are
+/// the event's, in logical pixels.
+class CanvasInputListener {
+public:
+    /// True when the listener took the event; it may then hold the mouse.
+    virtual bool CanvasMouse(wxMouseEvent& event) = 0;
+    virtual bool CanvasKey(wxKeyEvent& event) = 0;
+
+protected:
+    ~CanvasInputListener() = default;
+};
 
 struct CompleteSweep;
 class CursorLayer;
@@ -166,8 +194,8 @@ class InputControl;
 
 /// The trace canvas: a 12 × 8 graticule with the four channels drawn against
 /// time, or one channel against another, repainted when something it draws
-/// changes, at most every 16 ms. Its only input is the left button dragging
-/// the cursors, while they are on.
+/// changes, at most every 16 ms. Its own input is the left button dragging
+/// the cursors, while they are on; what it leaves goes to an input listener.
 class VantorGraphGL : public wxGLCanvas, private ListWatcher {
 public:
     VantorGraphGL(wxWindow* parent, wxColour* chColors, int* attribList);
@@ -211,11 +239,13 @@ public:
     double getYmid();
 
     // Bound to every mouse and key event of the canvas: the left button's
-    // press, motion and release drag the cursors; the others do nothing.
+    // press, motion and release drag the cursors; the rest is offered to the
+    // input listener, if there is one.
     void mouseMoved(wxMouseEvent& event);
     void mouseDown(wxMouseEvent& event);
     void mouseWheelMoved(wxMouseEvent& event);
     void mouseReleased(wxMouseEvent& event);
+    void middleButton(wxMouseEvent& event);
     void rightClick(wxMouseEvent& event);
     void mouseLeftWindow(wxMouseEvent& event);
     void keyPressed(wxKeyEvent& event);
@@ -248,8 +278,22 @@ public:
     static void UseColour(const wxColour& colour);
     /// Pixel row of `volts` on a channel with the given scale, in the last frame's geometry.
     double VoltsToY(double volts, double mVdiv, double mVmid) const;
-    /// Pixel column of `seconds` from the graph's left edge, `span` seconds across.
+    /// Pixel column of `seconds` from the sweep's start, the sweep being
+    /// `span` seconds across, in the part of it shown.
     double SecondsToX(double seconds, double span) const;
+    /// Pixel column of a position in the sweep (0 its first sample, 1 its
+    /// last), in the part of it shown.
+    double PositionToX(double position) const;
+    /// The position in the sweep shown at pixel column `x`.
+    double XToPosition(double x) const;
+
+    /// The part of the sweep shown; the whole of it by default.
+    const SweepSpan& VisibleSpan() const { return visibleSpan; }
+    /// Shows `span` of the sweep from the next tick on, and, when it differs
+    /// from the last, tells whoever listens once the events queued before are handled.
+    void SetVisibleSpan(const SweepSpan& span);
+    /// Hears the input the canvas does not use; null for none, not owned.
+    CanvasInputListener* inputListener = nullptr;
 
     wxGLContext* m_context;
     wxTimer* refreshTimer;
@@ -285,6 +329,7 @@ private:
         /// The averaged sweep drawn in place of the trace lists, null for none.
         const CompleteSweep* shown = nullptr;
         unsigned long shownRevision = 0;
+        SweepSpan span;
         bool operator==(const FrameInputs& other) const;
     };
     FrameInputs CurrentInputs();
@@ -328,8 +373,10 @@ private:
     double DrawTrace(plotDataList& trace, double mVdiv, double mVmid, double rollEnd = 1.0);
     /// Draws a sweep's volts as one strip, its first sample at the left edge and its last at the right.
     void DrawVolts(const std::vector<double>& volts, double mVdiv, double mVmid);
-    /// Draws `stripVertices` as one line strip.
-    void DrawStripVertices();
+    /// Adds the vertex of a sample at `position` in the sweep to `stripVertices`.
+    void AddTraceVertex(double position, double volts, double mVdiv, double mVmid);
+    /// Draws `stripVertices` as one line strip, with a dot on each vertex when `markSamples`.
+    void DrawStripVertices(bool markSamples = false);
     /// Returns false, drawing nothing, when no channel is chosen for an axis.
     bool DrawXYPicture();
     void DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,
@@ -351,6 +398,13 @@ private:
     void EndCursorDrag();
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     int draggedCursor = -1;  ///< 0 to 3 while the left button drags one
+    SweepSpan visibleSpan;
+    bool listenerDrags = false;  ///< the input listener took the left press and hears its drag
+    /// Offers the event to the input listener; true if it took it.
+    bool OfferMouse(wxMouseEvent& event);
+    /// Whether a trace at the shown span has so few samples a division that
+    /// each is marked; `step` is the position between two samples.
+    bool MarksSamples(double step) const;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -22,6 +22,7 @@
 #include "triggerControl.h"
 
 wxDEFINE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
+wxDEFINE_EVENT(VANTOR_SPAN_CHANGED, wxCommandEvent);
 
 bool TraceCursors::operator==(const TraceCursors& o) const {
     return on == o.on && channel == o.channel && seconds[0] == o.seconds[0] && seconds[1] == o.seconds[1] &&
@@ -48,6 +49,8 @@ wxBEGIN_EVENT_TABLE(VantorGraphGL, wxGLCanvas)
     EVT_LEFT_DOWN(VantorGraphGL::mouseDown)
     EVT_LEFT_UP(VantorGraphGL::mouseReleased)
     EVT_RIGHT_DOWN(VantorGraphGL::rightClick)
+    EVT_MIDDLE_DOWN(VantorGraphGL::middleButton)
+    EVT_MIDDLE_UP(VantorGraphGL::middleButton)
     EVT_LEAVE_WINDOW(VantorGraphGL::mouseLeftWindow)
     EVT_SIZE(VantorGraphGL::resized)
     EVT_KEY_DOWN(VantorGraphGL::keyPressed)
@@ -58,6 +61,11 @@ wxEND_EVENT_TABLE()
 
 namespace {
 constexpr int kRepaintMs = 16;
+/// At most this many samples a division, each sample of a zoomed trace is
+/// marked with a dot, as the line between them no longer shows where they are.
+constexpr double kMarkedPerDivision = 10.0;
+/// The side of a sample's mark, in 96-dpi pixels.
+constexpr double kMarkSize = 4.0;
 
 /// Whether the display's OpenGL renderer is a hardware one. Mesa says so
 /// without a context; a display that cannot tell is taken to be accelerated.
@@ -257,7 +265,7 @@ bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
     return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
            triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
            triggerDelay == o.triggerDelay && layerRevisions == o.layerRevisions && rolling == o.rolling &&
-           shown == o.shown && shownRevision == o.shownRevision;
+           shown == o.shown && shownRevision == o.shownRevision && span == o.span;
 }
 
 VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
@@ -285,6 +293,8 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
         in.layerRevisions += placed.layer->Revision();
     in.rolling = RollsNow();
     in.shown = VantorFrame->ShownSweep(&in.shownRevision);
+    // After the layers: one may change the span as it looks at the controls.
+    in.span = visibleSpan;
     return in;
 }
 
@@ -479,7 +489,7 @@ void VantorGraphGL::DrawTriggerLines() {
         return;  // no source chosen: nothing to place the level against
     const InputControl* channel = VantorFrame->icPanels[source - 1];
     const double y = VoltsToY(level, channel->mVdiv, channel->mVmid);
-    const double x = left + drawn.triggerDelay * width;
+    const double x = PositionToX(drawn.triggerDelay);
 
     glColor4ub(255, 255, 255, 255);
     glLineStipple(1, 0x7070);
@@ -543,12 +553,38 @@ TraceCursors VantorGraphGL::ClampedCursors() const {
 }
 
 double VantorGraphGL::SecondsToX(double seconds, double span) const {
-    return left + seconds / span * width;
+    return PositionToX(seconds / span);
+}
+
+double VantorGraphGL::PositionToX(double position) const {
+    // At the whole span this is left + position * width to the last bit, so
+    // the unzoomed picture is the same pixels.
+    return left + (position - drawn.span.begin) / drawn.span.Length() * width;
+}
+
+double VantorGraphGL::XToPosition(double x) const {
+    return drawn.span.begin + (x - left) / width * drawn.span.Length();
+}
+
+void VantorGraphGL::SetVisibleSpan(const SweepSpan& span) {
+    if (span == visibleSpan)
+        return;
+    visibleSpan = span;
+    ShowLayerChange();
+    // Queued: the span may change as a frame starts, and what listens
+    // (a window's table) has no business inside a paint.
+    wxCommandEvent changed(VANTOR_SPAN_CHANGED, GetId());
+    changed.SetEventObject(this);
+    GetEventHandler()->AddPendingEvent(changed);
+}
+
+bool VantorGraphGL::MarksSamples(double step) const {
+    return !drawn.span.Whole() && step > 0 && drawn.span.Length() / step / numCols <= kMarkedPerDivision;
 }
 
 void VantorGraphGL::MoveDraggedCursor(double x, double y) {
     if (draggedCursor < 2) {
-        cursors.seconds[draggedCursor] = std::clamp((x - left) / width, 0.0, 1.0) * ScreenSeconds();
+        cursors.seconds[draggedCursor] = std::clamp(XToPosition(x), 0.0, 1.0) * ScreenSeconds();
     } else {
         const InputControl* input = VantorFrame->icPanels[cursors.channel - 1];
         const double row = std::clamp((ymid - y) / rowHeight, -4.0, 4.0);
@@ -567,6 +603,7 @@ void VantorGraphGL::EndCursorDrag() {
 
 void VantorGraphGL::OnCaptureLost(wxMouseCaptureLostEvent&) {
     draggedCursor = -1;
+    listenerDrags = false;
 }
 
 void VantorGraphGL::DrawZeroLine(double y) {
@@ -586,45 +623,50 @@ double VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid,
     stripVertices.clear();
     trace.listlock();
     double before = rollEnd;
+    // Whatever the sweep's length, the pairs' positions step by one sample.
+    double step = 0.0;
+    if (trace.size_locked() > 1)
+        step = (trace.begin_locked() + 1)->first - trace.begin_locked()->first;
     if (drawn.rolling && !trace.empty_locked()) {
-        // Whatever the sweep's length, the pairs' positions step by one sample.
         const auto first = trace.begin_locked();
         const auto last = trace.end_locked() - 1;
         const double shift = rollEnd - last->first;
-        const double step = first != last ? (first + 1)->first - first->first : 0.0;
-        for (auto it = first; it != trace.end_locked(); ++it) {
-            stripVertices.push_back(static_cast<GLfloat>(left + (it->first + shift) * width));
-            stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
-        }
+        for (auto it = first; it != trace.end_locked(); ++it)
+            AddTraceVertex(it->first + shift, it->second, mVdiv, mVmid);
         before = first->first + shift - step;
     } else {
-        for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it) {
-            stripVertices.push_back(static_cast<GLfloat>(left + it->first * width));
-            stripVertices.push_back(static_cast<GLfloat>(VoltsToY(it->second, mVdiv, mVmid)));
-        }
+        for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it)
+            AddTraceVertex(it->first, it->second, mVdiv, mVmid);
     }
     trace.listunlock();
-    DrawStripVertices();
+    DrawStripVertices(MarksSamples(step));
     return before;
 }
 
 void VantorGraphGL::DrawVolts(const std::vector<double>& volts, double mVdiv, double mVmid) {
     stripVertices.clear();
     const double last = volts.size() > 1 ? static_cast<double>(volts.size() - 1) : 1.0;
-    for (std::size_t i = 0; i < volts.size(); ++i) {
-        stripVertices.push_back(static_cast<GLfloat>(left + i / last * width));
-        stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts[i], mVdiv, mVmid)));
-    }
-    DrawStripVertices();
+    for (std::size_t i = 0; i < volts.size(); ++i)
+        AddTraceVertex(i / last, volts[i], mVdiv, mVmid);
+    DrawStripVertices(volts.size() > 1 && MarksSamples(1.0 / last));
 }
 
-void VantorGraphGL::DrawStripVertices() {
+void VantorGraphGL::AddTraceVertex(double position, double volts, double mVdiv, double mVmid) {
+    stripVertices.push_back(static_cast<GLfloat>(PositionToX(position)));
+    stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts, mVdiv, mVmid)));
+}
+
+void VantorGraphGL::DrawStripVertices(bool markSamples) {
     // One call for the whole strip instead of one per sample: the same
     // vertices, so the same pixels, at a fraction of the driver overhead, and
     // the list is unlocked before the renderer starts.
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(2, GL_FLOAT, 0, stripVertices.data());
     glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(stripVertices.size() / 2));
+    if (markSamples) {
+        glPointSize(LineWidth(kMarkSize));
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(stripVertices.size() / 2));
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
@@ -679,7 +721,15 @@ void VantorGraphGL::DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, cons
     DrawStripVertices();
 }
 
+bool VantorGraphGL::OfferMouse(wxMouseEvent& event) {
+    return inputListener && inputListener->CanvasMouse(event);
+}
+
 void VantorGraphGL::mouseMoved(wxMouseEvent& event) {
+    if (listenerDrags || (event.MiddleIsDown() && draggedCursor < 0)) {
+        OfferMouse(event);
+        return;
+    }
     if (draggedCursor < 0)
         return;
     if (!cursors.on || !event.LeftIsDown()) {
@@ -692,22 +742,47 @@ void VantorGraphGL::mouseMoved(wxMouseEvent& event) {
 
 void VantorGraphGL::mouseDown(wxMouseEvent& event) {
     // Cursors are drawn on the last frame's geometry; before it there are none.
-    if (!cursors.on || drawn.xy || !cursorLayer->Drawn().on || width <= 0 || rowHeight <= 0)
-        return;
-    const double scale = GetContentScaleFactor();
-    draggedCursor = cursorLayer->CursorNear(event.GetX() * scale, event.GetY() * scale);
+    if (cursors.on && !drawn.xy && cursorLayer->Drawn().on && width > 0 && rowHeight > 0) {
+        const double scale = GetContentScaleFactor();
+        draggedCursor = cursorLayer->CursorNear(event.GetX() * scale, event.GetY() * scale);
+    }
+    if (draggedCursor < 0)
+        listenerDrags = OfferMouse(event);
     // Held for the drag, so that a release outside the canvas still ends it.
-    if (draggedCursor >= 0 && !HasCapture())
+    if ((draggedCursor >= 0 || listenerDrags) && !HasCapture())
         CaptureMouse();
 }
 
-void VantorGraphGL::mouseWheelMoved(wxMouseEvent&) {}
+void VantorGraphGL::mouseWheelMoved(wxMouseEvent& event) {
+    // The plain wheel does nothing on the graph.
+    if (event.ControlDown() || event.ShiftDown())
+        OfferMouse(event);
+}
 
-void VantorGraphGL::mouseReleased(wxMouseEvent&) {
+void VantorGraphGL::middleButton(wxMouseEvent& event) {
+    if (draggedCursor >= 0 || listenerDrags)
+        return;
+    const bool taken = OfferMouse(event);
+    if (taken && event.MiddleDown() && !HasCapture())
+        CaptureMouse();
+    if (event.MiddleUp() && HasCapture())
+        ReleaseMouse();
+}
+
+void VantorGraphGL::mouseReleased(wxMouseEvent& event) {
     if (draggedCursor >= 0)
         EndCursorDrag();
+    if (listenerDrags) {
+        listenerDrags = false;
+        OfferMouse(event);
+        if (HasCapture())
+            ReleaseMouse();
+    }
 }
 void VantorGraphGL::rightClick(wxMouseEvent&) {}
 void VantorGraphGL::mouseLeftWindow(wxMouseEvent&) {}
-void VantorGraphGL::keyPressed(wxKeyEvent&) {}
+void VantorGraphGL::keyPressed(wxKeyEvent& event) {
+    if (inputListener)
+        inputListener->CanvasKey(event);
+}
 void VantorGraphGL::keyReleased(wxKeyEvent&) {}

@@ -27,6 +27,9 @@ switched on: its trace, at twice the frequency, drawn over the input's.
 docs/frequency-response.png: the frequency response window beside the main
 one, opened by its accelerator, after a sweep with its defaults (A1 into
 input 1, and through a 1 kHz low-pass into input 2, 10 Hz to 20 kHz).
+docs/zoom.png: the same stopped sweep zoomed into with Ctrl and the wheel over
+the graph: a few UART bytes across the graph, their annotations following, and
+the overview strip with the zoom's readout.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -36,6 +39,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
@@ -123,6 +127,15 @@ def set_up_decoding(s):
     s.wait_for_states("radio button", "Stop", want=["checked"])
     s.wait_for(lambda: any(c.name == "V" for c in s.widgets("table cell")), "the decoded text in the table")
     return decoders
+
+
+def zoom_in(s, notches):
+    """Ctrl and the wheel turned away from the user over the graph, `notches` times."""
+    # Into the graph, off its centre line, whatever its size.
+    s._xdotool("mousemove", "--window", s.window, "260", "240")
+    s._xdotool("keydown", "ctrl")
+    s._xdotool("click", "--repeat", str(notches), "--delay", "50", "4")
+    s._xdotool("keyup", "ctrl")
 
 
 def choose_menu_item(s, submenu, item):
@@ -252,6 +265,10 @@ def main():
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             decoders = set_up_decoding(s)
             shoot(s, [s.window, decoders], os.path.join(args.docs, "decoding.png"))
+            zoom_in(s, 8)
+            # The readout shows once the canvas has drawn the zoom.
+            time.sleep(1)
+            shoot(s, [s.window], os.path.join(args.docs, "zoom.png"))
             s.exit_app()
             s.start_app()
             s._xdotool("windowmove", "--sync", s.window, "0", "0")

@@ -83,7 +83,11 @@ void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL&
     dc.Clear();
     dc.SetFont(canvas.GetFont().Scaled(static_cast<float>(0.8 * canvas.GetContentScaleFactor())));
     dc.SetTextForeground(*wxBLACK);
-    const double perSample = static_cast<double>(width - 1) / static_cast<double>(samples - 1);
+    // Each sample where the canvas draws it, in the part of the sweep it shows.
+    const SweepSpan span = canvas.VisibleSpan();
+    const double perSample =
+        static_cast<double>(width - 1) / static_cast<double>(samples - 1) / span.Length();
+    const double shift = span.begin * static_cast<double>(samples - 1) * perSample;
     const int pad = std::max(1, rowHeight / 9);
     int boxX0 = -1, boxX1 = -1, boxY = -1, boxClass = -1;
     for (const Annotation& a : result.annotations) {
@@ -91,8 +95,10 @@ void DecoderAnnotationLayer::Render(const DecodersWindow& window, VantorGraphGL&
         if (found == rows.end() || !(*found == RowKey{a.decoder, a.row}))
             continue;
         const int y = static_cast<int>(found - rows.begin()) * rowHeight;
-        const int x0 = static_cast<int>(std::lround(a.startSample * perSample));
-        const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(a.endSample * perSample)));
+        const int x0 = static_cast<int>(std::lround(a.startSample * perSample - shift));
+        const int x1 = std::max(x0 + 1, static_cast<int>(std::lround(a.endSample * perSample - shift)));
+        if (x1 < 0 || x0 > width)
+            continue;  // outside the part shown
         // Annotations narrower than a pixel land on the same box many times
         // over: each box and each colour is drawn once.
         if (!(x0 == boxX0 && x1 == boxX1 && y == boxY && a.annotationClass == boxClass)) {
@@ -152,10 +158,12 @@ void DecoderAnnotationLayer::Draw(VantorGraphGL& canvas) {
         return;
     }
     const int width = static_cast<int>(canvas.right - canvas.left);
-    if (renderedRevision != revision.Current() || renderedWidth != width) {
+    if (renderedRevision != revision.Current() || renderedWidth != width ||
+        !(renderedSpan == canvas.VisibleSpan())) {
         Render(*window, canvas, width);
         renderedRevision = revision.Current();
         renderedWidth = width;
+        renderedSpan = canvas.VisibleSpan();
     }
     if (pixels.empty())
         return;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VantorGraph.h"
 #include "canvasLayer.h"
 #include "decodersWindow.h"
 
@@ -42,6 +43,7 @@ private:
     DecodersLayerRevision revision;
     unsigned long renderedRevision = ~0ul;
     int renderedWidth = 0;
+    SweepSpan renderedSpan;  ///< the part of the sweep the pixels were rendered for
     int rowsDrawn = 0;
     std::vector<unsigned char> pixels;
     std::unordered_map<std::string, wxSize> extents;

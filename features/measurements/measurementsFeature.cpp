@@ -28,6 +28,7 @@ std::any MeasurementsFeature::CaptureSetup() const {
         setup.cursorInput = cursors.channel;
         setup.cursorSeconds = std::array<double, 2>{cursors.seconds[0], cursors.seconds[1]};
         setup.cursorVolts = std::array<double, 2>{cursors.volts[0], cursors.volts[1]};
+        setup.gate = static_cast<int>(window->Gate());
     }
     return setup;
 }
@@ -43,6 +44,8 @@ void MeasurementsFeature::ApplySetup(const std::any& settings) {
         Pick(window->cursorInput, wxString::Format("Ch%d", *to.cursorInput));
     if (to.cursors)
         Tick(window->cursorsBox, *to.cursors);
+    if (to.gate)
+        PickIndex(window->gateChoice, *to.gate);
     // As a drag of each cursor leaves them.
     TraceCursors& cursors = frame.graphPanel->cursors;
     if (to.cursorSeconds || to.cursorVolts) {

@@ -3,6 +3,8 @@
 using json = nlohmann::json;
 using Json = nlohmann::ordered_json;
 
+const char* const kGateNames[3] = {"sweep", "screen", "cursors"};
+
 namespace {
 
 SetupMeasurements ReadMeasurements(const json& root) {
@@ -12,12 +14,13 @@ SetupMeasurements ReadMeasurements(const json& root) {
     const std::string path = "windows.measurements";
     const json& window =
         SetupWalker::Object(root.at("windows").at("measurements"), path,
-                            {"open", "cursors", "cursorInput", "cursorSeconds", "cursorVolts"});
+                            {"open", "cursors", "cursorInput", "cursorSeconds", "cursorVolts", "gate"});
     to.open = SetupWalker::Bool(window, path, "open");
     to.cursors = SetupWalker::Bool(window, path, "cursors");
     to.cursorInput = SetupWalker::Integer(window, path, "cursorInput", 1, 4);
     to.cursorSeconds = SetupWalker::Pair(window, path, "cursorSeconds", 24.0);
     to.cursorVolts = SetupWalker::Pair(window, path, "cursorVolts", 100.0);
+    to.gate = SetupWalker::Name(window, path, "gate", kGateNames);
     return to;
 }
 
@@ -28,6 +31,7 @@ void WriteMeasurements(const SetupMeasurements& setup, Json& root) {
     SetupPut::Value(measurements, "cursorInput", setup.cursorInput);
     SetupPut::Value(measurements, "cursorSeconds", setup.cursorSeconds);
     SetupPut::Value(measurements, "cursorVolts", setup.cursorVolts);
+    SetupPut::Named(measurements, "gate", setup.gate, kGateNames);
     root["windows"]["measurements"] = measurements;
 }
 

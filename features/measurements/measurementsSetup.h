@@ -13,8 +13,11 @@ struct SetupMeasurements {
     std::optional<int> cursorInput;  ///< 1 to 4
     std::optional<std::array<double, 2>> cursorSeconds;
     std::optional<std::array<double, 2>> cursorVolts;
+    std::optional<int> gate;  ///< a MeasureGate; files from before gates have none
 };
 
 extern const SetupSectionOf<SetupMeasurements> kMeasurementsSection;
+/// The measurements window's gates in a setup, in their order in the window.
+extern const char* const kGateNames[3];
 
 #endif  // VANTOR_MEASUREMENTS_SETUP_H

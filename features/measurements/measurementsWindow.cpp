@@ -76,7 +76,38 @@ std::string InputName(int input, bool clipped) {
     return "Ch" + std::to_string(input + 1) + (clipped ? " (clipped)" : "");
 }
 
+/// The gates as the window offers them, in MeasureGate's order.
+const char* const kGateLabels[] = {"Whole sweep", "Part on screen", "Between time cursors"};
+
 }  // namespace
+
+GatedRange GateSamples(MeasureGate gate, std::size_t n, double intervalS, const SweepSpan& shown,
+                       const TraceCursors& cursors) {
+    GatedRange range;
+    if (n == 0)
+        return range;
+    const double last = static_cast<double>(n - 1);
+    double from = 0.0, to = last;
+    if (gate == MeasureGate::Screen) {
+        from = shown.begin * last;
+        to = shown.end * last;
+    } else if (gate == MeasureGate::Cursors) {
+        if (!cursors.on || !(intervalS > 0))
+            return range;
+        const double perSecond = last / (intervalS * static_cast<double>(n));
+        from = std::min(cursors.seconds[0], cursors.seconds[1]) * perSecond;
+        to = std::max(cursors.seconds[0], cursors.seconds[1]) * perSecond;
+    }
+    // The samples inside the gate, a sample on its edge (to rounding) included.
+    constexpr double kEdge = 1e-9;
+    from = std::max(0.0, std::ceil(from - kEdge));
+    to = std::min(last, std::floor(to + kEdge));
+    if (from > to)
+        return range;
+    range.first = static_cast<std::size_t>(from);
+    range.last = static_cast<std::size_t>(to);
+    return range;
+}
 
 MeasurementsWindow::MeasurementsWindow(MainFrame* owner, AnalysisWindowHome& home)
     : AnalysisWindow(owner, "Measurements", home), displayTimer(this) {
@@ -85,6 +116,7 @@ MeasurementsWindow::MeasurementsWindow(MainFrame* owner, AnalysisWindowHome& hom
 
     Bind(wxEVT_TIMER, &MeasurementsWindow::OnDisplayTimer, this);
     owner->graphPanel->Bind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
+    owner->graphPanel->Bind(VANTOR_SPAN_CHANGED, &MeasurementsWindow::OnSpanChanged, this);
 }
 
 MeasurementsWindow::~MeasurementsWindow() {
@@ -95,6 +127,7 @@ void MeasurementsWindow::LetGo() {
     displayTimer.Stop();
     VantorGraphGL* canvas = owner->graphPanel;
     canvas->Unbind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
+    canvas->Unbind(VANTOR_SPAN_CHANGED, &MeasurementsWindow::OnSpanChanged, this);
     canvas->cursors.on = false;
 }
 
@@ -109,6 +142,11 @@ wxPanel* MeasurementsWindow::BuildControls() {
     for (int c = 1; c <= 4; ++c)
         cursorInput->Append(wxString::Format("Ch%d", c));
     cursorInput->SetSelection(0);
+    auto* gateLabel = new wxStaticText(panel, wxID_ANY, "Measure");
+    gateChoice = new wxChoice(panel, wxID_ANY);
+    for (const char* label : kGateLabels)
+        gateChoice->Append(label);
+    gateChoice->SetSelection(0);
 
     table = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
@@ -146,8 +184,15 @@ wxPanel* MeasurementsWindow::BuildControls() {
     buttons->Add(inputLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
     buttons->Add(cursorInput, 0, wxALIGN_CENTER_VERTICAL);
 
+    // A row of its own, so that the window stays narrow enough to stand
+    // beside the main one.
+    auto* gateRow = new wxBoxSizer(wxHORIZONTAL);
+    gateRow->Add(gateLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(6));
+    gateRow->Add(gateChoice, 0, wxALIGN_CENTER_VERTICAL);
+
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(buttons, 0, wxEXPAND | wxALL, FromDIP(8));
+    column->Add(gateRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(8));
     column->Add(table, 1, wxEXPAND | wxLEFT | wxRIGHT, FromDIP(8));
     column->Add(cursorTable, 0, wxEXPAND | wxALL, FromDIP(8));
     panel->SetSizer(column);
@@ -157,6 +202,7 @@ wxPanel* MeasurementsWindow::BuildControls() {
     saveButton->Bind(wxEVT_BUTTON, &MeasurementsWindow::OnSave, this);
     cursorsBox->Bind(wxEVT_CHECKBOX, &MeasurementsWindow::OnCursorsBox, this);
     cursorInput->Bind(wxEVT_CHOICE, &MeasurementsWindow::OnCursorInput, this);
+    gateChoice->Bind(wxEVT_CHOICE, &MeasurementsWindow::OnGateChoice, this);
     return panel;
 }
 
@@ -198,6 +244,8 @@ void MeasurementsWindow::ResetOnPictureChange() {
 
 void MeasurementsWindow::MeasureLastSweep() {
     const CompleteSweep& sweep = owner->lastSweep;
+    const VantorGraphGL* canvas = owner->graphPanel;
+    std::vector<double> gated;
     for (int c = 0; c < 4; ++c) {
         InputMeasurements& input = inputs[c];
         // Nothing to read of an input off, nor of one the sweep left empty.
@@ -209,9 +257,17 @@ void MeasurementsWindow::MeasureLastSweep() {
         const double gain = control->Gain();
         // The instrument's level is the volts at the converter's middle code,
         // which the channel's scale keeps on the canvas's centre line.
-        const Measurement m =
-            Measure(sweep.volts[c], SweepFacts{sweep.IntervalS(), ResolutionAtGain(gain),
-                                               ConverterEdges(gain, control->mVmid / 1000)});
+        const std::vector<double>& volts = sweep.volts[c];
+        const GatedRange range = GateSamples(gate, volts.size(), sweep.IntervalS(), canvas->VisibleSpan(),
+                                             canvas->ClampedCursors());
+        // A gate that lets nothing through reads nothing, rather than something of outside it.
+        gated.clear();
+        if (!range.Empty())
+            gated.assign(volts.begin() + static_cast<std::ptrdiff_t>(range.first),
+                         volts.begin() + static_cast<std::ptrdiff_t>(range.last) + 1);
+        const Measurement m = Measure(gate == MeasureGate::Sweep ? volts : gated,
+                                      SweepFacts{sweep.IntervalS(), ResolutionAtGain(gain),
+                                                 ConverterEdges(gain, control->mVmid / 1000)});
         input.measured = true;
         input.clipped = m.clipped;
         input.readings = m.readings;
@@ -480,7 +536,10 @@ void MeasurementsWindow::SetCursorsOn(bool on) {
         cursorsPlaced = true;
     }
     cursors.on = on;
-    ShowCursorReadouts();
+    if (gate == MeasureGate::Cursors)
+        Regate();
+    else
+        ShowCursorReadouts();
 }
 
 void MeasurementsWindow::OnReset(wxCommandEvent&) {
@@ -507,8 +566,35 @@ void MeasurementsWindow::OnCursorInput(wxCommandEvent&) {
 }
 
 void MeasurementsWindow::OnCursorsMoved(wxCommandEvent& event) {
-    ShowCursorReadouts();
+    if (gate == MeasureGate::Cursors)
+        Regate();
+    else
+        ShowCursorReadouts();
     event.Skip();
+}
+
+void MeasurementsWindow::OnSpanChanged(wxCommandEvent& event) {
+    if (gate == MeasureGate::Screen)
+        Regate();
+    event.Skip();
+}
+
+void MeasurementsWindow::SetGate(MeasureGate to) {
+    gateChoice->SetSelection(static_cast<int>(to));
+    if (to == gate)
+        return;
+    gate = to;
+    Regate();
+}
+
+void MeasurementsWindow::Regate() {
+    ResetStatistics();
+    MeasureLastSweep();
+    ShowReadings();
+}
+
+void MeasurementsWindow::OnGateChoice(wxCommandEvent&) {
+    SetGate(static_cast<MeasureGate>(gateChoice->GetSelection()));
 }
 
 void MeasurementsWindow::OnDisplayTimer(wxTimerEvent&) {

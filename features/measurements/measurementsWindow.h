@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "VantorGraph.h"
 #include "common/analysisWindow.h"
 #include "dataManager.h"
 #include "mathExpression.h"
@@ -21,6 +22,21 @@
 
 /// Input, reading, value, uncertainty, min, max, mean, standard deviation, count.
 constexpr unsigned kTableColumns = 9;
+
+/// The part of each sweep the window measures: all of it, the part the
+/// canvas shows, or the part between the two time cursors.
+enum class MeasureGate { Sweep, Screen, Cursors };
+
+/// The samples [first, last] of a sweep of `n` samples a gate lets through;
+/// none (first > last) for a sweep of none or the cursors' gate while they
+/// are off. A time cursor at `seconds` from the graph's left edge is on the
+/// sweep's position `seconds / (n × intervalS)`, as the canvas draws it.
+struct GatedRange {
+    std::size_t first = 1, last = 0;
+    bool Empty() const { return first > last; }
+};
+GatedRange GateSamples(MeasureGate gate, std::size_t n, double intervalS, const SweepSpan& shown,
+                       const TraceCursors& cursors);
 
 class ChannelRowsStore;
 class MainFrame;
@@ -56,6 +72,10 @@ public:
     void ResetStatistics();
     /// Switches the cursors on or off on the canvas (the Cursors check box).
     void SetCursorsOn(bool on);
+    /// Measures the part of each sweep `gate` lets through from now on,
+    /// the last sweep at once; the statistics start again.
+    void SetGate(MeasureGate gate);
+    MeasureGate Gate() const { return gate; }
 
     /// The table as shown, one line per row, cells joined by `separator`,
     /// the column titles first.
@@ -81,6 +101,7 @@ public:
     wxButton* saveButton;
     wxCheckBox* cursorsBox;
     wxChoice* cursorInput;  ///< the input the voltage cursors belong to
+    wxChoice* gateChoice;   ///< what part of each sweep is measured
 
 private:
     ChannelRowsStore* rows;  ///< the table's store, which colours each row's input cell
@@ -101,6 +122,9 @@ private:
     };
     std::vector<RowGroup> RowGroups() const;
     wxLongLong lastDisplay = 0;
+    MeasureGate gate = MeasureGate::Sweep;
+    /// The last sweep measured again through the gate, the statistics anew.
+    void Regate();
     bool cursorsPlaced = false;
 
     /// Lets go of the canvas: its cursors go off.
@@ -127,6 +151,8 @@ private:
     void OnCursorsBox(wxCommandEvent& event);
     void OnCursorInput(wxCommandEvent& event);
     void OnCursorsMoved(wxCommandEvent& event);
+    void OnSpanChanged(wxCommandEvent& event);
+    void OnGateChoice(wxCommandEvent& event);
     void OnDisplayTimer(wxTimerEvent& event);
 };
 

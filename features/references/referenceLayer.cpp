@@ -73,7 +73,7 @@ void ReferenceLayer::Draw(VantorGraphGL& canvas) {
             for (const auto& strip : input.strips) {
                 glBegin(GL_LINE_STRIP);
                 for (const auto& [position, volts] : strip)
-                    glVertex2d(canvas.left + position * canvas.width,
+                    glVertex2d(canvas.PositionToX(position),
                                canvas.VoltsToY(volts, input.mVdiv, input.mVmid));
                 glEnd();
             }

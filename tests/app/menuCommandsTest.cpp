@@ -174,7 +174,9 @@ TEST_F(MenuCommands, TheMenusHoldEveryItemInItsPlace) {
                                            "-",
                                            "Save as Reference >",
                                            "Load Reference... >",
-                                           "Clear References"};
+                                           "Clear References",
+                                           "-",
+                                           "Reset Zoom"};
     EXPECT_EQ(Items(frame, "Capture"), capture);
     const std::vector<std::string> help{"&About\tF1"};
     EXPECT_EQ(Items(frame, "Help"), help);

@@ -37,6 +37,11 @@ void XInput::Release(int button) {
     XSync(display_, False);
 }
 
+void XInput::Key(const char* keysym, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(keysym)), down, CurrentTime);
+    XSync(display_, False);
+}
+
 void XInput::Click(int button) {
     Press(button);
     Release(button);

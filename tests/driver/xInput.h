@@ -26,6 +26,8 @@ public:
     void Release(int button);
     /// Press and release, where the pointer is.
     void Click(int button);
+    /// Holds down (or lets go of) the key of an X keysym name: "Control_L", "Shift_L".
+    void Key(const char* keysym, bool down);
 
 private:
     _XDisplay* display_ = nullptr;

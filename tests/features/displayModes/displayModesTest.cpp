@@ -93,20 +93,20 @@ class DisplayModesMenu : public AppTest {};
 TEST_F(DisplayModesMenu, ItemsFollowTheAnalysisWindowsAndStartAtTheirDefaults) {
     ASSERT_NO_FATAL_FAILURE(Launch("absent"));
     const std::vector<std::string> capture = Labels(CaptureMenu(frame));
-    ASSERT_GE(capture.size(), 18u);
+    ASSERT_GE(capture.size(), 19u);
     EXPECT_EQ(capture[0], "Save CSV...");
     // The protocol decoding items follow the display modes, the frequency
-    // response analyser comes next, and the reference traces' items close
-    // the menu.
-    const std::vector<std::string> tail(capture.end() - 14, capture.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"-", "Trigger Mode", "Persistence", "Average",
-                                              "Roll at Slow Time Bases", "-", "Decoders...",
-                                              "Save sigrok Session...", "-", "Frequency Response...", "-",
-                                              "Save as Reference", "Load Reference...", "Clear References"}));
+    // response analyser comes next, then the reference traces' items, and
+    // the zoom's close the menu.
+    const std::vector<std::string> tail(capture.end() - 16, capture.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "-", "Trigger Mode", "Persistence", "Average", "Roll at Slow Time Bases", "-",
+                        "Decoders...", "Save sigrok Session...", "-", "Frequency Response...", "-",
+                        "Save as Reference", "Load Reference...", "Clear References", "-", "Reset Zoom"}));
     // The analysis windows' group, the math traces' last, comes just before.
-    EXPECT_EQ(capture[capture.size() - 17], "Measurements...") << "after the analysis windows";
-    EXPECT_EQ(capture[capture.size() - 16], "Spectrum...") << "after the analysis windows";
-    EXPECT_EQ(capture[capture.size() - 15], "Math...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 19], "Measurements...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 18], "Spectrum...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 17], "Math...") << "after the analysis windows";
 
     const wxMenuItem* trigger = frame->GetMenuBar()->FindItem(Vantor_Trigger_Auto);
     ASSERT_NE(trigger, nullptr);

@@ -35,8 +35,8 @@ SetupSettings EverySetting() {
     setup.persistenceSeconds = std::numeric_limits<double>::infinity();
     setup.averageDepth = 64;
     setup.roll = true;
-    setup.measurements = {true, true, 3, std::array<double, 2>{0.001, 0.0042},
-                          std::array<double, 2>{-1.5, 2.25}};
+    setup.measurements = {
+        true, true, 3, std::array<double, 2>{0.001, 0.0042}, std::array<double, 2>{-1.5, 2.25}, 2};
     setup.spectrum = {true, 3, 1, true, false, 0.25, 1.5, 2, 37};
     // A stack, a decoder off, options, rows hidden and every kind of threshold.
     setup.decoders.open = true;
@@ -86,6 +86,7 @@ void ExpectSame(const SetupSettings& a, const SetupSettings& b) {
     EXPECT_EQ(a.measurements.cursorInput, b.measurements.cursorInput);
     EXPECT_EQ(a.measurements.cursorSeconds, b.measurements.cursorSeconds);
     EXPECT_EQ(a.measurements.cursorVolts, b.measurements.cursorVolts);
+    EXPECT_EQ(a.measurements.gate, b.measurements.gate);
     EXPECT_EQ(a.spectrum.open, b.spectrum.open);
     EXPECT_EQ(a.spectrum.window, b.spectrum.window);
     EXPECT_EQ(a.spectrum.unit, b.spectrum.unit);
@@ -151,6 +152,7 @@ TEST(SetupFile, AnOlderSetupLeavesWhatItLacksUnset) {
     EXPECT_FALSE(read.runMode);
     EXPECT_FALSE(read.analogOutputs[0].frequencyHz);
     EXPECT_FALSE(read.measurements.open);
+    EXPECT_FALSE(read.measurements.gate) << "a file from before gates measures whole sweeps";
     EXPECT_FALSE(read.spectrum.open);
     EXPECT_FALSE(read.decoders.open);
     EXPECT_FALSE(read.decoders.decoders);
@@ -308,6 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "key \"windows.scope\": is not a setting of this program"},
         BadSetup{"CursorPair", Valid(R"("windows": {"measurements": {"cursorVolts": [1]}})"),
                  "key \"windows.measurements.cursorVolts\": is [1], not a pair of numbers"},
+        BadSetup{"MeasurementGate", Valid(R"("windows": {"measurements": {"gate": "zoom"}})"),
+                 "key \"windows.measurements.gate\": is \"zoom\", not one of \"sweep\", \"screen\" or "
+                 "\"cursors\""},
         BadSetup{"SpectrumKey", Spectrum(R"("open": true, "zoom": 2)"),
                  "key \"windows.spectrum.zoom\": is not a setting of this program"},
         BadSetup{"WindowFunction", Spectrum(R"("window": "Hanning")"),
