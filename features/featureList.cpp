@@ -8,6 +8,7 @@
 #include "displayModes/displayModes.h"
 #include "feature.h"
 #include "measurements/measurementsFeature.h"
+#include "recording/loggerFeature.h"
 #include "references/references.h"
 #include "setups/setups.h"
 #include "spectrum/spectrumFeature.h"
@@ -20,5 +21,6 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<DecodersFeature>(frame));
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
+    features.push_back(std::make_unique<LoggerFeature>(frame));
     return features;
 }
