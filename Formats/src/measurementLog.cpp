@@ -31,21 +31,21 @@ std::string Cell(const std::string& text) {
 
 std::string Reason(int code) {
     switch (code) {
-    case ENOSPC:
-        return "The disk is full.";
-    case EFBIG:
-        return "The file has grown as large as this system allows.";
-    case EDQUOT:
-        return "The disk quota is used up.";
-    case EACCES:
-    case EPERM:
-        return "Permission denied.";
-    case ENOENT:
-        return "The folder does not exist.";
-    case EROFS:
-        return "The disk is read-only.";
-    default:
-        return std::string(std::strerror(code)) + ".";
+        case ENOSPC:
+            return "The disk is full.";
+        case EFBIG:
+            return "The file has grown as large as this system allows.";
+        case EDQUOT:
+            return "The disk quota is used up.";
+        case EACCES:
+        case EPERM:
+            return "Permission denied.";
+        case ENOENT:
+            return "The folder does not exist.";
+        case EROFS:
+            return "The disk is read-only.";
+        default:
+            return std::string(std::strerror(code)) + ".";
     }
 }
 
@@ -57,10 +57,10 @@ std::string Iso8601(MeasurementLog::Clock::time_point when) {
     const std::time_t secs = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     std::tm parts{};
     gmtime_r(&secs, &parts);
-    char text[40];
+    char text[64];
     const int millis = static_cast<int>(ms - static_cast<long long>(secs) * 1000);
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, millis);
     return text;
 }
 
@@ -110,8 +110,8 @@ bool MeasurementLog::WriteRow(Clock::time_point when, double seconds,
 }
 
 bool MeasurementLog::WriteEvent(Clock::time_point when, double seconds, const std::string& event) {
-    std::string line = Iso8601(when) + "," + CsvNumber(seconds) + std::string(columnCount, ',') + "," +
-                       Cell(event) + "\n";
+    std::string line =
+        Iso8601(when) + "," + CsvNumber(seconds) + std::string(columnCount, ',') + "," + Cell(event) + "\n";
     return WriteLine(line) && ++rows;
 }
 

@@ -10,7 +10,8 @@ extern const int Vantor_Logger;
 class LoggerFeature : public AnalysisWindowFeatureOf<LoggerWindow> {
 public:
     explicit LoggerFeature(MainFrame& frame)
-        : AnalysisWindowFeatureOf(frame, Vantor_Logger, "Logger...", "Log measurements and the power draw to CSV") {}
+        : AnalysisWindowFeatureOf(frame, Vantor_Logger, "Logger...",
+                                  "Log measurements and the power draw to CSV") {}
 };
 
 #endif  // VANTOR_LOGGER_FEATURE_H

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
 #include "onOffButton.h"
@@ -102,8 +103,8 @@ wxPanel* LoggerWindow::BuildControls() {
     intervalChoice->Append("Every N seconds (min, max, mean)");
     intervalChoice->SetSelection(0);
     intervalRow->Add(intervalChoice, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    intervalSeconds = new wxSpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
-                                           0.1, 86400, 10, 0.1);
+    intervalSeconds = new wxSpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                           wxSP_ARROW_KEYS, 0.1, 86400, 10, 0.1);
     intervalSeconds->SetDigits(1);
     intervalSeconds->Enable(false);
     intervalRow->Add(intervalSeconds, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
@@ -176,8 +177,9 @@ bool LoggerWindow::StartLogging(const std::string& file) {
                 titles.push_back(name + " uncertainty k=2" + unit);
             }
         } else {
-            for (auto [figure, word] : {std::pair{Figure::Minimum, " min"}, std::pair{Figure::Maximum, " max"},
-                                        std::pair{Figure::Mean, " mean"}}) {
+            for (auto [figure, word] :
+                 {std::pair{Figure::Minimum, " min"}, std::pair{Figure::Maximum, " max"},
+                  std::pair{Figure::Mean, " mean"}}) {
                 columns.push_back({r, figure});
                 titles.push_back(name + word + unit);
             }
@@ -186,8 +188,10 @@ bool LoggerWindow::StartLogging(const std::string& file) {
     const double every = intervalSeconds->GetValue();
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"Vantor logger", "started " + Iso8601(MeasurementLog::Clock::now())},
-        {"interval", perSweep ? std::string("each sweep") : CsvNumber(every) + " s (min, max, mean of its sweeps)"},
-        {"time base", CsvNumber(owner->dManager->LastSweepTiming().intervalUs * 1e-6) + " s between samples"},
+        {"interval",
+         perSweep ? std::string("each sweep") : CsvNumber(every) + " s (min, max, mean of its sweeps)"},
+        {"time base at the start",
+         CsvNumber(TimeSlider::uSecDiv[owner->hcPanel->tSlider->GetValue()] * 1e-6) + " s/div"},
     };
     path = file;
     if (!log.Open(path, settings, titles)) {
@@ -301,14 +305,14 @@ void LoggerWindow::OnIntervalTimer(wxTimerEvent&) {
             continue;
         }
         switch (columns[c].figure) {
-        case Figure::Minimum:
-            values.push_back(s.min());
-            break;
-        case Figure::Maximum:
-            values.push_back(s.max());
-            break;
-        default:
-            values.push_back(s.mean());
+            case Figure::Minimum:
+                values.push_back(s.min());
+                break;
+            case Figure::Maximum:
+                values.push_back(s.max());
+                break;
+            default:
+                values.push_back(s.mean());
         }
         interval[c].Reset();
     }
@@ -338,9 +342,9 @@ void LoggerWindow::WriteEvent(const std::string& event) {
 void LoggerWindow::Failed() {
     const std::string why = log.Error();
     StopLogging();
-    wxMessageBox(wxString::Format("Logging to \"%s\" stopped:\n%s", wxString::FromUTF8(path),
-                                  wxString::FromUTF8(why)),
-                 "Vantor", wxOK | wxICON_ERROR, this);
+    wxMessageBox(
+        wxString::Format("Logging to \"%s\" stopped:\n%s", wxString::FromUTF8(path), wxString::FromUTF8(why)),
+        "Vantor", wxOK | wxICON_ERROR, this);
 }
 
 void LoggerWindow::FollowConnection() {

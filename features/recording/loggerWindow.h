@@ -62,7 +62,7 @@ public:
     std::string StatusText() const;
 
     wxCheckListBox* readingsList;
-    wxChoice* intervalChoice;       ///< each sweep, or every N seconds
+    wxChoice* intervalChoice;  ///< each sweep, or every N seconds
     wxSpinCtrlDouble* intervalSeconds;
     wxButton* startButton;
     wxButton* pauseButton;

@@ -7,18 +7,20 @@ TrendHistory::TrendHistory(std::size_t capacity) : capacity(std::max<std::size_t
 void TrendHistory::Reset(std::size_t readings) {
     series.assign(readings, {});
     stride = 1;
-    skipped = 0;
+    rows = 0;
 }
 
 void TrendHistory::Add(double hours, const std::vector<std::optional<double>>& values) {
-    if (++skipped < stride)
+    // Rows at multiples of the stride only, so that the points kept stay
+    // evenly spaced through every thinning.
+    const std::size_t row = rows++;
+    if (row % stride != 0)
         return;
-    skipped = 0;
     bool full = false;
     for (std::size_t r = 0; r < series.size() && r < values.size(); ++r) {
         if (!values[r])
             continue;
-        series[r].push_back({hours, *values[r]});
+        series[r].push_back({hours, *values[r], row});
         full = full || series[r].size() >= capacity;
     }
     if (full)
@@ -27,10 +29,9 @@ void TrendHistory::Add(double hours, const std::vector<std::optional<double>>& v
 
 void TrendHistory::Thin() {
     for (std::vector<TrendPoint>& points : series) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < points.size(); i += 2)
-            points[kept++] = points[i];
-        points.resize(kept);
+        points.erase(std::remove_if(points.begin(), points.end(),
+                                    [this](const TrendPoint& p) { return p.row % (2 * stride) != 0; }),
+                     points.end());
     }
     stride *= 2;
 }

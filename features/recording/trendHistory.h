@@ -11,6 +11,7 @@
 struct TrendPoint {
     double hours = 0.0;
     double value = 0.0;
+    std::size_t row = 0;  ///< of the log, counted from 0
 };
 
 class TrendHistory {
@@ -34,7 +35,7 @@ private:
 
     std::size_t capacity;
     std::size_t stride = 1;
-    std::size_t skipped = 0;  ///< rows since the last one kept
+    std::size_t rows = 0;  ///< taken since the reset
     std::vector<std::vector<TrendPoint>> series;
 };
 

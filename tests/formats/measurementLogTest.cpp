@@ -97,11 +97,12 @@ TEST(MeasurementLog, WritesRowsACsvReaderTakesWhateverTheLocale) {
     const std::string text = ReadFile(path);
     EXPECT_EQ(log.Size(), text.size());
     EXPECT_EQ(text.rfind("# interval: each sweep\n# note: a, \"quoted\" value\n", 0), 0u) << text;
-    EXPECT_EQ(CsvReader(path), "rows=4\n"
-                               "- 999.75 0.3333333333333333 0.48\n"
-                               "- _ -2.5e-07 _\n"
-                               "instrument lost _ _ _\n"
-                               "- _ 1e+300 _\n");
+    EXPECT_EQ(CsvReader(path),
+              "rows=4\n"
+              "- 999.75 0.3333333333333333 0.48\n"
+              "- _ -2.5e-07 _\n"
+              "instrument lost _ _ _\n"
+              "- _ 1e+300 _\n");
 }
 
 TEST(MeasurementLog, IsoTimeStampsInUtcWithMilliseconds) {
@@ -133,8 +134,9 @@ TEST(MeasurementLog, AFailedWriteStopsWithTheReasonAndLeavesAValidCsv) {
         EXPECT_GT(std::stoi(read.substr(5)), 10);
     }
     // A limit below the header's size: not even the titles fit.
-    ASSERT_EQ(WriteUntilLimit(folder.path / "tiny.csv", 20, "The file has grown as large as this system allows."),
-              0);
+    ASSERT_EQ(
+        WriteUntilLimit(folder.path / "tiny.csv", 20, "The file has grown as large as this system allows."),
+        0);
     EXPECT_EQ(ReadFile(folder.path / "tiny.csv"), "");
 
     MeasurementLog log;
