@@ -9,6 +9,7 @@
 #include "feature.h"
 #include "measurements/measurementsFeature.h"
 #include "recording/loggerFeature.h"
+#include "recording/recorderFeature.h"
 #include "references/references.h"
 #include "setups/setups.h"
 #include "spectrum/spectrumFeature.h"
@@ -22,5 +23,6 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
     features.push_back(std::make_unique<LoggerFeature>(frame));
+    features.push_back(std::make_unique<RecorderFeature>(frame));
     return features;
 }
