@@ -18,11 +18,11 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     std::vector<std::unique_ptr<Feature>> features;
     features.push_back(std::make_unique<MeasurementsFeature>(frame));
     features.push_back(std::make_unique<SpectrumFeature>(frame));
+    features.push_back(std::make_unique<LoggerFeature>(frame));
+    features.push_back(std::make_unique<RecorderFeature>(frame));
     features.push_back(std::make_unique<DisplayModes>(frame));
     features.push_back(std::make_unique<DecodersFeature>(frame));
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
-    features.push_back(std::make_unique<LoggerFeature>(frame));
-    features.push_back(std::make_unique<RecorderFeature>(frame));
     return features;
 }

@@ -21,6 +21,9 @@ docs/decoding.png: A1's 1 kHz sine on input 1 and the instrument's 9600-baud
 UART text on input 3 at 1 ms/div, a UART decoder on input 3 (added and set up
 through the decoders window, shown beside) with its annotations under the
 traces.
+docs/logger.png: the logger beside the main window, logging input 1's and
+input 3's default readings each sweep while A1's frequency and amplitude
+are stepped, its trend plot drawn and its cursor placed by a click.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -154,6 +157,29 @@ def set_up_reference(s):
     s.wait_for_sweeps(3)
 
 
+def set_up_logging(s, path):
+    """A1's sine on input 1 and P1 on input 3 logged each sweep into `path`
+    through the logger's save dialog, A1's frequency and amplitude stepped."""
+    set_up_signals(s)
+    s.wait_for_sweeps(3)
+    s.click(s.widget("menu", "Capture"))
+    s.click(s.wait_for(lambda: s.widget("menu item", "Logger..."), "the menu item Logger..."))
+    logger = s.dialog_window("Logger")
+    s.wait_for(lambda: s.widget("push button", "Start..."), "the logger's Start button")
+    s.click(s.widget("push button", "Start..."))
+    title = "Log measurements to CSV"
+    # By X alone: while the chooser is open the accessibility answers stall.
+    s.type_into(s.dialog_window(title), "ctrl+l")
+    s.type_into(s.dialog_window(title), text=path)
+    s.close_dialog(title)
+    s.wait_for(lambda: os.path.exists(path), "the log %s" % path)
+    frequency = first_slider_of_range(s, ANALOG_FREQUENCY_RANGE)
+    for step in [0, 6, 12, 18, 12, 6, 0, -6]:
+        frequency.queryValue().currentValue = ONE_KILOHERTZ + step
+        s.wait_for_sweeps(6)
+    return logger
+
+
 def shoot(s, windows, out):
     """The part of the screen that holds `windows`, saved as `out`."""
     boxes = [s.window_geometry(w) for w in windows]
@@ -209,6 +235,15 @@ def main():
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             decoders = set_up_decoding(s)
             shoot(s, [s.window, decoders], os.path.join(args.docs, "decoding.png"))
+            s.exit_app()
+            s.start_app()
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            logger = set_up_logging(s, os.path.join(artifacts, "log.csv"))
+            x, y, width, height = s.window_geometry(logger)
+            # The cursor a third of the way along the trend, near the window's foot.
+            s.click_at(x + width // 3, y + height - 120)
+            s.wait_for_sweeps(2)
+            shoot(s, [s.window, logger], os.path.join(args.docs, "logger.png"))
     return 0
 
 

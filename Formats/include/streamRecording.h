@@ -26,6 +26,22 @@ struct SampleBlock {
     std::string event;
 };
 
+/// Where a recording goes: the CSV always, the others when named.
+struct RecordingFiles {
+    std::string csv;
+    std::string wav;
+    /// Sigrok sessions, one a segment: "<stem>-0001.sr", "<stem>-0002.sr"…,
+    /// each written whole once it closes, so that a crash loses at most the
+    /// segment open.
+    std::string sigrokStem;
+    /// A segment closes at a gap, a loss, a new interval, or this many
+    /// samples of each input.
+    std::size_t segmentSamples = std::size_t(1) << 18;
+};
+
+/// The name of segment `number` (from 1) of sessions named after `stem`.
+std::string SegmentPath(const std::string& stem, unsigned number);
+
 class StreamRecording {
 public:
     /// The inputs' names, "Ch1"…, one a column and a WAV channel.
@@ -34,10 +50,9 @@ public:
     StreamRecording(const StreamRecording&) = delete;
     StreamRecording& operator=(const StreamRecording&) = delete;
 
-    /// Creates the CSV at `csvPath` (and the WAV at `wavPath` unless empty),
-    /// starts the writing thread; false, with Error(), when a file cannot be
-    /// made.
-    bool Open(const std::string& csvPath, const std::string& wavPath);
+    /// Creates the files, starts the writing thread; false, with Error(),
+    /// when a file cannot be made.
+    bool Open(const RecordingFiles& files);
     /// Queues a block for the thread; false once the recording has failed.
     bool Push(SampleBlock block);
     /// Writes what is queued, then closes the files.
@@ -51,6 +66,8 @@ public:
     std::string FailedPath() const;
     std::uint64_t Samples() const { return samples; }  ///< per input, written
     std::uint64_t Bytes() const { return bytes; }      ///< of every file, written
+    /// Sigrok segments written whole so far.
+    unsigned Segments() const { return segmentsWritten; }
     /// A WAV has one rate: blocks at another interval are left out of it
     /// (the CSV has them); true once that has happened.
     bool WavIncomplete() const { return wavIncomplete; }
@@ -66,6 +83,10 @@ private:
     void Write(const SampleBlock& block);
     void WriteCsv(const SampleBlock& block);
     void WriteWav(const SampleBlock& block);
+    void AddToSegment(const SampleBlock& block);
+    /// Writes the open segment as a session of its own, beside its final
+    /// name first, then renamed to it.
+    void CloseSegment();
     bool Flush(File& file);
     /// Puts the WAV's sizes in its header, so that the file plays up to
     /// the last block written.
@@ -79,6 +100,12 @@ private:
     File csv;
     File wav;
     double wavIntervalS = 0.0;
+    std::string sigrokStem;
+    std::size_t segmentSamples = 0;
+    /// The open segment's samples, one list per input, and its interval.
+    std::vector<std::vector<double>> segment;
+    double segmentIntervalS = 0.0;
+    std::atomic<unsigned> segmentsWritten{0};
     std::uint64_t wavDataBytes = 0;
 
     std::thread writer;

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "measurementLog.h"
+#include "sigrokSession.h"
 
 namespace {
 
@@ -68,6 +70,12 @@ std::string Reason(int code) {
 
 }  // namespace
 
+std::string SegmentPath(const std::string& stem, unsigned number) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%04u.sr", number);
+    return stem + suffix;
+}
+
 StreamRecording::StreamRecording(std::vector<std::string> inputs, std::string startedIso)
     : inputs(std::move(inputs)), startedIso(std::move(startedIso)) {}
 
@@ -85,8 +93,12 @@ bool StreamRecording::OpenFile(File& file, const std::string& path) {
     return true;
 }
 
-bool StreamRecording::Open(const std::string& csvPath, const std::string& wavPath) {
-    if (!OpenFile(csv, csvPath))
+bool StreamRecording::Open(const RecordingFiles& files) {
+    sigrokStem = files.sigrokStem;
+    segmentSamples = std::max<std::size_t>(files.segmentSamples, 1);
+    segment.assign(inputs.size(), {});
+    const std::string& wavPath = files.wav;
+    if (!OpenFile(csv, files.csv))
         return false;
     csv.buffer = "# Vantor stream recording: started " + startedIso + "\nseconds";
     for (const std::string& input : inputs)
@@ -146,8 +158,12 @@ void StreamRecording::Run() {
         {
             std::unique_lock<std::mutex> hold(lock);
             wake.wait(hold, [this] { return closing || !queue.empty(); });
-            if (queue.empty())
+            if (queue.empty()) {
+                hold.unlock();
+                if (!failed)
+                    CloseSegment();
                 return;
+            }
             block = std::move(queue.front());
             queue.pop_front();
         }
@@ -160,6 +176,60 @@ void StreamRecording::Write(const SampleBlock& block) {
     WriteCsv(block);
     if (!failed && wav.fd >= 0)
         WriteWav(block);
+    if (!failed && !sigrokStem.empty())
+        AddToSegment(block);
+}
+
+void StreamRecording::AddToSegment(const SampleBlock& block) {
+    if (!block.event.empty() || block.intervalS != segmentIntervalS)
+        CloseSegment();
+    if (!block.event.empty())
+        return;
+    segmentIntervalS = block.intervalS;
+    std::size_t count = 0;
+    for (const std::vector<double>& v : block.volts)
+        count = std::max(count, v.size());
+    for (std::size_t c = 0; c < segment.size(); ++c) {
+        const std::vector<double>& v = c < block.volts.size() ? block.volts[c] : std::vector<double>();
+        segment[c].insert(segment[c].end(), v.begin(), v.end());
+        // An input the sweep did not take is no number in the session.
+        segment[c].resize(segment[c].size() + count - v.size(), std::numeric_limits<double>::quiet_NaN());
+    }
+    if (!segment.empty() && segment[0].size() >= segmentSamples)
+        CloseSegment();
+}
+
+void StreamRecording::CloseSegment() {
+    if (segment.empty() || segment[0].empty())
+        return;
+    SessionContent content;
+    content.intervalS = segmentIntervalS;
+    for (std::size_t c = 0; c < segment.size(); ++c)
+        content.analog.push_back({inputs[c], std::move(segment[c])});
+    segment.assign(inputs.size(), {});
+    File file;
+    file.path = SegmentPath(sigrokStem, segmentsWritten + 1);
+    std::string why;
+    file.buffer = SigrokSessionBytes(content, &why);
+    if (file.buffer.empty()) {
+        Fail(file, why);
+        return;
+    }
+    const std::string finalPath = file.path;
+    if (!OpenFile(file, finalPath + ".part"))
+        return;
+    file.path = finalPath;
+    const bool written = Flush(file);
+    if (written && ::fdatasync(file.fd) != 0)
+        Fail(file, Reason(errno));
+    CloseFile(file);
+    if (failed)
+        return;
+    if (std::rename((finalPath + ".part").c_str(), finalPath.c_str()) != 0) {
+        Fail(file, Reason(errno));
+        return;
+    }
+    ++segmentsWritten;
 }
 
 void StreamRecording::WriteCsv(const SampleBlock& block) {

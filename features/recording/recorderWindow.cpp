@@ -36,7 +36,9 @@ RecorderWindow::RecorderWindow(MainFrame* owner, AnalysisWindowHome& home)
         new wxStaticText(panel, wxID_ANY,
                          "Records every sample of the inputs that are on,\nat 100 ms/div and slower."),
         0, wxALL, 6);
+    sigrokBox = new wxCheckBox(panel, wxID_ANY, "Also as sigrok sessions, a file a segment");
     wavBox = new wxCheckBox(panel, wxID_ANY, "Also as 32-bit float WAV");
+    column->Add(sigrokBox, 0, wxLEFT | wxRIGHT | wxTOP, 6);
     column->Add(wavBox, 0, wxALL, 6);
     wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
     startButton = new wxButton(panel, wxID_ANY, "Start...");
@@ -73,6 +75,10 @@ std::string RecorderWindow::WavPathFor(const std::string& csv) {
     return std::filesystem::path(csv).replace_extension(".wav").string();
 }
 
+std::string RecorderWindow::SigrokStemFor(const std::string& csv) {
+    return std::filesystem::path(csv).replace_extension().string();
+}
+
 double RecorderWindow::SecondsAt(Clock::time_point when) const {
     return std::chrono::duration<double>(when - started).count();
 }
@@ -99,7 +105,13 @@ bool RecorderWindow::StartRecording(const std::string& path) {
     }
     csvPath = path;
     recording = std::make_unique<StreamRecording>(names, Iso8601(MeasurementLog::Clock::now()));
-    if (!recording->Open(path, wavBox->GetValue() ? WavPathFor(path) : std::string())) {
+    RecordingFiles files;
+    files.csv = path;
+    if (wavBox->GetValue())
+        files.wav = WavPathFor(path);
+    if (sigrokBox->GetValue())
+        files.sigrokStem = SigrokStemFor(path);
+    if (!recording->Open(files)) {
         Failed();
         return false;
     }
@@ -206,6 +218,8 @@ std::string RecorderWindow::StatusText() const {
     const auto space = std::filesystem::space(std::filesystem::path(csvPath).parent_path(), failed);
     if (!failed)
         text += ", " + Megabytes(space.available) + " free";
+    if (recording->Segments() > 0)
+        text += ", " + std::to_string(recording->Segments()) + " sigrok segments";
     if (recording->WavIncomplete())
         text += " (the WAV keeps only its first time base)";
     return text;
@@ -216,6 +230,7 @@ void RecorderWindow::ShowState() {
     startButton->Enable(!on);
     stopButton->Enable(on);
     wavBox->Enable(!on);
+    sigrokBox->Enable(!on);
     fileText->SetLabel(csvPath.empty() ? wxString() : "File: " + wxString::FromUTF8(csvPath));
     statusText->SetLabel(StatusText());
 }

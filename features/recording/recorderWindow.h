@@ -1,6 +1,7 @@
 // The stream recorder: at 100 ms/div and slower, every sample of the inputs
-// that were on at its start, sweep after sweep, to CSV and optionally WAV,
-// each sample timed from its sweep's request, gaps and losses marked.
+// that were on at its start, sweep after sweep, to CSV and optionally to
+// sigrok sessions and WAV, each sample timed from its sweep's request, gaps
+// and losses marked.
 #ifndef VANTOR_RECORDER_WINDOW_H
 #define VANTOR_RECORDER_WINDOW_H
 
@@ -43,7 +44,11 @@ public:
     std::string StatusText() const;
     /// The WAV's path for a CSV at `csvPath`: its name with ".wav".
     static std::string WavPathFor(const std::string& csvPath);
+    /// The sigrok segments' names for a CSV at `csvPath`: its name without
+    /// ".csv", then "-0001.sr"…
+    static std::string SigrokStemFor(const std::string& csvPath);
 
+    wxCheckBox* sigrokBox;
     wxCheckBox* wavBox;
     wxButton* startButton;
     wxButton* stopButton;

@@ -102,8 +102,10 @@ TEST_F(DisplayModesMenu, ItemsFollowTheAnalysisWindowsAndStartAtTheirDefaults) {
                                               "Roll at Slow Time Bases", "-", "Decoders...",
                                               "Save sigrok Session...", "-", "Save as Reference",
                                               "Load Reference...", "Clear References"}));
-    EXPECT_EQ(capture[capture.size() - 14], "Measurements...") << "after the analysis windows";
-    EXPECT_EQ(capture[capture.size() - 13], "Spectrum...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 16], "Measurements...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 15], "Spectrum...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 14], "Logger...") << "after the analysis windows";
+    EXPECT_EQ(capture[capture.size() - 13], "Stream Recorder...") << "after the analysis windows";
 
     const wxMenuItem* trigger = frame->GetMenuBar()->FindItem(Vantor_Trigger_Auto);
     ASSERT_NE(trigger, nullptr);

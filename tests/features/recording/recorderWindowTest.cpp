@@ -3,9 +3,11 @@
 // in increasing order; the WAV holds the same samples as sox reads them; a
 // loss is marked and recording resumes; a write failure stops it with a
 // message.
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,7 @@ TEST_F(Recorder, WritesEverySampleOfTheSweepsSentAndTheWavEqualsTheCsv) {
     Analog(1, 5, 0.9, SINE_WAVE);
     Analog(2, 3, 0.5, TRIANGLE_WAVE);
     window->wavBox->SetValue(true);
+    window->sigrokBox->SetValue(true);
     ASSERT_TRUE(window->StartRecording(path.string()));
     vantor_sim::clearCallLog();
     for (int s = 0; s < 3; ++s)
@@ -145,6 +148,17 @@ TEST_F(Recorder, WritesEverySampleOfTheSweepsSentAndTheWavEqualsTheCsv) {
         }
     }
     EXPECT_EQ(unequal, 0u);
+
+    // The sigrok segments, one a run, hold every sample between them.
+    std::size_t segmentSamples = 0;
+    const std::string stem = RecorderWindow::SigrokStemFor(path.string());
+    for (unsigned n = 1; fs::exists(SegmentPath(stem, n)); ++n) {
+        std::istringstream csv(CommandOutput("sigrok-cli -i '" + SegmentPath(stem, n) + "' -C Ch1 -O csv"));
+        for (std::string line; std::getline(csv, line);)
+            segmentSamples +=
+                !line.empty() && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-');
+    }
+    EXPECT_EQ(segmentSamples, sent[0].size());
 }
 
 // Unplugged and plugged in again while sweeping: rows say so, the times go
