@@ -21,9 +21,9 @@ docs/decoding.png: A1's 1 kHz sine on input 1 and the instrument's 9600-baud
 UART text on input 3 at 1 ms/div, a UART decoder on input 3 (added and set up
 through the decoders window, shown beside) with its annotations under the
 traces.
-docs/logger.png: the logger beside the main window, logging input 1's and
-input 3's default readings each sweep while A1's frequency and amplitude
-are stepped, its trend plot drawn and its cursor placed by a click.
+docs/logger.png: the logger beside the main window, logging input 1's
+default readings and the watts each sweep at 1 ms/div while A1's frequency is
+stepped about 1 kHz, its trend plot drawn and its cursor placed by a click.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -158,9 +158,14 @@ def set_up_reference(s):
 
 
 def set_up_logging(s, path):
-    """A1's sine on input 1 and P1 on input 3 logged each sweep into `path`
-    through the logger's save dialog, A1's frequency and amplitude stepped."""
+    """A1's sine on input 1 alone logged each sweep into `path`
+    through the logger's save dialog, A1's frequency stepped."""
     set_up_signals(s)
+    s.click(s.widget("toggle button", "Ch3 On"))
+    s.wait_for(lambda: not s.state()["channels"][2]["on"], "input 3 off")
+    frequency = first_slider_of_range(s, ANALOG_FREQUENCY_RANGE)
+    frequency.queryValue().currentValue = ONE_KILOHERTZ
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * ONE_MS_PER_DIV
     s.wait_for_sweeps(3)
     s.click(s.widget("menu", "Capture"))
     s.click(s.wait_for(lambda: s.widget("menu item", "Logger..."), "the menu item Logger..."))
@@ -170,13 +175,13 @@ def set_up_logging(s, path):
     title = "Log measurements to CSV"
     # By X alone: while the chooser is open the accessibility answers stall.
     s.type_into(s.dialog_window(title), "ctrl+l")
-    s.type_into(s.dialog_window(title), text=path)
+    # The chooser selects the proposed name without its extension.
+    s.type_into(s.dialog_window(title), "ctrl+a", text=path)
     s.close_dialog(title)
     s.wait_for(lambda: os.path.exists(path), "the log %s" % path)
-    frequency = first_slider_of_range(s, ANALOG_FREQUENCY_RANGE)
     for step in [0, 6, 12, 18, 12, 6, 0, -6]:
         frequency.queryValue().currentValue = ONE_KILOHERTZ + step
-        s.wait_for_sweeps(6)
+        s.wait_for_sweeps(40)
     return logger
 
 

@@ -12,6 +12,9 @@ public:
     explicit LoggerFeature(MainFrame& frame)
         : AnalysisWindowFeatureOf(frame, Vantor_Logger, "Logger...",
                                   "Log measurements and the power draw to CSV") {}
+
+    /// Sweeps are copied only while something records them.
+    bool WantsSweeps() const override { return Window() && Window()->Logging(); }
 };
 
 #endif  // VANTOR_LOGGER_FEATURE_H

@@ -203,9 +203,13 @@ bool LoggerWindow::StartLogging(const std::string& file) {
     connected = Vantor.load() != nullptr;
     interval.assign(columns.size(), RunningStatistics{});
     history.Reset(logged.size());
+    // Each input's colour, lighter for each further reading of it.
     std::vector<wxColour> colours;
+    std::array<int, 4> shown{};
     for (const LoggedReading& r : logged)
-        colours.push_back(r.input >= 0 ? owner->chColors[r.input] : *wxWHITE);
+        colours.push_back(r.input >= 0
+                              ? owner->chColors[r.input].ChangeLightness(100 + 25 * (shown[r.input]++ % 4))
+                              : *wxWHITE);
     canvas->Show(&history, colours);
     if (!perSweep)
         intervalTimer.Start(static_cast<int>(std::lround(every * 1000)));
@@ -340,11 +344,11 @@ void LoggerWindow::WriteEvent(const std::string& event) {
 }
 
 void LoggerWindow::Failed() {
-    const std::string why = log.Error();
+    const wxString message = wxString::Format("Logging to \"%s\" stopped:\n%s", wxString::FromUTF8(path),
+                                              wxString::FromUTF8(log.Error()));
     StopLogging();
-    wxMessageBox(
-        wxString::Format("Logging to \"%s\" stopped:\n%s", wxString::FromUTF8(path), wxString::FromUTF8(why)),
-        "Vantor", wxOK | wxICON_ERROR, this);
+    // Not from within the sweep's hand-over, which the next request waits on.
+    CallAfter([this, message] { wxMessageBox(message, "Vantor", wxOK | wxICON_ERROR, this); });
 }
 
 void LoggerWindow::FollowConnection() {
@@ -397,6 +401,8 @@ void LoggerWindow::ShowCursor() {
             text += wxString::FromUTF8("  " + logged[r].Title() + " " + FormatSI(value, logged[r].Unit()));
     }
     cursorText->SetLabel(text);
+    cursorText->Wrap(canvas->GetSize().x);
+    cursorText->GetParent()->Layout();
 }
 
 void LoggerWindow::OnStart(wxCommandEvent&) {

@@ -12,6 +12,9 @@ public:
     explicit RecorderFeature(MainFrame& frame)
         : AnalysisWindowFeatureOf(frame, Vantor_Stream_Recorder, "Stream Recorder...",
                                   "Record every sample of the inputs at slow time bases") {}
+
+    /// Sweeps are copied only while something records them.
+    bool WantsSweeps() const override { return Window() && Window()->Recording(); }
 };
 
 #endif  // VANTOR_RECORDER_FEATURE_H

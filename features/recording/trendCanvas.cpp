@@ -21,6 +21,8 @@ constexpr int kDivisionsX = 10;
 constexpr int kDivisionsY = 8;
 /// Window pixels between the plot and the canvas's edges.
 constexpr int kMargin = 6;
+/// The least span of a reading's scale, as a fraction of its largest size.
+constexpr double kLeastSpan = 0.02;
 
 void UseColour(const wxColour& colour) {
     glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
@@ -42,10 +44,14 @@ TrendScale AutoScale(const TrendHistory& history) {
             scale.lastHours = anyTime ? std::max(scale.lastHours, p.hours) : p.hours;
             anyTime = true;
         }
-        if (range.any && !(range.high > range.low)) {
-            const double half = std::max(std::fabs(range.low) * 1e-3, 1e-12);
-            range.low -= half;
-            range.high += half;
+        // A steady reading's last digits would fill the plot: it spans at
+        // least a fiftieth of its size, about its middle.
+        const double least =
+            std::max(kLeastSpan * std::max(std::fabs(range.low), std::fabs(range.high)), 1e-12);
+        if (range.any && range.high - range.low < least) {
+            const double middle = (range.low + range.high) / 2;
+            range.low = middle - least / 2;
+            range.high = middle + least / 2;
         }
     }
     if (!(scale.lastHours > scale.firstHours))

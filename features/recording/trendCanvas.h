@@ -27,8 +27,9 @@ struct TrendScale {
     std::vector<Range> ranges;
 };
 
-/// The span of `history`, each series' range widened a little where it is
-/// flat, so that a constant reading shows as a line in the middle.
+/// The span of `history` and each series' range, widened about its middle
+/// to at least 2 % of the series' size, so that a steady reading's noise
+/// does not fill the plot and a constant one is a line in the middle.
 TrendScale AutoScale(const TrendHistory& history);
 
 class TrendCanvas : public wxGLCanvas {

@@ -222,6 +222,7 @@ TEST_F(Logger, AFileThatCanGrowNoMoreStopsTheLogWithAMessage) {
         ASSERT_TRUE(PumpUntil([&] { return !window->Logging(); }, 30)) << window->StatusText();
         frame->rcPanel->SetSelection(2);
     }
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs.shown.empty(); }));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     const std::string message = dialogs.shown[0].message;
     EXPECT_NE(message.find(path.string()), std::string::npos) << message;

@@ -21,18 +21,19 @@ TEST(TrendHistory, ALongLogIsThinnedEvenlyWithinItsCapacity) {
         EXPECT_EQ(p.value, -p.hours) << "only the rows that had it";
 }
 
-TEST(TrendHistory, AutoScaleSpansEachSeriesAndCentresAConstant) {
+TEST(TrendHistory, AutoScaleSpansEachSeriesAndKeepsASteadyOneFromFillingThePlot) {
     TrendHistory history;
     history.Reset(3);
     history.Add(0.5, {2.0, 7.0, std::nullopt});
+    history.Add(1.0, {0.0, 7.01, std::nullopt});
     history.Add(1.5, {-1.0, 7.0, std::nullopt});
     const TrendScale scale = AutoScale(history);
     EXPECT_EQ(scale.firstHours, 0.5);
     EXPECT_EQ(scale.lastHours, 1.5);
     EXPECT_EQ(scale.ranges[0].low, -1.0);
     EXPECT_EQ(scale.ranges[0].high, 2.0);
-    EXPECT_LT(scale.ranges[1].low, 7.0);
-    EXPECT_GT(scale.ranges[1].high, 7.0);
-    EXPECT_DOUBLE_EQ(scale.ranges[1].low + scale.ranges[1].high, 14.0);
+    // A steady reading: 2 % of its size about its middle.
+    EXPECT_DOUBLE_EQ(scale.ranges[1].high - scale.ranges[1].low, 0.02 * 7.01);
+    EXPECT_DOUBLE_EQ(scale.ranges[1].low + scale.ranges[1].high, 14.01);
     EXPECT_FALSE(scale.ranges[2].any);
 }
