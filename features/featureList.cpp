@@ -10,6 +10,8 @@
 #include "frequencyResponse/frequencyResponseFeature.h"
 #include "math/mathFeature.h"
 #include "measurements/measurementsFeature.h"
+#include "recording/loggerFeature.h"
+#include "recording/recorderFeature.h"
 #include "references/references.h"
 #include "setups/setups.h"
 #include "spectrum/spectrumFeature.h"
@@ -19,6 +21,8 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     std::vector<std::unique_ptr<Feature>> features;
     features.push_back(std::make_unique<MeasurementsFeature>(frame));
     features.push_back(std::make_unique<SpectrumFeature>(frame));
+    features.push_back(std::make_unique<LoggerFeature>(frame));
+    features.push_back(std::make_unique<RecorderFeature>(frame));
     features.push_back(std::make_unique<DisplayModes>(frame));
     features.push_back(std::make_unique<DecodersFeature>(frame));
     features.push_back(std::make_unique<FrequencyResponseFeature>(frame));

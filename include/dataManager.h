@@ -35,6 +35,9 @@ struct HeldSweeps {
 struct SweepTiming {
     double intervalUs = 0.0;  ///< between two samples of one channel; 0 before any sweep
     int samplesPerDiv = 0;
+    /// The clock when the sweep was asked for: its first sample's time, as
+    /// near as the program can observe it.
+    std::chrono::steady_clock::time_point requested{};
 };
 
 /// Posted once per completed sweep to the run control's "Single" button; it

@@ -274,6 +274,7 @@ DataManager::Next DataManager::StartSweep() {
     }
 
     Request request = nullptr;
+    const auto requestedAt = std::chrono::steady_clock::now();
     const ErrorType requestStatus = Vantor_request_data(Vantor, &request, samplesRequested, 1);
     if (countStatus == COMM_ERROR || requestStatus == COMM_ERROR) {
         // The instrument went away while no sweep ran.
@@ -293,7 +294,7 @@ DataManager::Next DataManager::StartSweep() {
     }
     {
         std::lock_guard<std::mutex> lock(timingMutex);
-        sweepTiming = SweepTiming{interval, perDiv};
+        sweepTiming = SweepTiming{interval, perDiv, requestedAt};
     }
     sweepPerDiv = perDiv;
     if (!judging)

@@ -23,6 +23,7 @@ packages=(
   libexpat1-dev  # the update check bounds a feed's depth while streaming it
   clang libclang-rt-14-dev  # the clang build and the fuzzers (libFuzzer, ASan, UBSan)
   python3-dev  # the decode thread keeps a Python thread state of its own
+  sox  # the stream recorder's tests read its float WAV back
 )
 
 missing=()

@@ -30,6 +30,9 @@ input 1, and through a 1 kHz low-pass into input 2, 10 Hz to 20 kHz).
 docs/zoom.png: the same stopped sweep zoomed into with Ctrl and the wheel over
 the graph: a few UART bytes across the graph, their annotations following, and
 the overview strip with the zoom's readout.
+docs/logger.png: the logger beside the main window, logging input 1's
+default readings and the watts each sweep at 1 ms/div while A1's frequency is
+stepped about 1 kHz, its trend plot drawn and its cursor placed by a click.
 
 Usage: /usr/bin/python3 tools/readme-screenshots.py [--build build] [--docs docs]
 """
@@ -195,6 +198,9 @@ def set_up_math(s):
     s.click(s.widget("toggle button", "M1 Off"))
     s.wait_for_states("toggle button", "M1 On", want=("checked", ))
     s.wait_for_sweeps(3)
+    return window
+
+
 def sweep_a_lowpass(s):
     """Input 2 behind a 1 kHz low-pass from A1, swept with the window's
     defaults by a real click on Start; returns the window's X id once the
@@ -208,6 +214,34 @@ def sweep_a_lowpass(s):
     s.wait_for_states("push button", "Start", want=("sensitive", ))
     s.wait_for(lambda: "-3 dB above" in s.cell_texts(), "the marker table filled")
     return window
+
+
+def set_up_logging(s, path):
+    """A1's sine on input 1 alone logged each sweep into `path`
+    through the logger's save dialog, A1's frequency stepped."""
+    set_up_signals(s)
+    s.click(s.widget("toggle button", "Ch3 On"))
+    s.wait_for(lambda: not s.state()["channels"][2]["on"], "input 3 off")
+    frequency = first_slider_of_range(s, ANALOG_FREQUENCY_RANGE)
+    frequency.queryValue().currentValue = ONE_KILOHERTZ
+    s.sliders_with_maximum(TIME_SLIDER_MAX)[0].queryValue().currentValue = 10 * ONE_MS_PER_DIV
+    s.wait_for_sweeps(3)
+    s.click(s.widget("menu", "Capture"))
+    s.click(s.wait_for(lambda: s.widget("menu item", "Logger..."), "the menu item Logger..."))
+    logger = s.dialog_window("Logger")
+    s.wait_for(lambda: s.widget("push button", "Start..."), "the logger's Start button")
+    s.click(s.widget("push button", "Start..."))
+    title = "Log measurements to CSV"
+    # By X alone: while the chooser is open the accessibility answers stall.
+    s.type_into(s.dialog_window(title), "ctrl+l")
+    # The chooser selects the proposed name without its extension.
+    s.type_into(s.dialog_window(title), "ctrl+a", text=path)
+    s.close_dialog(title)
+    s.wait_for(lambda: os.path.exists(path), "the log %s" % path)
+    for step in [0, 6, 12, 18, 12, 6, 0, -6]:
+        frequency.queryValue().currentValue = ONE_KILOHERTZ + step
+        s.wait_for_sweeps(40)
+    return logger
 
 
 def shoot(s, windows, out):
@@ -279,6 +313,15 @@ def main():
             s._xdotool("windowmove", "--sync", s.window, "0", "0")
             response = sweep_a_lowpass(s)
             shoot(s, [s.window, response], os.path.join(args.docs, "frequency-response.png"))
+            s.exit_app()
+            s.start_app()
+            s._xdotool("windowmove", "--sync", s.window, "0", "0")
+            logger = set_up_logging(s, os.path.join(artifacts, "log.csv"))
+            x, y, width, height = s.window_geometry(logger)
+            # The cursor a third of the way along the trend, near the window's foot.
+            s.click_at(x + width // 3, y + height - 120)
+            s.wait_for_sweeps(2)
+            shoot(s, [s.window, logger], os.path.join(args.docs, "logger.png"))
     return 0
 
 

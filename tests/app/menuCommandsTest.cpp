@@ -160,6 +160,8 @@ TEST_F(MenuCommands, TheMenusHoldEveryItemInItsPlace) {
                                            "Save Screenshot...",
                                            "Measurements...\tCtrl+M",
                                            "Spectrum...\tCtrl+F",
+                                           "Logger...",
+                                           "Stream Recorder...",
                                            "Math...",
                                            "-",
                                            "Trigger Mode >",

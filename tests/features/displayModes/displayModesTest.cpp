@@ -103,10 +103,9 @@ TEST_F(DisplayModesMenu, ItemsFollowTheAnalysisWindowsAndStartAtTheirDefaults) {
                         "-", "Trigger Mode", "Persistence", "Average", "Roll at Slow Time Bases", "-",
                         "Decoders...", "Save sigrok Session...", "-", "Frequency Response...", "-",
                         "Save as Reference", "Load Reference...", "Clear References", "-", "Reset Zoom"}));
-    // The analysis windows' group, the math traces' last, comes just before.
-    EXPECT_EQ(capture[capture.size() - 19], "Measurements...") << "after the analysis windows";
-    EXPECT_EQ(capture[capture.size() - 18], "Spectrum...") << "after the analysis windows";
-    EXPECT_EQ(capture[capture.size() - 17], "Math...") << "after the analysis windows";
+    // The analysis windows' group comes just before.
+    EXPECT_EQ(capture[2], "Measurements...") << "after the analysis windows";
+    EXPECT_EQ(capture[3], "Spectrum...") << "after the analysis windows";
 
     const wxMenuItem* trigger = frame->GetMenuBar()->FindItem(Vantor_Trigger_Auto);
     ASSERT_NE(trigger, nullptr);

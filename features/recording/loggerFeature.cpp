@@ -1,0 +1,3 @@
+#include "loggerFeature.h"
+
+const int Vantor_Logger = wxWindow::NewControlId();

@@ -1,0 +1,3 @@
+#include "recorderFeature.h"
+
+const int Vantor_Stream_Recorder = wxWindow::NewControlId();
