@@ -9,6 +9,7 @@
 #include "feature.h"
 #include "measurements/measurementsFeature.h"
 #include "references/references.h"
+#include "remoteControl/remoteControl.h"
 #include "setups/setups.h"
 #include "spectrum/spectrumFeature.h"
 
@@ -20,5 +21,14 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<DecodersFeature>(frame));
     features.push_back(std::make_unique<References>(frame));
     features.push_back(std::make_unique<Setups>(frame));
+    features.push_back(std::make_unique<RemoteControl>(frame));
     return features;
+}
+
+void DescribeFeatureOptions(wxCmdLineParser& parser) {
+    RemoteControl::DescribeOptions(parser);
+}
+
+void ReadFeatureOptions(const wxCmdLineParser& parser) {
+    RemoteControl::ReadOptions(parser);
 }

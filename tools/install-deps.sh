@@ -19,6 +19,7 @@ packages=(
   libsigrokdecode-dev libsigrokdecode4 sigrok-cli libzip-dev
   libglib2.0-dev  # UTF-8 checks of the files a user loads
   libmuparser-dev  # math traces: per-sample expressions
+  python3-pyvisa python3-pyvisa-py lxi-tools  # remote control: the real clients its tests and examples use
 )
 
 missing=()
