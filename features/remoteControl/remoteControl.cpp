@@ -54,13 +54,8 @@ void RemoteControl::ReadOptions(const wxCmdLineParser& parser) {
 }
 
 RemoteControl::RemoteControl(MainFrame& frame)
-    : frame_(frame),
-      commands_(frame),
-      server_(tree_,
-              ScpiInstrumentHooks{[this] { return commands_.Identify(); },
-                                  [this] { commands_.ResetClientChoices(); }},
-              [this] { ServerChanged(); }) {
-    commands_.RegisterInto(tree_);
+    : frame_(frame), scope_(frame), server_(tree_, hooks(), [this] { ServerChanged(); }) {
+    scope_.RegisterInto(tree_);
     frame.Bind(wxEVT_MENU, &RemoteControl::OnMenu, this, Vantor_Remote_Control);
     if (requestedPort) {
         const long port = *requestedPort;
@@ -86,12 +81,14 @@ void RemoteControl::AppendMenuItems(wxMenuBar& menus) {
 
 void RemoteControl::ControlsChanged() {
     if (!Vantor.load())
-        commands_.InstrumentLost();
+        scope_.InstrumentLost();
 }
 
 void RemoteControl::MainWindowClosing() {
-    if (dialog_)
+    if (dialog_) {
+        dialog_->LetGo();
         dialog_->Destroy();
+    }
     dialog_ = nullptr;
     Stop();
 }
@@ -105,6 +102,10 @@ std::string RemoteControl::Start(const std::string& address, unsigned short port
 void RemoteControl::Stop() {
     problem_.clear();
     server_.Stop();
+}
+
+ScpiInstrumentHooks RemoteControl::hooks() {
+    return ScpiInstrumentHooks{[this] { return scope_.Identify(); }, [this] { scope_.ResetClientChoices(); }};
 }
 
 bool RemoteControl::IsLoopback(const std::string& address) {

@@ -34,7 +34,7 @@ public:
     /// "Remote Control...", above "E&xit", which stays last.
     void AppendMenuItems(wxMenuBar& menus) override;
     bool WantsSweeps() const override { return server_.listening(); }
-    void SweepDone(const CompleteSweep& sweep) override { commands_.SweepDone(sweep); }
+    void SweepDone(const CompleteSweep& sweep) override { scope_.SweepDone(sweep); }
     void ControlsChanged() override;
     void MainWindowClosing() override;
 
@@ -44,6 +44,10 @@ public:
     void Stop();
 
     const ScpiServer& server() const { return server_; }
+    /// The scope's commands a client's session runs.
+    const ScpiCommandTree& commands() const { return tree_; }
+    /// The *IDN? and *RST a client's session runs.
+    ScpiInstrumentHooks hooks();
     /// The last failure to listen; empty once listening or stopped.
     const std::string& problem() const { return problem_; }
     RemoteControlDialog* dialog() const { return dialog_; }
@@ -57,7 +61,7 @@ private:
 
     MainFrame& frame_;
     ScpiCommandTree tree_;
-    ScopeCommands commands_;
+    ScopeCommands scope_;
     ScpiServer server_;
     std::string problem_;
     RemoteControlDialog* dialog_ = nullptr;

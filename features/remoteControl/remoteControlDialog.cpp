@@ -48,6 +48,12 @@ RemoteControlDialog::~RemoteControlDialog() {
         closed_();
 }
 
+void RemoteControlDialog::LetGo() {
+    closed_ = nullptr;
+    onBox->Unbind(wxEVT_CHECKBOX, &RemoteControlDialog::OnSwitch, this);
+    addressField->Unbind(wxEVT_TEXT, &RemoteControlDialog::OnAddressTyped, this);
+}
+
 void RemoteControlDialog::OnSwitch(wxCommandEvent&) {
     if (onBox->GetValue())
         remote_.Start(std::string(addressField->GetValue().utf8_str()),

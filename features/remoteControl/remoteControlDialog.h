@@ -21,9 +21,13 @@ public:
 
     /// Follows the server: the switch, the fields and the status lines.
     void ShowState();
+    /// The feature is going before this window's deferred destruction: it
+    /// no longer calls back into it.
+    void LetGo();
 
     wxCheckBox* onBox;
     wxTextCtrl* addressField;
+    /// 0 for any free port the system picks.
     wxSpinCtrl* portField;
     wxStaticText* statusLine;
     wxStaticText* clientLine;

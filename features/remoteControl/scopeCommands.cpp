@@ -45,18 +45,35 @@ double Clamped(ScpiCall& call, double value, double lowest, double highest) {
     return value;
 }
 
-/// The index of the step nearest `value` on a log scale, as steps of a
+/// The index of the step nearest `wanted` on a log scale, as steps of a
 /// 1-2-5 series are spread; clamped with -222 beyond the ends.
-template <std::size_t N>
-int NearestStep(ScpiCall& call, double value, const int (&steps)[N], double unitsPerValue) {
-    const auto [lowest, highest] = std::minmax_element(std::begin(steps), std::end(steps));
-    const double wanted = Clamped(call, value * unitsPerValue, *lowest, *highest);
-    int best = 0;
-    for (std::size_t i = 1; i < N; ++i) {
+std::size_t NearestStep(ScpiCall& call, double wanted, const std::vector<double>& steps) {
+    const auto [lowest, highest] = std::minmax_element(steps.begin(), steps.end());
+    wanted = Clamped(call, wanted, *lowest, *highest);
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < steps.size(); ++i) {
         if (std::abs(std::log(steps[i] / wanted)) < std::abs(std::log(steps[best] / wanted)))
-            best = static_cast<int>(i);
+            best = i;
     }
     return best;
+}
+
+/// The time base's steps in seconds per division, slowest first.
+std::vector<double> TimeBaseSteps() {
+    std::vector<double> seconds;
+    for (int microseconds : TimeSlider::uSecDiv)
+        seconds.push_back(microseconds * 1e-6);
+    return seconds;
+}
+
+/// The sensitivity slider's positions a released thumb stays at.
+std::vector<int> SensitivityDetents() {
+    std::vector<int> detents;
+    for (int position = 0; position < ZoomSlider::numSteps; ++position) {
+        if (ZoomSlider::Detent(position) == position)
+            detents.push_back(position);
+    }
+    return detents;
 }
 
 int Channel(const ScpiCall& call, int most) {
@@ -135,10 +152,8 @@ void ScopeCommands::InstrumentLost() {
     sweep_.reset();
     std::vector<ScpiOperation> failed;
     failed.swap(singles_);
-    // The operation carries no error of its own: the next query finds the
-    // instrument missing and says so.
     for (ScpiOperation& single : failed)
-        single.Finish();
+        single.Fail(kHardwareMissing, "the instrument went before the sweep was complete");
 }
 
 void ScopeCommands::RequireInstrument() const {
@@ -177,7 +192,7 @@ void ScopeCommands::RegisterAcquisition(ScpiCommandTree& tree) {
     tree.Register(":TIMebase[:MAIN]:SCALe", ScpiArity::Exactly(1), [this](ScpiCall& call) {
         RequireInstrument();
         const double seconds = call.Number(0, "S", {10e-6, 2.0, 1e-3});
-        const int step = NearestStep(call, seconds, TimeSlider::uSecDiv, 1e6);
+        const int step = static_cast<int>(NearestStep(call, seconds, TimeBaseSteps()));
         if (step != frame_.hcPanel->tSlider->GetValue())
             Release(frame_.hcPanel->tSlider->slider, 10 * step);
     });
@@ -280,9 +295,13 @@ void ScopeCommands::RegisterChannels(ScpiCommandTree& tree) {
         RequireInstrument();
         InputControl* input = frame_.icPanels[Channel(call, 4) - 1];
         const double volts = call.Number(0, "V", {0.05, 2.0, 2.0});
-        const int step = NearestStep(call, volts, ZoomSlider::zoom, 1000);
-        if (ZoomSlider::zoom[step] != input->mVdiv)
-            Release(input->zSlider->slider, step);
+        static const std::vector<int> detents = SensitivityDetents();
+        std::vector<double> steps;
+        for (int position : detents)
+            steps.push_back(ZoomSlider::zoom[position] / 1000.0);
+        const int position = detents[NearestStep(call, volts, steps)];
+        if (ZoomSlider::zoom[position] != input->mVdiv)
+            Release(input->zSlider->slider, position);
     });
     tree.Register(":CHANnel#:SCALe?", ScpiArity::None(), [this](ScpiCall& call) {
         call.Respond(FormatScpiNr3(frame_.icPanels[Channel(call, 4) - 1]->mVdiv / 1000));
