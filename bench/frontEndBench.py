@@ -584,7 +584,8 @@ def remote_control(bench, rows):
             client.ask("*IDN?")
             times.append(time.perf_counter() - started)
         rows["scpi_idn"].add(1000 * statistics.median(times))
-        client.ask(":TIM:SCAL 200ms;:WAV:FORM WORD;:SINGle;*OPC?")
+        # One input takes the whole sweep: 19 200 samples at 200 ms/div.
+        client.ask(":CHAN2:DISP 0;:CHAN3:DISP 0;:CHAN4:DISP 0;:TIM:SCAL 200ms;:WAV:FORM WORD;:SINGle;*OPC?")
         points = int(client.ask(":WAV:POIN?"))
         times = []
         for _ in range(50):
@@ -593,7 +594,7 @@ def remote_control(bench, rows):
             times.append(time.perf_counter() - started)
         rows["scpi_word"].add(1000 * statistics.median(times))
         rows["scpi_word"].note("%d samples of one input at 200 ms/div" % points)
-        client.ask(":TIM:SCAL 200us;:RUN;*OPC?")
+        client.ask(":CHAN2:DISP 1;:CHAN3:DISP 1;:CHAN4:DISP 1;:TIM:SCAL 200us;:RUN;*OPC?")
         without = bench.measure()
         polling = threading.Event()
         polled = [0]

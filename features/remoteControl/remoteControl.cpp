@@ -18,6 +18,11 @@ namespace {
 
 const char* const kOption = "remote";
 
+/// The longest a client's next message waits for a new sweep after it read
+/// one of a running acquisition: a stop or a trigger that never comes
+/// meanwhile holds it no longer than this.
+constexpr int kLongestPauseMs = 100;
+
 /// The port --remote asked for, read before the main window is built.
 std::optional<long> requestedPort;
 
@@ -54,7 +59,9 @@ void RemoteControl::ReadOptions(const wxCmdLineParser& parser) {
 }
 
 RemoteControl::RemoteControl(MainFrame& frame)
-    : frame_(frame), scope_(frame), server_(tree_, hooks(), [this] { ServerChanged(); }) {
+    : frame_(frame),
+      scope_(frame, [this] { server_.PauseFor(kLongestPauseMs); }),
+      server_(tree_, hooks(), [this] { ServerChanged(); }) {
     scope_.RegisterInto(tree_);
     frame.Bind(wxEVT_MENU, &RemoteControl::OnMenu, this, Vantor_Remote_Control);
     if (requestedPort) {
@@ -77,6 +84,11 @@ void RemoteControl::AppendMenuItems(wxMenuBar& menus) {
     wxMenu* file = menus.GetMenu(menus.FindMenu("File"));
     file->Insert(file->GetMenuItemCount() - 1, Vantor_Remote_Control, "Remote Control...",
                  "Let SCPI clients (PyVISA, lxi) drive the instrument over the network");
+}
+
+void RemoteControl::SweepDone(const CompleteSweep& sweep) {
+    scope_.SweepDone(sweep);
+    server_.Resume();
 }
 
 void RemoteControl::ControlsChanged() {

@@ -34,7 +34,7 @@ public:
     /// "Remote Control...", above "E&xit", which stays last.
     void AppendMenuItems(wxMenuBar& menus) override;
     bool WantsSweeps() const override { return server_.listening(); }
-    void SweepDone(const CompleteSweep& sweep) override { scope_.SweepDone(sweep); }
+    void SweepDone(const CompleteSweep& sweep) override;
     void ControlsChanged() override;
     void MainWindowClosing() override;
 

@@ -123,7 +123,13 @@ const std::array<MeasureItem, kQuantities> kMeasureItems = {{
 
 }  // namespace
 
-ScopeCommands::ScopeCommands(MainFrame& frame) : frame_(frame) {}
+ScopeCommands::ScopeCommands(MainFrame& frame, std::function<void()> pace)
+    : frame_(frame), pace_(std::move(pace)) {}
+
+void ScopeCommands::Paced() {
+    if (pace_ && frame_.rcPanel->isRunning())
+        pace_();
+}
 
 std::string ScopeCommands::Identify() const {
     double firmware = 0.0;
@@ -347,6 +353,7 @@ void ScopeCommands::RegisterWaveform(ScpiCommandTree& tree) {
         const std::vector<double>& volts = SweepOf(waveformSource_);
         const WaveformPreamble preamble = PreambleOf(volts, sweep_->IntervalS(), waveformFormat_);
         call.Respond(FormatScpiBlock(EncodeWaveform(volts, preamble)));
+        Paced();
     });
 }
 
@@ -361,6 +368,7 @@ void ScopeCommands::Measure(ScpiCall& call, std::size_t quantity, std::size_t so
     const Reading& reading = measured.readings[quantity];
     // A reading the sweep does not allow is the value SCPI reserves for "none".
     call.Respond(FormatScpiNr3(reading.valid ? reading.value : NAN));
+    Paced();
 }
 
 void ScopeCommands::RegisterMeasurements(ScpiCommandTree& tree) {

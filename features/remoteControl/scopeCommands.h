@@ -5,6 +5,7 @@
 #ifndef VANTOR_SCOPE_COMMANDS_H
 #define VANTOR_SCOPE_COMMANDS_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@ class MainFrame;
 
 class ScopeCommands {
 public:
-    explicit ScopeCommands(MainFrame& frame);
+    /// `pace` is called after a sweep's data went to a client while the
+    /// acquisition runs; the next sweep's SweepDone ends the pause.
+    ScopeCommands(MainFrame& frame, std::function<void()> pace);
 
     void RegisterInto(ScpiCommandTree& tree);
 
@@ -54,7 +57,11 @@ private:
     void Single(ScpiCall& call);
     void Measure(ScpiCall& call, std::size_t quantity, std::size_t sourceArgument);
 
+    /// After data of a running acquisition went out.
+    void Paced();
+
     MainFrame& frame_;
+    std::function<void()> pace_;
     std::optional<CompleteSweep> sweep_;
     std::vector<ScpiOperation> singles_;
     int waveformSource_ = 1;

@@ -35,6 +35,8 @@ ScpiServer::ScpiServer(const ScpiCommandTree& commands, ScpiInstrumentHooks hook
     : commands_(commands), hooks_(std::move(hooks)), changed_(std::move(changed)) {
     Bind(wxEVT_SOCKET, &ScpiServer::OnServerEvent, this, kServerId);
     Bind(wxEVT_SOCKET, &ScpiServer::OnClientEvent, this, kClientId);
+    pauseEnd_.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Resume(); });
 }
 
 ScpiServer::~ScpiServer() {
@@ -162,13 +164,29 @@ void ScpiServer::ReadClient() {
 void ScpiServer::RunHeldInput() {
     // A message at a time, so that the answers of no more than one wait
     // unsent at once.
-    while (client_ && unsent_.empty() && !heldInput_.empty()) {
+    while (client_ && unsent_.empty() && !paused_ && !heldInput_.empty()) {
         const std::size_t end = heldInput_.find('\n');
         const std::size_t length = end == std::string::npos ? heldInput_.size() : end + 1;
         const std::string message = heldInput_.substr(0, length);
         heldInput_.erase(0, length);
         session_->Receive(message.data(), message.size());
     }
+}
+
+void ScpiServer::PauseFor(int mostMilliseconds) {
+    if (!client_ || paused_)
+        return;
+    paused_ = true;
+    pauseEnd_.StartOnce(mostMilliseconds);
+}
+
+void ScpiServer::Resume() {
+    pauseEnd_.Stop();
+    if (!paused_)
+        return;
+    paused_ = false;
+    if (client_)
+        CallAfter([this] { ReadClient(); });
 }
 
 void ScpiServer::Queue(const std::string& answer) {
@@ -226,6 +244,8 @@ void ScpiServer::DropClient() {
     unsent_.clear();
     heldInput_.clear();
     dropping_ = false;
+    paused_ = false;
+    pauseEnd_.Stop();
     session_.reset();
     if (changed_)
         changed_();

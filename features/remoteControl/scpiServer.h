@@ -6,6 +6,7 @@
 
 #include <wx/event.h>
 #include <wx/socket.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,12 @@ public:
     /// stops first.
     std::string Start(const std::string& address, unsigned short port);
     void Stop();
+
+    /// The client's next message waits until Resume, or `most` at the
+    /// longest: a client polling a running acquisition as fast as it can
+    /// then reads each sweep once instead of spinning the GUI thread.
+    void PauseFor(int mostMilliseconds);
+    void Resume();
 
     bool listening() const { return server_ != nullptr; }
     /// "127.0.0.1:5025" while listening.
@@ -65,6 +72,8 @@ private:
     std::string unsent_;
     std::string heldInput_;
     bool dropping_ = false;
+    bool paused_ = false;
+    wxTimer pauseEnd_;
 };
 
 #endif  // VANTOR_SCPI_SERVER_H
