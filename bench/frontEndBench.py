@@ -33,10 +33,12 @@ import json
 import os
 import resource
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -264,7 +266,7 @@ class Bench:
         if self.s.app.poll() is not None:
             raise JourneyFailed("vantor ended (status %s)" % self.s.app.returncode)
 
-    def restart(self, accessible):
+    def restart(self, accessible, arguments=()):
         """Starts the program afresh; returns the monotonic time just before
         exec. Without `accessible` the accessibility bridge is not loaded, as
         on a desktop where no assistive technology runs."""
@@ -274,7 +276,7 @@ class Bench:
             env.pop("GTK_MODULES", None)
             env["NO_AT_BRIDGE"] = "1"  # GTK would otherwise join the session's accessibility bus by itself
         started = time.monotonic()
-        self.s.app = vantor_e2e._start([self.s.vantor], env, self.s.log)
+        self.s.app = vantor_e2e._start([self.s.vantor] + list(arguments), env, self.s.log)
         self.s.procs["vantor"] = self.s.app
         return started
 
@@ -316,10 +318,10 @@ class Bench:
     def wait_state(self, predicate, what):
         return self.s.wait_for(lambda: predicate(self.s.state()), what)
 
-    def start_for_ui(self):
+    def start_for_ui(self, arguments=()):
         """Starts the program with the accessibility bridge and waits until its
         controls are connected to the instrument."""
-        self.restart(True)
+        self.restart(True, arguments)
         self.s.window = self.s._find_window()
         self.s.wait_for(lambda: self.s._app_accessible() is not None, "the program on the accessibility bus")
         self.wait_state(lambda st: st["open"] and st["requests"] >= 1, "the instrument open and sweeping")
@@ -487,6 +489,8 @@ def program_runs(args, rows, log):
 
             guarded([rows["cpu200us_uart"], rows["uart_delta"]], decoding)
 
+            guarded([rows["scpi_idn"], rows["scpi_word"], rows["scpi_poll_delta"]], lambda: remote_control(bench, rows))
+
         if args.rss_minutes > 0:
             log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
 
@@ -538,6 +542,81 @@ def program_runs(args, rows, log):
             guarded(rows["rss_persist"], rss_persistence)
 
         peer_runs(s, args, rows, log)
+
+
+class ScpiClient:
+    """A raw SCPI socket, as PyVISA's SOCKET resource speaks it."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.file = self.sock.makefile("rb")
+
+    def close(self):
+        self.file.close()
+        self.sock.close()
+
+    def ask(self, line):
+        self.sock.sendall((line + "\r\n").encode())
+        return self.file.readline()
+
+    def block(self, line):
+        self.sock.sendall((line + "\r\n").encode())
+        header = self.file.read(2)
+        data = self.file.read(int(self.file.read(int(header[1:2]))))
+        self.file.read(1)
+        return data
+
+
+def remote_control(bench, rows):
+    """*IDN? and WORD waveform round trips, and the CPU a client polling
+    :WAV:DATA? as fast as it can adds, four inputs at 200 μs/div."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    bench.start_for_ui(["--remote=%d" % port])
+    bench.set_inputs(4)
+    bench.set_time_base(12, 4)
+    client = ScpiClient(port)
+    try:
+        times = []
+        for _ in range(1000):
+            started = time.perf_counter()
+            client.ask("*IDN?")
+            times.append(time.perf_counter() - started)
+        rows["scpi_idn"].add(1000 * statistics.median(times))
+        # One input takes the whole sweep: 19 200 samples at 200 ms/div.
+        client.ask(":CHAN2:DISP 0;:CHAN3:DISP 0;:CHAN4:DISP 0;:TIM:SCAL 200ms;:WAV:FORM WORD;:SINGle;*OPC?")
+        points = int(client.ask(":WAV:POIN?"))
+        times = []
+        for _ in range(50):
+            started = time.perf_counter()
+            client.block(":WAV:DATA?")
+            times.append(time.perf_counter() - started)
+        rows["scpi_word"].add(1000 * statistics.median(times))
+        rows["scpi_word"].note("%d samples of one input at 200 ms/div" % points)
+        client.ask(":CHAN2:DISP 1;:CHAN3:DISP 1;:CHAN4:DISP 1;:TIM:SCAL 200us;:RUN;*OPC?")
+        without = bench.measure()
+        polling = threading.Event()
+        polled = [0]
+
+        def poll():
+            while not polling.is_set():
+                client.block(":WAV:DATA?")
+                polled[0] += 1
+
+        poller = threading.Thread(target=poll)
+        poller.start()
+        try:
+            with_client = bench.measure()
+        finally:
+            polling.set()
+            poller.join()
+        row = rows["scpi_poll_delta"]
+        row.add(with_client["cpu_pct"] - without["cpu_pct"], with_client["others_pct"])
+        row.add_extra("CPU without %", without["cpu_pct"])
+        row.add_extra("blocks read", polled[0])
+    finally:
+        client.close()
 
 
 # -- the peer: sigrok's PulseView on its demo driver ------------------------------
@@ -718,6 +797,10 @@ def make_rows():
         Row("response", "frequency response sweep, 50 points 10 Hz to 20 kHz, 1 kHz low-pass, automatic settling (wall)",
             "s", 15, digits=2),
         Row("start", "start (exec) to first sweep request", "s", 0.3, digits=3),
+        Row("scpi_idn", "remote control: *IDN? round trip", "ms", 1, digits=3),
+        Row("scpi_word", "remote control: :WAV:DATA? in WORD of the longest sweep, round trip", "ms", 20, digits=2),
+        Row("scpi_poll_delta", "CPU added by a client polling :WAV:DATA? flat out, four inputs at 200 μs/div",
+            "points", 3),
         Row("acq_draw", "acquisition rate, four inputs, unpaced, canvas drawing", "M ch-samples/s", digits=2),
         Row("acq_nodraw", "acquisition rate, four inputs, unpaced, canvas stopped", "M ch-samples/s", digits=2),
         Row("rss", "RSS growth, continuous sweeps at 1 ms/div", "MiB", digits=1),

@@ -13,6 +13,7 @@
 #include "recording/loggerFeature.h"
 #include "recording/recorderFeature.h"
 #include "references/references.h"
+#include "remoteControl/remoteControl.h"
 #include "setups/setups.h"
 #include "spectrum/spectrumFeature.h"
 #include "zoom/zoomFeature.h"
@@ -30,5 +31,14 @@ std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame) {
     features.push_back(std::make_unique<Setups>(frame));
     features.push_back(std::make_unique<MathFeature>(frame));
     features.push_back(std::make_unique<ZoomFeature>(frame));
+    features.push_back(std::make_unique<RemoteControl>(frame));
     return features;
+}
+
+void DescribeFeatureOptions(wxCmdLineParser& parser) {
+    RemoteControl::DescribeOptions(parser);
+}
+
+void ReadFeatureOptions(const wxCmdLineParser& parser) {
+    RemoteControl::ReadOptions(parser);
 }

@@ -9,6 +9,9 @@ public:
     /// Builds and shows the main window; the rest starts on the first idle event.
     bool OnInit() override;
     int OnExit() override;
+    /// wx's own options and the features'.
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     /// First idle event: disconnected state, then the acquisition thread starts.
     void OnStart(wxIdleEvent& event);
 };

@@ -11,6 +11,7 @@
 
 class MainFrame;
 class SetupSection;
+class wxCmdLineParser;
 class wxMenuBar;
 struct CompleteSweep;
 
@@ -70,5 +71,10 @@ public:
 /// Every feature, in the order their menu items come; built once the main
 /// window's controls, canvas and acquisition thread object exist.
 std::vector<std::unique_ptr<Feature>> InstallFeatures(MainFrame& frame);
+
+/// The features' command-line options, added to the application's parser
+/// before it parses; read once it has, before the main window is built.
+void DescribeFeatureOptions(wxCmdLineParser& parser);
+void ReadFeatureOptions(const wxCmdLineParser& parser);
 
 #endif  // VANTOR_FEATURE_H

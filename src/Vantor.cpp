@@ -1,5 +1,7 @@
 #include "Vantor.h"
 
+#include <wx/cmdline.h>
+
 #include "dataManager.h"
 #include "mainframe.h"
 #include "powerMonitor.h"
@@ -31,6 +33,18 @@ void VantorApp::OnStart(wxIdleEvent&) {
     wxCriticalSectionLocker lock(VantorFrame->dManagerCS);
     VantorFrame->dManager->Start();
     VantorFrame->pmPanel->ActivateRenderLoop(true);
+}
+
+void VantorApp::OnInitCmdLine(wxCmdLineParser& parser) {
+    wxApp::OnInitCmdLine(parser);
+    DescribeFeatureOptions(parser);
+}
+
+bool VantorApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+    if (!wxApp::OnCmdLineParsed(parser))
+        return false;
+    ReadFeatureOptions(parser);
+    return true;
 }
 
 int VantorApp::OnExit() {

@@ -24,6 +24,7 @@ packages=(
   clang libclang-rt-14-dev  # the clang build and the fuzzers (libFuzzer, ASan, UBSan)
   python3-dev  # the decode thread keeps a Python thread state of its own
   sox  # the stream recorder's tests read its float WAV back
+  python3-pyvisa python3-pyvisa-py lxi-tools  # remote control: the real clients its tests and examples use
 )
 
 missing=()

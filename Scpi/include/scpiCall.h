@@ -30,6 +30,8 @@ class ScpiOperation {
 public:
     ScpiOperation() = default;
     void Finish();
+    /// Queues the error that ended it in the client's queue, then finishes it.
+    void Fail(int code, const std::string& detail = "");
 
 private:
     friend class ScpiSession;

@@ -13,6 +13,13 @@ void ScpiOperation::Finish() {
     }
 }
 
+void ScpiOperation::Fail(int code, const std::string& detail) {
+    if (auto session = session_.lock()) {
+        (*session)->ReportError(code, detail);
+        (*session)->FinishOperation(id_);
+    }
+}
+
 ScpiCall::ScpiCall(ScpiSession& session, const ScpiProgramUnit& unit, std::vector<int> suffixes)
     : session_(session), unit_(unit), suffixes_(std::move(suffixes)) {}
 

@@ -153,8 +153,12 @@ TEST_F(MenuCommands, TheEnvironmentNamesTheUpdateFeed) {
 // design's first, then the features' groups in their order; Exit last.
 TEST_F(MenuCommands, TheMenusHoldEveryItemInItsPlace) {
     ASSERT_NO_FATAL_FAILURE(Launch());
-    const std::vector<std::string> file{"Check For &Updates...\tCtrl-U", "Update firmware...",
-                                        "Save Setup...", "Load Setup...", "E&xit\tAlt-X"};
+    const std::vector<std::string> file{"Check For &Updates...\tCtrl-U",
+                                        "Update firmware...",
+                                        "Save Setup...",
+                                        "Load Setup...",
+                                        "Remote Control...",
+                                        "E&xit\tAlt-X"};
     EXPECT_EQ(Items(frame, "File"), file);
     const std::vector<std::string> capture{"Save CSV...",
                                            "Save Screenshot...",

@@ -524,7 +524,8 @@ TEST_F(SetupFiles, SaveAndLoadSitAboveExitWhichStaysLast) {
     for (const wxMenuItem* item : file->GetMenuItems())
         labels.push_back(item->GetItemLabel().ToStdString());
     EXPECT_EQ(labels, (std::vector<std::string>{"Check For &Updates...\tCtrl-U", "Update firmware...",
-                                                "Save Setup...", "Load Setup...", "E&xit\tAlt-X"}));
+                                                "Save Setup...", "Load Setup...", "Remote Control...",
+                                                "E&xit\tAlt-X"}));
 }
 
 TEST_F(SetupFiles, WithNoInstrumentLoadingIsRefusedAndNothingChanges) {

@@ -1,0 +1,72 @@
+// The scope's command tree a remote client drives, in the dialect most
+// bench scopes of hobby and teaching benches speak. Every setting goes
+// through the control a user would change, so the window shows what the
+// instrument holds whoever changed it; every query reads the window.
+#ifndef VANTOR_SCOPE_COMMANDS_H
+#define VANTOR_SCOPE_COMMANDS_H
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "completeSweep.h"
+#include "scpiCall.h"
+#include "scpiCommandTree.h"
+#include "waveformBlock.h"
+
+class MainFrame;
+
+class ScopeCommands {
+public:
+    /// `pace` is called after a sweep's data went to a client while the
+    /// acquisition runs; the next sweep's SweepDone ends the pause.
+    ScopeCommands(MainFrame& frame, std::function<void()> pace);
+
+    void RegisterInto(ScpiCommandTree& tree);
+
+    /// The *IDN? answer.
+    std::string Identify() const;
+    /// What a new connection starts with: the waveform and measurement
+    /// choices of the client, not the instrument's settings.
+    void ResetClientChoices();
+
+    /// A complete sweep: kept for :WAVeform:DATA? and :MEASure, and the end
+    /// of every single sweep a client waits for.
+    void SweepDone(const CompleteSweep& sweep);
+    /// The instrument went: its last sweep is no longer news, and a client
+    /// waiting for one is told so rather than left waiting.
+    void InstrumentLost();
+
+    bool waitingForSweep() const { return !singles_.empty(); }
+
+private:
+    void RegisterAcquisition(ScpiCommandTree& tree);
+    void RegisterTrigger(ScpiCommandTree& tree);
+    void RegisterChannels(ScpiCommandTree& tree);
+    void RegisterWaveform(ScpiCommandTree& tree);
+    void RegisterMeasurements(ScpiCommandTree& tree);
+    void RegisterGenerators(ScpiCommandTree& tree);
+    void RegisterPulseOutputs(ScpiCommandTree& tree);
+
+    /// Throws the missing hardware error while no instrument is open.
+    void RequireInstrument() const;
+    /// The samples of input `channel` (1 to 4) of the last complete sweep;
+    /// throws when there is none.
+    const std::vector<double>& SweepOf(int channel) const;
+    void Single(ScpiCall& call);
+    void Measure(ScpiCall& call, std::size_t quantity, std::size_t sourceArgument);
+
+    /// After data of a running acquisition went out.
+    void Paced();
+
+    MainFrame& frame_;
+    std::function<void()> pace_;
+    std::optional<CompleteSweep> sweep_;
+    std::vector<ScpiOperation> singles_;
+    int waveformSource_ = 1;
+    WaveformFormat waveformFormat_ = WaveformFormat::Byte;
+    int measureSource_ = 1;
+};
+
+#endif  // VANTOR_SCOPE_COMMANDS_H
