@@ -3,9 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/image.h>
-#include <wx/settings.h>
 
 #include <algorithm>
 #include <charconv>
@@ -32,11 +29,8 @@ constexpr double kMarkHalf = 3;      ///< half a low-SNR point's cross
 constexpr double kWheelFactor = 1.25;
 
 const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
-constexpr int kAtlasWidth = 1024;
-constexpr int kAtlasHeight = 512;
 const wxColour kBorder(160, 160, 160);
 const wxColour kGrid(84, 84, 84);
-const wxColour kText(210, 210, 210);
 const wxColour kCursor(230, 230, 120);
 
 double Device(double length) {
@@ -192,21 +186,9 @@ void ResponseCanvas::Render(wxPaintEvent&) {
     if (!IsShown())
         return;
     SetCurrent(*context);
-    if (!atlas) {
-        glGenTextures(1, &atlas);
-        glBindTexture(GL_TEXTURE_2D, atlas);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kAtlasWidth, kAtlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                     nullptr);
-    }
     // Zooming makes new axis texts: the labels start afresh before the
     // texture fills.
-    if (labelScale != GetContentScaleFactor() || atlasY > kAtlasHeight / 2) {
-        labels.clear();
-        atlasX = atlasY = atlasRow = 0;
-        labelScale = GetContentScaleFactor();
-    }
+    labels.BeginFrame(GetContentScaleFactor());
     const int width = static_cast<int>(GetSize().x * GetContentScaleFactor());
     const int height = static_cast<int>(GetSize().y * GetContentScaleFactor());
     const wxColour background = GraphBackground();
@@ -250,7 +232,7 @@ void ResponseCanvas::Render(wxPaintEvent&) {
             DrawPane(whole, &ResponseTrace::phaseDeg, &ResponseTrace::gainDb, "\xc2\xb0", "dB", true);
             break;
     }
-    DrawPendingLabels();
+    labels.Flush();
     glFlush();
     SwapBuffers();
     ++frames;
@@ -366,18 +348,18 @@ void ResponseCanvas::DrawGrid(const Pane& pane, const char* xUnit, const char* y
     UseColour(kBorder);
     DrawVertices(GL_LINE_LOOP);
     for (const auto& [y, text] : yTexts) {
-        const Label& label = LabelOf(text);
-        DrawLabel(text, pane.left - gap - label.width, y - label.height / 2.0);
+        const LabelAtlas::Size label = labels.SizeOf(text);
+        labels.Draw(text, pane.left - gap - label.width, y - label.height / 2.0);
     }
     if (!labelX)
         return;
     double freeFrom = -1e9;  // labels never overlap: one that would is left out
     for (const auto& [x, text] : xTexts) {
-        const Label& label = LabelOf(text);
+        const LabelAtlas::Size label = labels.SizeOf(text);
         const double left = x - label.width / 2.0;
         if (left < freeFrom)
             continue;
-        DrawLabel(text, left, pane.bottom + gap);
+        labels.Draw(text, left, pane.bottom + gap);
         freeFrom = left + label.width + 2 * gap;
     }
 }
@@ -433,88 +415,6 @@ void ResponseCanvas::DrawCurve(const Pane& pane, const ResponseTrace& trace, con
     if (!vertices.empty())
         DrawVertices(GL_LINES);
     glDisable(GL_BLEND);
-}
-
-const ResponseCanvas::Label& ResponseCanvas::LabelOf(const std::string& text) {
-    const auto found = labels.find(text);
-    if (found != labels.end())
-        return found->second;
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font = font.Scaled(static_cast<float>(0.85 * GetContentScaleFactor()));
-    wxBitmap probe(1, 1, 24);
-    wxMemoryDC dc(probe);
-    dc.SetFont(font);
-    const wxString wxText = wxString::FromUTF8(text);
-    const wxSize size = dc.GetTextExtent(wxText);
-    Label label;
-    label.width = std::min(std::max(size.x, 1), kAtlasWidth);
-    label.height = std::min(std::max(size.y, 1), kAtlasHeight);
-    // White on black: the brightness is the letters' coverage, drawn as the
-    // text colour's alpha.
-    wxBitmap bitmap(label.width, label.height, 24);
-    dc.SelectObject(bitmap);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(wxText, 0, 0);
-    dc.SelectObject(wxNullBitmap);
-    const wxImage image = bitmap.ConvertToImage();
-    const unsigned char* rgb = image.GetData();
-    const std::size_t pixels = std::size_t(label.width) * label.height;
-    std::vector<unsigned char> coverage(pixels);
-    for (std::size_t i = 0; i < pixels; ++i)
-        coverage[i] = std::max({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
-    if (atlasX + label.width > kAtlasWidth) {
-        atlasX = 0;
-        atlasY += atlasRow;
-        atlasRow = 0;
-    }
-    if (atlasY + label.height > kAtlasHeight) {
-        DrawPendingLabels();
-        labels.clear();
-        atlasX = atlasY = atlasRow = 0;
-    }
-    label.x = atlasX;
-    label.y = atlasY;
-    atlasX += label.width;
-    atlasRow = std::max(atlasRow, label.height);
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, label.x, label.y, label.width, label.height, GL_ALPHA, GL_UNSIGNED_BYTE,
-                    coverage.data());
-    return labels.emplace(text, label).first->second;
-}
-
-void ResponseCanvas::DrawLabel(const std::string& text, double x, double y) {
-    pendingLabels.push_back({LabelOf(text), std::round(x), std::round(y)});
-}
-
-void ResponseCanvas::DrawPendingLabels() {
-    if (pendingLabels.empty())
-        return;
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    UseColour(kText);
-    const double w = kAtlasWidth;
-    const double h = kAtlasHeight;
-    glBegin(GL_QUADS);
-    for (const PlacedLabel& p : pendingLabels) {
-        const Label& l = p.label;
-        glTexCoord2d(l.x / w, l.y / h);
-        glVertex2d(p.left, p.top);
-        glTexCoord2d((l.x + l.width) / w, l.y / h);
-        glVertex2d(p.left + l.width, p.top);
-        glTexCoord2d((l.x + l.width) / w, (l.y + l.height) / h);
-        glVertex2d(p.left + l.width, p.top + l.height);
-        glTexCoord2d(l.x / w, (l.y + l.height) / h);
-        glVertex2d(p.left, p.top + l.height);
-    }
-    glEnd();
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    pendingLabels.clear();
 }
 
 void ResponseCanvas::DrawVertices(unsigned mode) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/labelAtlas.h"
+
 /// One response along a sweep, a value per point.
 struct ResponseTrace {
     wxColour colour;
@@ -65,14 +67,6 @@ private:
         double X(double x) const;
         double Y(double y) const;
     };
-    struct Label {
-        int x = 0, y = 0, width = 0, height = 0;
-    };
-    struct PlacedLabel {
-        Label label;
-        double left, top;
-    };
-
     /// Values of each trace a pane plots against x.
     using Series = std::vector<double> ResponseTrace::*;
     void Render(wxPaintEvent& event);
@@ -81,9 +75,6 @@ private:
     void DrawCurve(const Pane& pane, const ResponseTrace& trace, const std::vector<double>& xs,
                    const std::vector<double>& ys);
     std::vector<double> Phases(const ResponseTrace& trace) const;
-    const Label& LabelOf(const std::string& text);
-    void DrawLabel(const std::string& text, double x, double y);
-    void DrawPendingLabels();
     void DrawVertices(unsigned mode);
     void OnWheel(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
@@ -94,11 +85,7 @@ private:
     Pane frequencyPane;                    ///< the pane the frequency cursor reads, as last drawn
     bool frequencyPlotShown = false;
     std::vector<float> vertices;
-    std::map<std::string, Label> labels;
-    std::vector<PlacedLabel> pendingLabels;
-    unsigned atlas = 0;
-    int atlasX = 0, atlasY = 0, atlasRow = 0;
-    double labelScale = 0.0;
+    LabelAtlas labels{wxColour(210, 210, 210)};
 };
 
 #endif  // VANTOR_RESPONSE_CANVAS_H

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <wx/dcclient.h>
-#include <wx/settings.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +10,6 @@
 #include <limits>
 
 #include "colours.h"
-#include "common/textPicture.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_SPECTRUM_MARKER_DRAGGED, wxCommandEvent);
@@ -37,11 +35,7 @@ constexpr double kWheelFactor = 1.25;
 /// each frame.
 const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kBorder(160, 160, 160);
-/// The texture the labels are drawn from, in device pixels.
-constexpr int kAtlasWidth = 1024;
-constexpr int kAtlasHeight = 512;
 const wxColour kGrid(84, 84, 84);
-const wxColour kText(210, 210, 210);
 
 /// `value` held in [low, high]; `low` wins where the range is empty (a
 /// canvas too small for what it draws).
@@ -187,21 +181,7 @@ void SpectrumCanvas::Render(wxPaintEvent&) {
             !(renderer.Contains("llvmpipe") || renderer.Contains("softpipe") || renderer.Contains("swrast"));
         rendererChecked = true;
     }
-    if (!atlas) {
-        glGenTextures(1, &atlas);
-        glBindTexture(GL_TEXTURE_2D, atlas);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, kAtlasWidth, kAtlasHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
-                     nullptr);
-    }
-    // Axis texts repeat from frame to frame; a scale dragged about makes
-    // new ones, so the labels start afresh now and then rather than fill
-    // the texture in the middle of a frame.
-    if (labelScale != GetContentScaleFactor() || atlasY > kAtlasHeight / 2) {
-        ForgetLabels();
-        labelScale = GetContentScaleFactor();
-    }
+    labels.BeginFrame(GetContentScaleFactor());
     const int width = graphWidth();
     const int height = graphHeight();
     Layout(width, height);
@@ -245,7 +225,7 @@ void SpectrumCanvas::Render(wxPaintEvent&) {
         glDisable(GL_SCISSOR_TEST);
         DrawMarks();
     }
-    DrawPendingLabels();
+    labels.Flush();
     glFlush();
     SwapBuffers();
     ++frames;
@@ -278,10 +258,10 @@ void SpectrumCanvas::DrawLevelGrid() {
     DrawLines(GL_LINES);
     const double gap = Device(kLabelGap);
     for (const auto& [y, text] : texts) {
-        const Label& label = LabelOf(text);
-        DrawLabel(text, plotLeft - gap - label.width, y - label.height / 2.0);
+        const LabelAtlas::Size label = labels.SizeOf(text);
+        labels.Draw(text, plotLeft - gap - label.width, y - label.height / 2.0);
     }
-    DrawLabel(picture.unit, gap, gap);
+    labels.Draw(picture.unit, gap, gap);
 }
 
 void SpectrumCanvas::DrawFrequencyGrid() {
@@ -324,11 +304,11 @@ void SpectrumCanvas::DrawFrequencyGrid() {
     DrawLines(GL_LINES);
     double freeFrom = -1e9;  // labels never overlap: one that would is left out
     for (const auto& [x, text] : texts) {
-        const Label& label = LabelOf(text);
+        const LabelAtlas::Size label = labels.SizeOf(text);
         const double left = Within(x - label.width / 2.0, 0.0, graphWidth() - label.width - 1.0);
         if (left < freeFrom)
             continue;
-        DrawLabel(text, left, plotBottom + gap);
+        labels.Draw(text, left, plotBottom + gap);
         freeFrom = left + label.width + 2 * gap;
     }
 }
@@ -386,87 +366,9 @@ void SpectrumCanvas::DrawMarks() {
         // The input's number too: two inputs' markers 1 would read alike.
         const std::string name = std::to_string(mark.input + 1) + "\xc2\xb7M" + std::to_string(mark.number);
         const double tip = MarkTip(mark.level);
-        DrawLabel(name, FrequencyToX(mark.hz) + half + 1, tip - 2 * half - LabelOf(name).height / 2.0);
+        labels.Draw(name, FrequencyToX(mark.hz) + half + 1,
+                    tip - 2 * half - labels.SizeOf(name).height / 2.0);
     }
-}
-
-const SpectrumCanvas::Label& SpectrumCanvas::LabelOf(const std::string& text) {
-    const auto found = labels.find(text);
-    if (found != labels.end())
-        return found->second;
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font = font.Scaled(static_cast<float>(0.85 * GetContentScaleFactor()));
-    wxSize size;
-    const std::vector<unsigned char> coverage = CoverageOfText(font, wxString::FromUTF8(text), &size);
-    Label label;
-    label.width = std::min(size.x, kAtlasWidth);
-    label.height = std::min(size.y, kAtlasHeight);
-
-    // Shelves of labels in one texture, which a frame draws in one batch.
-    if (atlasX + label.width > kAtlasWidth) {
-        atlasX = 0;
-        atlasY += atlasRow;
-        atlasRow = 0;
-    }
-    if (atlasY + label.height > kAtlasHeight) {
-        // Full: what is already placed for this frame is drawn first.
-        DrawPendingLabels();
-        ForgetLabels();
-    }
-    label.x = atlasX;
-    label.y = atlasY;
-    atlasX += label.width;
-    atlasRow = std::max(atlasRow, label.height);
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // A label wider than the atlas is cut: its rows are longer than it.
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, size.x);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, label.x, label.y, label.width, label.height, GL_ALPHA, GL_UNSIGNED_BYTE,
-                    coverage.data());
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    return labels.emplace(text, label).first->second;
-}
-
-void SpectrumCanvas::ForgetLabels() {
-    labels.clear();
-    atlasX = 0;
-    atlasY = 0;
-    atlasRow = 0;
-}
-
-void SpectrumCanvas::DrawLabel(const std::string& text, double x, double y) {
-    // On whole pixels, one texel to a pixel; drawn together at the end of
-    // the frame.
-    const Label& label = LabelOf(text);
-    pendingLabels.push_back({label, std::round(x), std::round(y)});
-}
-
-void SpectrumCanvas::DrawPendingLabels() {
-    if (pendingLabels.empty())
-        return;
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, atlas);
-    UseColour(kText);
-    const double w = kAtlasWidth;
-    const double h = kAtlasHeight;
-    glBegin(GL_QUADS);
-    for (const PlacedLabel& p : pendingLabels) {
-        const Label& l = p.label;
-        glTexCoord2d(l.x / w, l.y / h);
-        glVertex2d(p.left, p.top);
-        glTexCoord2d((l.x + l.width) / w, l.y / h);
-        glVertex2d(p.left + l.width, p.top);
-        glTexCoord2d((l.x + l.width) / w, (l.y + l.height) / h);
-        glVertex2d(p.left + l.width, p.top + l.height);
-        glTexCoord2d(l.x / w, (l.y + l.height) / h);
-        glVertex2d(p.left, p.top + l.height);
-    }
-    glEnd();
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    pendingLabels.clear();
 }
 
 bool SpectrumCanvas::MarkAt(std::size_t index, double* x, double* y) const {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/labelAtlas.h"
+
 /// One input's spectrum, a level per bin in the unit shown; minus infinity
 /// where there is nothing (a bin of no power in decibels).
 struct SpectrumTrace {
@@ -88,24 +90,7 @@ private:
     bool rendererChecked = false;
     std::vector<float> vertices;  ///< reused every frame
 
-    /// A label, rendered once by the toolkit into the canvas's texture of
-    /// labels (its letters' coverage as alpha), where it lies at (x, y).
-    struct Label {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-    };
-    std::map<std::string, Label> labels;
-    unsigned atlas = 0;                        ///< the texture, in the canvas's context
-    int atlasX = 0, atlasY = 0, atlasRow = 0;  ///< where the next label goes, and its shelf's height
-    /// The labels of the frame being drawn, drawn last, in one batch.
-    struct PlacedLabel {
-        Label label;
-        double left, top;
-    };
-    std::vector<PlacedLabel> pendingLabels;
-    double labelScale = 0.0;  ///< the content scale the labels were rendered at
+    LabelAtlas labels{wxColour(210, 210, 210)};
 
     double LowestHz() const;
     double HighestHz() const;
@@ -116,13 +101,6 @@ private:
     void DrawFrequencyGrid();
     void DrawTrace(const SpectrumTrace& trace);
     void DrawMarks();
-    /// The label of `text`, made now if need be; the context is current.
-    const Label& LabelOf(const std::string& text);
-    void ForgetLabels();
-    /// Draws `text` with its top left corner at (x, y), device pixels, at
-    /// the end of the frame.
-    void DrawLabel(const std::string& text, double x, double y);
-    void DrawPendingLabels();
     void DrawLines(unsigned mode);
 
     // The left button drags a marker when pressed on one, else the scale;
