@@ -91,6 +91,8 @@ struct ResponseSettings {
 
 /// Empty when every setting is in range, else what is wrong.
 std::string CheckResponseSettings(const ResponseSettings& settings);
+/// The same for a single point at `hertz`, the plan unused.
+std::string CheckSinglePointSettings(const ResponseSettings& settings, double hertz);
 
 /// One response at one point, against the reference.
 struct ResponseValue {
@@ -124,6 +126,8 @@ class FrequencyResponseSweep {
 public:
     /// `responses`: how many inputs are measured against the reference at once.
     FrequencyResponseSweep(const ResponseSettings& settings, int responses);
+    /// A sweep of one point at `hertz`, settled and averaged as the settings say.
+    FrequencyResponseSweep(const ResponseSettings& settings, int responses, double hertz);
 
     const std::vector<double>& Frequencies() const { return frequencies_; }
     /// The capture to take next; none once every point is done or the sweep was stopped.

@@ -222,11 +222,10 @@ double ResponseValue::phaseErrorDeg() const {
     return kDegPerRad * relativeError;
 }
 
-std::string CheckResponseSettings(const ResponseSettings& settings) {
-    if (FrequencyPlan(settings.plan).empty()) {
-        return "the frequencies must lie within 0.1 Hz to 25 kHz, start below stop, with 1 to 1000 points "
-               "per decade (logarithmic) or 2 to 10000 points";
-    }
+namespace {
+
+/// Every setting but the plan's, for captures at `frequencies`.
+std::string CheckMeasurement(const ResponseSettings& settings, const std::vector<double>& frequencies) {
     if (!InRange(settings.settlingTolerance, 1e-6, 1.0) || settings.mostSettlingCaptures < 2 ||
         settings.mostSettlingCaptures > 100) {
         return "automatic settling wants a tolerance from 0.000001 to 1 and 2 to 100 captures";
@@ -240,7 +239,7 @@ std::string CheckResponseSettings(const ResponseSettings& settings) {
     if (!InRange(settings.lowestSnrDb, -100.0, 200.0)) {
         return "the lowest SNR must lie within -100 to 200 dB";
     }
-    for (const double hertz : FrequencyPlan(settings.plan)) {
+    for (const double hertz : frequencies) {
         if (PlanCapture(hertz, settings.capture, settings.limits).samples == 0) {
             return "no capture allowed samples " + Number(hertz) + " Hz at least 8 times a period";
         }
@@ -252,11 +251,36 @@ std::string CheckResponseSettings(const ResponseSettings& settings) {
     return {};
 }
 
+}  // namespace
+
+std::string CheckResponseSettings(const ResponseSettings& settings) {
+    const std::vector<double> frequencies = FrequencyPlan(settings.plan);
+    if (frequencies.empty()) {
+        return "the frequencies must lie within 0.1 Hz to 25 kHz, start below stop, with 1 to 1000 points "
+               "per decade (logarithmic) or 2 to 10000 points";
+    }
+    return CheckMeasurement(settings, frequencies);
+}
+
+std::string CheckSinglePointSettings(const ResponseSettings& settings, double hertz) {
+    if (!InRange(hertz, kResponseLowestHz, kResponseHighestHz)) {
+        return "the frequency must lie within 0.1 Hz to 25 kHz";
+    }
+    return CheckMeasurement(settings, {hertz});
+}
+
 FrequencyResponseSweep::FrequencyResponseSweep(const ResponseSettings& settings, int responses)
     : settings_(settings),
       responses_(responses),
       frequencies_(CheckResponseSettings(settings).empty() && responses >= 1 ? FrequencyPlan(settings.plan)
                                                                              : std::vector<double>{}) {}
+
+FrequencyResponseSweep::FrequencyResponseSweep(const ResponseSettings& settings, int responses, double hertz)
+    : settings_(settings),
+      responses_(responses),
+      frequencies_(CheckSinglePointSettings(settings, hertz).empty() && responses >= 1
+                       ? std::vector<double>{hertz}
+                       : std::vector<double>{}) {}
 
 std::optional<CaptureRequest> FrequencyResponseSweep::NextRequest() const {
     if (Finished()) {

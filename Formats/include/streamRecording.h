@@ -37,6 +37,9 @@ struct RecordingFiles {
     /// A segment closes at a gap, a loss, a new interval, or this many
     /// samples of each input.
     std::size_t segmentSamples = std::size_t(1) << 18;
+    /// What the blocks waiting for the writer may hold: a disk slower than
+    /// the samples stops the recording here rather than fill the memory.
+    std::size_t queueBudgetBytes = std::size_t(64) << 20;
 };
 
 /// The name of segment `number` (from 1) of sessions named after `stem`.
@@ -53,7 +56,10 @@ public:
     /// Creates the files, starts the writing thread; false, with Error(),
     /// when a file cannot be made.
     bool Open(const RecordingFiles& files);
-    /// Queues a block for the thread; false once the recording has failed.
+    /// Queues a block for the thread, never waiting for it; false once the
+    /// recording has failed, or fails it when the block would take the
+    /// queue beyond its budget (the blocks waiting are then dropped and the
+    /// files end with the last block written).
     bool Push(SampleBlock block);
     /// Writes what is queued, then closes the files.
     void Close();
@@ -92,6 +98,8 @@ private:
     /// the last block written.
     bool FinishWavHeader();
     void Fail(const File& file, const std::string& why);
+    /// Fail() with `lock` held.
+    void FailHeld(const File& file, const std::string& why);
     bool OpenFile(File& file, const std::string& path);
     void CloseFile(File& file);
 
@@ -109,9 +117,11 @@ private:
     std::uint64_t wavDataBytes = 0;
 
     std::thread writer;
-    mutable std::mutex lock;  ///< guards `queue`, `closing`, `error`, `failedPath`
+    mutable std::mutex lock;  ///< guards `queue`, `queuedBytes`, `closing`, `error`, `failedPath`
     std::condition_variable wake;
     std::deque<SampleBlock> queue;
+    std::size_t queuedBytes = 0;
+    std::size_t queueBudgetBytes = 0;
     bool closing = false;
     std::string error;
     std::string failedPath;

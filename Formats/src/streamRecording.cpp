@@ -52,6 +52,14 @@ std::string WavHeader(unsigned channels, std::uint32_t rate, std::uint64_t dataB
     return h;
 }
 
+/// What a block holds in memory while it waits.
+std::size_t BlockBytes(const SampleBlock& block) {
+    std::size_t total = sizeof block + block.event.size();
+    for (const std::vector<double>& v : block.volts)
+        total += sizeof v + v.size() * sizeof(double);
+    return total;
+}
+
 std::string Reason(int code) {
     switch (code) {
         case ENOSPC:
@@ -96,6 +104,7 @@ bool StreamRecording::OpenFile(File& file, const std::string& path) {
 bool StreamRecording::Open(const RecordingFiles& files) {
     sigrokStem = files.sigrokStem;
     segmentSamples = std::max<std::size_t>(files.segmentSamples, 1);
+    queueBudgetBytes = files.queueBudgetBytes;
     segment.assign(inputs.size(), {});
     const std::string& wavPath = files.wav;
     if (!OpenFile(csv, files.csv))
@@ -121,8 +130,20 @@ bool StreamRecording::Open(const RecordingFiles& files) {
 bool StreamRecording::Push(SampleBlock block) {
     if (failed || !writer.joinable())
         return false;
+    const std::size_t size = BlockBytes(block);
     {
         std::lock_guard<std::mutex> hold(lock);
+        if (queuedBytes + size > queueBudgetBytes) {
+            char why[160];
+            std::snprintf(why, sizeof why,
+                          "The disk cannot keep up: %.1f MiB of samples were waiting to be written.",
+                          static_cast<double>(queuedBytes) / (1024.0 * 1024.0));
+            FailHeld(csv, why);
+            queue.clear();
+            queuedBytes = 0;
+            return false;
+        }
+        queuedBytes += size;
         queue.push_back(std::move(block));
     }
     wake.notify_one();
@@ -166,6 +187,7 @@ void StreamRecording::Run() {
             }
             block = std::move(queue.front());
             queue.pop_front();
+            queuedBytes -= BlockBytes(block);
         }
         if (!failed)
             Write(block);
@@ -249,7 +271,9 @@ void StreamRecording::WriteCsv(const SampleBlock& block) {
                 csv.buffer += CsvNumber(v[i]);
         }
         csv.buffer += ",\n";
-        if (csv.buffer.size() >= kFlushBytes && !Flush(csv))
+        // A recording stopped meanwhile ends here, at a row's end, rather
+        // than keep its closer waiting for the rest of the block.
+        if (csv.buffer.size() >= kFlushBytes && (!Flush(csv) || failed))
             return;
     }
     if (Flush(csv))
@@ -319,13 +343,15 @@ bool StreamRecording::Flush(File& file) {
 }
 
 void StreamRecording::Fail(const File& file, const std::string& why) {
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (failed)
-            return;
-        error = why;
-        failedPath = file.path;
-    }
+    std::lock_guard<std::mutex> hold(lock);
+    FailHeld(file, why);
+}
+
+void StreamRecording::FailHeld(const File& file, const std::string& why) {
+    if (failed)
+        return;
+    error = why;
+    failedPath = file.path;
     failed = true;
 }
 

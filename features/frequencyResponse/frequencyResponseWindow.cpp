@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int kWatchMs = 200;
+const char* const kNotReady = "the instrument is not connected and powered";
 const char* const kInputNames[] = {"Ch1", "Ch2", "Ch3", "Ch4"};
 const std::string kNone = "\xe2\x80\x94";
 
@@ -129,6 +130,9 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     startButton = new wxButton(panel, wxID_ANY, "Start");
     stopButton = new wxButton(panel, wxID_ANY, "Stop");
     stopButton->Disable();
+    singleField = NumberField(panel, kResponseLowestHz, kResponseHighestHz, 1000.0, 10.0, 1);
+    singleButton = new wxButton(panel, wxID_ANY, "Single point");
+    singleButton->SetToolTip("Measure one point at the frequency beside it");
     viewChoice = Choice(panel, {"Bode", "Group delay", "Nyquist", "Nichols"});
     wrapBox = new wxCheckBox(panel, wxID_ANY, "Wrap phase");
     loopBox = new wxCheckBox(panel, wxID_ANY, "Loop gain");
@@ -140,6 +144,7 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     progressGauge = new wxGauge(panel, wxID_ANY, 100);
     progressText = new wxStaticText(panel, wxID_ANY, "");
     cursorText = new wxStaticText(panel, wxID_ANY, "");
+    singleText = new wxStaticText(panel, wxID_ANY, "");
     canvas = new ResponseCanvas(panel);
     canvas->SetMinSize(FromDIP(wxSize(560, 240)));
     markerTable = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -170,6 +175,9 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     auto* run = new wxBoxSizer(wxHORIZONTAL);
     run->Add(startButton, 0, wxRIGHT, FromDIP(4));
     run->Add(stopButton, 0, wxRIGHT, FromDIP(8));
+    run->Add(singleButton, 0, wxRIGHT, FromDIP(4));
+    run->Add(singleField, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(4));
+    run->Add(label("Hz"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     run->Add(progressGauge, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
     run->Add(progressText, 1, wxALIGN_CENTER_VERTICAL);
 
@@ -184,11 +192,13 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     whole->Add(viewRow, 0, wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     whole->Add(canvas, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     whole->Add(cursorText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
+    whole->Add(singleText, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(8));
     whole->Add(markerTable, 0, wxEXPAND | wxALL, FromDIP(8));
     panel->SetSizer(whole);
 
     startButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartSweep(); });
     stopButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StopSweep(); });
+    singleButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MeasureSinglePoint(); });
     settlingChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         settlingField->Enable(!sweep && settlingChoice->GetSelection() == 1);
     });
@@ -233,7 +243,8 @@ StimulusWiring FrequencyResponseWindow::Wiring() const {
     return wiring;
 }
 
-std::optional<ResponseSettings> FrequencyResponseWindow::EngineSettings(std::string* why) const {
+std::optional<ResponseSettings> FrequencyResponseWindow::EngineSettings(
+    std::string* why, std::optional<double> singleHz) const {
     ResponseSettings settings;
     settings.plan.startHz = startField->GetValue();
     settings.plan.stopHz = stopField->GetValue();
@@ -247,7 +258,7 @@ std::optional<ResponseSettings> FrequencyResponseWindow::EngineSettings(std::str
     settings.settling = settlingChoice->GetSelection() == 1 ? SettlingMode::Fixed : SettlingMode::Automatic;
     settings.fixedSettlingSeconds = settlingField->GetValue();
     settings.averages = averagesField->GetValue();
-    *why = CheckResponseSettings(settings);
+    *why = singleHz ? CheckSinglePointSettings(settings, *singleHz) : CheckResponseSettings(settings);
     const StimulusWiring wiring = Wiring();
     if (why->empty() && (wiring.responses.empty() || wiring.responses.size() > 3))
         *why = "measure one to three response inputs, none of them the reference";
@@ -261,9 +272,8 @@ bool FrequencyResponseWindow::StartSweep() {
         return false;
     std::string why;
     const std::optional<ResponseSettings> settings = EngineSettings(&why);
-    PowerState power = NOT_CONNECTED;
-    if (settings && (!Vantor || Vantor_get_power_state(Vantor, &power) != SUCCESS || power != POWER_ON))
-        why = "the instrument is not connected and powered";
+    if (settings && !InstrumentReady())
+        why = kNotReady;
     if (!settings || !why.empty()) {
         wxMessageBox("The sweep cannot start: " + wxString::FromUTF8(why) + ".", "Frequency Response",
                      wxOK | wxICON_ERROR, this);
@@ -271,20 +281,50 @@ bool FrequencyResponseWindow::StartSweep() {
     }
     ran = *settings;
     ranWiring = Wiring();
-    sweep = std::make_unique<FrequencyResponseSweep>(ran, static_cast<int>(ranWiring.responses.size()));
-    plannedPoints = sweep->Frequencies().size();
+    single = false;
+    auto run = std::make_unique<FrequencyResponseSweep>(ran, static_cast<int>(ranWiring.responses.size()));
+    plannedPoints = run->Frequencies().size();
     points.clear();
     ending = SweepEnding::Running;
+    Begin(std::move(run), ranWiring);
+    return true;
+}
+
+bool FrequencyResponseWindow::MeasureSinglePoint() {
+    if (sweep)
+        return false;
+    const double hertz = singleField->GetValue();
+    std::string why;
+    const std::optional<ResponseSettings> settings = EngineSettings(&why, hertz);
+    if (settings && !InstrumentReady())
+        why = kNotReady;
+    if (!settings || !why.empty()) {
+        wxMessageBox("The point cannot be measured: " + wxString::FromUTF8(why) + ".", "Frequency Response",
+                     wxOK | wxICON_ERROR, this);
+        return false;
+    }
+    singleWiring = Wiring();
+    single = true;
+    singlePoint.reset();
+    singleEnding = SweepEnding::Running;
+    Begin(std::make_unique<FrequencyResponseSweep>(*settings, static_cast<int>(singleWiring.responses.size()),
+                                                   hertz),
+          singleWiring);
+    return true;
+}
+
+void FrequencyResponseWindow::Begin(std::unique_ptr<FrequencyResponseSweep> run,
+                                    const StimulusWiring& wiring) {
+    sweep = std::move(run);
     startedAt = std::chrono::steady_clock::now();
     tunedHz = sweep->Frequencies().front();
-    loan = std::make_unique<InstrumentLoan>(*owner, ranWiring, tunedHz);
+    loan = std::make_unique<InstrumentLoan>(*owner, wiring, tunedHz);
     EnableSettings(false);
     watchTimer.Start(kWatchMs);
     RequestNext(false);
     ShowProgress();
     ShowPicture();
     ShowMarkers();
-    return true;
 }
 
 void FrequencyResponseWindow::StopSweep() {
@@ -323,20 +363,21 @@ void FrequencyResponseWindow::SweepDone() {
     const auto samples = static_cast<std::size_t>(awaited->capture.samples);
     // A sweep asked for before this capture (the main window's, or one
     // begun before a settling wait) is not the capture.
+    const StimulusWiring& wiring = RunWiring();
     auto fits = [&](int input) { return taken.volts[input - 1].size() == samples; };
     const bool asked = std::fabs(taken.timing.intervalUs - awaited->capture.intervalUs) <=
                            1e-9 * awaited->capture.intervalUs &&
-                       fits(ranWiring.reference) &&
-                       std::all_of(ranWiring.responses.begin(), ranWiring.responses.end(), fits);
+                       fits(wiring.reference) &&
+                       std::all_of(wiring.responses.begin(), wiring.responses.end(), fits);
     if (!asked)
         return;
     std::vector<std::vector<double>> responses;
-    for (int input : ranWiring.responses)
+    for (int input : wiring.responses)
         responses.push_back(taken.volts[input - 1]);
-    const bool pointDone = sweep->CaptureArrived(taken.volts[ranWiring.reference - 1], responses) ==
+    const bool pointDone = sweep->CaptureArrived(taken.volts[wiring.reference - 1], responses) ==
                            FrequencyResponseSweep::Step::PointDone;
     if (pointDone) {
-        points = sweep->Points();
+        TakePoints();
         ShowProgress();
         ShowPicture();
         ShowMarkers();
@@ -347,19 +388,22 @@ void FrequencyResponseWindow::SweepDone() {
 void FrequencyResponseWindow::FollowControls() {
     if (!sweep || loan->StillWired())
         return;
+    EndSweep(InstrumentReady() ? SweepEnding::SettingChanged : SweepEnding::InstrumentLost);
+}
+
+bool FrequencyResponseWindow::InstrumentReady() {
     PowerState power = NOT_CONNECTED;
-    const bool lost = !Vantor || Vantor_get_power_state(Vantor, &power) != SUCCESS || power != POWER_ON;
-    EndSweep(lost ? SweepEnding::InstrumentLost : SweepEnding::SettingChanged);
+    return Vantor && Vantor_get_power_state(Vantor, &power) == SUCCESS && power == POWER_ON;
 }
 
 void FrequencyResponseWindow::EndSweep(SweepEnding why) {
     sweep->Stop();
-    points = sweep->Points();
+    TakePoints();
     sweep.reset();
     awaited.reset();
     settleTimer.Stop();
     watchTimer.Stop();
-    ending = why;
+    (single ? singleEnding : ending) = why;
     DataManager* acquisition = owner->dManager;
     acquisition->HoldSweeps(std::nullopt);
     loan->GiveBack();
@@ -367,16 +411,26 @@ void FrequencyResponseWindow::EndSweep(SweepEnding why) {
     // The capture in flight goes; the main window's own sweeps take over.
     if (Vantor)
         acquisition->Interrupt();
+    single = false;
     EnableSettings(true);
     ShowProgress();
     ShowPicture();
     ShowMarkers();
 }
 
+void FrequencyResponseWindow::TakePoints() {
+    if (!single) {
+        points = sweep->Points();
+    } else if (!sweep->Points().empty()) {
+        singlePoint = sweep->Points().front();
+    }
+}
+
 void FrequencyResponseWindow::EnableSettings(bool enable) {
-    for (wxWindow* w : std::initializer_list<wxWindow*>{
-             outputChoice, amplitudeField, referenceChoice, startField, stopField, spacingChoice,
-             densityChoice, pointsField, settlingChoice, averagesField, startButton})
+    for (wxWindow* w : std::initializer_list<wxWindow*>{outputChoice, amplitudeField, referenceChoice,
+                                                        startField, stopField, spacingChoice, densityChoice,
+                                                        pointsField, settlingChoice, averagesField,
+                                                        startButton, singleField, singleButton})
         w->Enable(enable);
     for (wxCheckBox* box : responseBoxes)
         box->Enable(enable);
@@ -385,6 +439,10 @@ void FrequencyResponseWindow::EnableSettings(bool enable) {
 }
 
 void FrequencyResponseWindow::ShowProgress() {
+    if (single) {
+        progressText->SetLabel(wxString::FromUTF8("Measuring a single point at " + HertzText(tunedHz)));
+        return;
+    }
     const std::size_t done = points.size();
     progressGauge->SetRange(static_cast<int>(std::max<std::size_t>(plannedPoints, 1)));
     progressGauge->SetValue(static_cast<int>(done));
@@ -418,6 +476,15 @@ void FrequencyResponseWindow::ShowProgress() {
 }
 
 ResponseTrace FrequencyResponseWindow::TraceOf(std::size_t response, const wxColour& colour) const {
+    return TraceOfPoints(points, response, colour);
+}
+
+ResponseTrace FrequencyResponseWindow::SingleTrace(std::size_t response, const wxColour& colour) const {
+    return TraceOfPoints({*singlePoint}, response, colour);
+}
+
+ResponseTrace FrequencyResponseWindow::TraceOfPoints(const std::vector<ResponsePoint>& points,
+                                                     std::size_t response, const wxColour& colour) {
     ResponseTrace trace;
     trace.colour = colour;
     for (const ResponsePoint& point : points) {
@@ -447,6 +514,13 @@ void FrequencyResponseWindow::ShowPicture() {
     picture.traces = referenceTraces;
     for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r)
         picture.traces.push_back(TraceOf(r, owner->chColors[ranWiring.responses[r] - 1]));
+    if (singlePoint) {
+        // The point shows however far it lies from the sweep.
+        picture.startHz = std::min(picture.startHz, singlePoint->hertz / 2);
+        picture.stopHz = std::max(picture.stopHz, singlePoint->hertz * 2);
+        for (std::size_t r = 0; r < singleWiring.responses.size(); ++r)
+            picture.traces.push_back(SingleTrace(r, owner->chColors[singleWiring.responses[r] - 1]));
+    }
     picture.cursorHz = cursorHz;
     canvas->SetPicture(std::move(picture));
 }
@@ -475,6 +549,37 @@ void FrequencyResponseWindow::ShowMarkers() {
         add("Gain margin", markers.phaseCrossoverHz,
             markers.gainMarginDb ? Fixed(*markers.gainMarginDb, 2) + " dB" : kNone);
     }
+    ShowSinglePoint();
+}
+
+void FrequencyResponseWindow::ShowSinglePoint() {
+    if (!singlePoint) {
+        const char* why = singleEnding == SweepEnding::Stopped          ? "stopped"
+                          : singleEnding == SweepEnding::InstrumentLost ? "the instrument was lost"
+                          : singleEnding == SweepEnding::SettingChanged
+                              ? "a setting changed in the main window"
+                              : nullptr;
+        singleText->SetLabel(why ? wxString::FromUTF8(std::string("Single point not measured: ") + why)
+                                 : wxString());
+        return;
+    }
+    std::string text = "Single point " + HertzText(singlePoint->hertz) + ":";
+    for (std::size_t r = 0; r < singleWiring.responses.size(); ++r) {
+        const ResponseValue& value = singlePoint->responses[r];
+        const std::string input = kInputNames[singleWiring.responses[r] - 1];
+        const std::string reading = Fixed(value.gainDb, 2) + " dB \xc2\xb1" + Fixed(value.gainErrorDb(), 3) +
+                                    ", " + Fixed(value.phaseDeg, 1) + "\xc2\xb0 \xc2\xb1" +
+                                    Fixed(value.phaseErrorDeg(), 2) + "\xc2\xb0" +
+                                    (value.lowSnr ? " (low SNR)" : "");
+        text += "  " + input + " " + reading;
+        wxVector<wxVariant> cells;
+        cells.push_back(wxVariant(wxString::FromUTF8(input)));
+        cells.push_back(wxVariant("Single point"));
+        cells.push_back(wxVariant(wxString::FromUTF8(HertzText(singlePoint->hertz))));
+        cells.push_back(wxVariant(wxString::FromUTF8(reading)));
+        markerTable->AppendItem(cells);
+    }
+    singleText->SetLabel(wxString::FromUTF8(text));
 }
 
 void FrequencyResponseWindow::ShowCursor() {

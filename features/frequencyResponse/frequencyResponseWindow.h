@@ -48,8 +48,14 @@ public:
     /// Start's and Stop's work. Start says why when it cannot start and
     /// returns false.
     bool StartSweep();
+    /// "Single point": one point at the frequency typed, settled, averaged
+    /// and with the instrument lent as a sweep's are, kept beside the sweep.
+    bool MeasureSinglePoint();
     void StopSweep();
+    /// A sweep or a single point under way.
     bool Sweeping() const { return sweep != nullptr; }
+    /// The last single point; none until one was measured.
+    const std::optional<ResponsePoint>& SinglePoint() const { return singlePoint; }
     SweepEnding Ending() const { return ending; }
     const std::vector<ResponsePoint>& Points() const { return points; }
     /// The settings as the window shows them, and put back from a setup.
@@ -72,6 +78,8 @@ public:
     wxSpinCtrl* averagesField;
     wxButton* startButton;
     wxButton* stopButton;
+    wxSpinCtrlDouble* singleField;
+    wxButton* singleButton;
     wxChoice* viewChoice;
     wxCheckBox* wrapBox;
     wxCheckBox* loopBox;  ///< the margins listed too
@@ -82,6 +90,7 @@ public:
     wxGauge* progressGauge;
     wxStaticText* progressText;
     wxStaticText* cursorText;
+    wxStaticText* singleText;  ///< the last single point's readout
     wxDataViewListCtrl* markerTable;
     ResponseCanvas* canvas;
 
@@ -89,7 +98,17 @@ private:
     wxPanel* BuildControls();
     void LetGo() override;
     /// The engine's settings from the fields; why not, when out of range.
-    std::optional<ResponseSettings> EngineSettings(std::string* why) const;
+    /// For a single point at `singleHz` the plan is not checked.
+    std::optional<ResponseSettings> EngineSettings(std::string* why,
+                                                   std::optional<double> singleHz = std::nullopt) const;
+    /// Lends the instrument to `run` and asks for its first capture.
+    void Begin(std::unique_ptr<FrequencyResponseSweep> run, const StimulusWiring& wiring);
+    /// The wiring of what runs now: the sweep's or the single point's.
+    const StimulusWiring& RunWiring() const { return single ? singleWiring : ranWiring; }
+    /// The run's points so far into the sweep's or the single point's.
+    void TakePoints();
+    void ShowSinglePoint();
+    ResponseTrace SingleTrace(std::size_t response, const wxColour& colour) const;
     StimulusWiring Wiring() const;
     /// Asks for the capture the sweep wants next, or ends it when done. From
     /// a sweep's end the main window makes the request itself.
@@ -101,6 +120,10 @@ private:
     void ShowCursor();
     void EnableSettings(bool enable);
     ResponseTrace TraceOf(std::size_t response, const wxColour& colour) const;
+    static ResponseTrace TraceOfPoints(const std::vector<ResponsePoint>& points, std::size_t response,
+                                       const wxColour& colour);
+    /// The instrument connected and powered on.
+    static bool InstrumentReady();
     void OnCopy(wxCommandEvent& event);
     void OnSave(wxCommandEvent& event);
 
@@ -113,6 +136,10 @@ private:
     std::vector<ResponsePoint> points;  ///< the last sweep's, kept once it ends
     std::size_t plannedPoints = 0;
     SweepEnding ending = SweepEnding::Finished;
+    bool single = false;  ///< the run under way measures a single point
+    std::optional<ResponsePoint> singlePoint;
+    SweepEnding singleEnding = SweepEnding::Finished;
+    StimulusWiring singleWiring;
     std::vector<ResponseTrace> referenceTraces;
     std::optional<double> cursorHz;
     std::chrono::steady_clock::time_point startedAt;

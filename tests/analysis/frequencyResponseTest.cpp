@@ -393,6 +393,35 @@ TEST(FrequencyResponseTest, FixedSettlingWaitsOnceAPointAndAveragesEveryCapture)
     }
 }
 
+// One point at a frequency of its own: the sweep's settling and averaging,
+// its plan (here start above stop) unused; a frequency out of range refused.
+TEST(FrequencyResponseTest, ASinglePointIsSettledAveragedAndRefusedOutOfRange) {
+    ResponseSettings settings = Settings(5000.0, 50.0, 10);
+    settings.settling = SettlingMode::Fixed;
+    settings.fixedSettlingSeconds = 0.2;
+    settings.averages = 4;
+    FrequencyResponseSweep sweep(settings, 1, 1000.0);
+    ASSERT_EQ(sweep.Frequencies(), std::vector<double>{1000.0});
+    SyntheticBench bench(analytic::Lowpass(1000.0), 0.0, true);
+    bench.Run(sweep);
+    ASSERT_EQ(sweep.Points().size(), 1u);
+    EXPECT_EQ(bench.waits, (std::vector<double>{0.2, 0, 0, 0}));
+    const ResponseValue& corner = sweep.Points()[0].responses[0];
+    EXPECT_NEAR(corner.gainDb, -3.0103, 0.01);
+    EXPECT_NEAR(corner.phaseDeg, -45.0, 0.1);
+    EXPECT_EQ(sweep.Points()[0].averages, 4);
+
+    for (const double hertz : {0.05, 25000.5, std::nan("")}) {
+        SCOPED_TRACE(hertz);
+        EXPECT_FALSE(CheckSinglePointSettings(settings, hertz).empty());
+        EXPECT_TRUE(FrequencyResponseSweep(settings, 1, hertz).Frequencies().empty());
+    }
+    for (const double hertz : {0.1, 25000.0})
+        EXPECT_EQ(CheckSinglePointSettings(settings, hertz), "") << hertz;
+    settings.averages = 0;
+    EXPECT_NE(CheckSinglePointSettings(settings, 1000.0), "");
+}
+
 TEST(FrequencyResponseTest, VectorAveragingCancelsWhatMagnitudeAveragingKeeps) {
     // Noise as large as the response: averaged as vectors it falls away, averaged as
     // magnitudes it would lift the gain.

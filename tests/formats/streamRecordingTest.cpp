@@ -2,8 +2,11 @@
 // sample handed over, a segment closing at a gap, a new interval or its
 // size, each read back whole by sigrok-cli, also when the writing process
 // was killed mid-recording.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,4 +173,72 @@ TEST(StreamRecording, SegmentsClosedBeforeASigkillAreReadInFull) {
         EXPECT_EQ(read.volts[0][250], 0.0f) << "the second block starts its ramp again";
         EXPECT_EQ(read.volts[1][499], static_cast<float>(-0.002 * 249));
     }
+}
+
+// A disk slower than the samples: the CSV is a pipe nobody reads yet, so the
+// writer stays in its first block. Handing over more stops the recording at
+// the queue's budget, never waits, and names the file and the reason; once
+// the pipe is read, the file holds whole rows of the first block only.
+TEST(StreamRecording, ASlowDiskStopsTheRecordingAtTheQueueBudget) {
+    TempFolder folder;
+    const fs::path pipe = folder.path / "slow.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // Far more CSV than the pipe holds.
+    const std::size_t perBlock = 20000;
+    const SampleBlock block = Ramp(0.0, 1e-3, perBlock, 0.0);
+    RecordingFiles files;
+    files.csv = pipe.string();
+    files.queueBudgetBytes = 5 * 2 * perBlock * sizeof(double) / 2;  // two and a half blocks
+    StreamRecording recording({"Ch1", "Ch2"}, "2027-01-04T00:00:00.000Z");
+    ASSERT_TRUE(recording.Open(files)) << recording.Error();
+
+    // The header is in the pipe; once the first block's rows follow it, the
+    // writer is in that block and stays there.
+    std::string written(4096, '\0');
+    written.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, written.data(), written.size()))));
+    ASSERT_TRUE(recording.Push(block));
+    pollfd firstRows{reader, POLLIN, 0};
+    ASSERT_EQ(::poll(&firstRows, 1, 30000), 1);
+    unsigned waiting = 0;
+    while (waiting < 6 && recording.Push(block))
+        ++waiting;
+    EXPECT_EQ(waiting, 2u) << "two and a half blocks' budget";
+    EXPECT_TRUE(recording.Failed());
+    EXPECT_FALSE(recording.Push(block));
+    EXPECT_EQ(recording.FailedPath(), pipe.string());
+    EXPECT_NE(recording.Error().find("The disk cannot keep up"), std::string::npos) << recording.Error();
+
+    ::fcntl(reader, F_SETFL, 0);
+    std::thread drain([&] {
+        char chunk[1 << 16];
+        for (ssize_t n; (n = ::read(reader, chunk, sizeof chunk)) != 0;) {
+            if (n > 0)
+                written.append(chunk, static_cast<std::size_t>(n));
+            else if (errno != EINTR)
+                break;
+        }
+    });
+    recording.Close();
+    drain.join();
+    ::close(reader);
+
+    std::istringstream lines(written);
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line[0], '#');
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "seconds,Ch1 (V),Ch2 (V),event");
+    std::size_t rows = 0;
+    for (; std::getline(lines, line); ++rows) {
+        ASSERT_LT(rows, perBlock) << "nothing of the blocks that waited";
+        const double t = 1e-3 * static_cast<double>(rows);
+        ASSERT_EQ(line, CsvNumber(t) + "," + CsvNumber(block.volts[0][rows]) + "," +
+                            CsvNumber(block.volts[1][rows]) + ",")
+            << "row " << rows;
+    }
+    EXPECT_GT(rows, 0u) << "the first block's rows up to where it stopped";
+    EXPECT_EQ(written.back(), '\n');
 }

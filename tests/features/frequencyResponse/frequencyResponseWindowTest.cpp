@@ -160,6 +160,53 @@ INSTANTIATE_TEST_SUITE_P(Settlings, FrequencyResponseSettling,
                          ::testing::Values(Settling{"Automatic", false}, Settling{"Fixed", true}),
                          [](const ::testing::TestParamInfo<Settling>& info) { return info.param.name; });
 
+// "Single point" at the corner of the low-pass: measured with the instrument
+// lent as for a sweep, read out in the marker table and the line under the
+// plot, drawn as a point beside the sweep it leaves alone, and the main
+// window's settings back on the instrument once it is done.
+TEST_F(FrequencyResponse, ASinglePointAtTheCornerReadsItsClosedFormAndGivesTheInstrumentBack) {
+    ASSERT_NO_FATAL_FAILURE(Open("speed=20,dut=2 a1 lowpass 1k"));
+    window->averagesField->SetValue(2);
+    window->singleField->SetValue(1000.0);
+    ASSERT_TRUE(Click(window->singleButton));
+    ASSERT_TRUE(window->Sweeping());
+    EXPECT_FALSE(frame->rcPanel->continuousButton->IsEnabled());
+    EXPECT_FALSE(window->startButton->IsEnabled());
+    EXPECT_FALSE(window->singleButton->IsEnabled());
+    EXPECT_TRUE(SimState()["analog"][0]["on"].get<bool>());
+    ASSERT_TRUE(PumpUntil([&] { return !window->Sweeping(); }, 60)) << RecentCalls();
+
+    ASSERT_TRUE(window->SinglePoint());
+    const ResponsePoint& point = *window->SinglePoint();
+    EXPECT_DOUBLE_EQ(point.hertz, 1000.0);
+    EXPECT_EQ(point.averages, 2);
+    ASSERT_EQ(point.responses.size(), 1u);
+    const ResponseValue& corner = point.responses[0];
+    EXPECT_FALSE(corner.lowSnr);
+    // Within four standard errors, and what the converter's steps leave.
+    EXPECT_NEAR(corner.gainDb, -3.0103, 4 * corner.gainErrorDb() + 0.01);
+    EXPECT_NEAR(corner.phaseDeg, -45.0, 4 * corner.phaseErrorDeg() + 0.1);
+    EXPECT_TRUE(window->Points().empty()) << "no sweep was run";
+    ExpectGivenBack();
+
+    bool listed = false;
+    for (unsigned row = 0; row < window->markerTable->GetItemCount(); ++row) {
+        if (window->markerTable->GetTextValue(row, 1) != "Single point")
+            continue;
+        listed = true;
+        EXPECT_EQ(window->markerTable->GetTextValue(row, 0), "Ch2");
+        EXPECT_EQ(window->markerTable->GetTextValue(row, 2), "1.000 kHz");
+        EXPECT_TRUE(window->markerTable->GetTextValue(row, 3).StartsWith("-3.0"))
+            << window->markerTable->GetTextValue(row, 3);
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(window->singleText->GetLabel().StartsWith("Single point 1.000 kHz:  Ch2 -3.0"))
+        << window->singleText->GetLabel();
+    const std::vector<ResponseTrace>& traces = window->canvas->Picture().traces;
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].hertz, std::vector<double>{1000.0});
+}
+
 struct Loss {
     const char* name;
     const char* command;
