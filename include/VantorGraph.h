@@ -294,6 +294,9 @@ public:
     void SetVisibleSpan(const SweepSpan& span);
     /// Hears the input the canvas does not use; null for none, not owned.
     CanvasInputListener* inputListener = nullptr;
+    /// Draws each trace of one-pixel lines reduced to the extremes of its pixel
+    /// columns: the same picture from far fewer vertices. Off, every sample is drawn.
+    bool reduceTraces = true;
 
     wxGLContext* m_context;
     wxTimer* refreshTimer;
@@ -377,6 +380,9 @@ private:
     void AddTraceVertex(double position, double volts, double mVdiv, double mVmid);
     /// Draws `stripVertices` as one line strip, with a dot on each vertex when `markSamples`.
     void DrawStripVertices(bool markSamples = false);
+    /// Draws the trace in `stripVertices`, reduced to its pixel columns unless
+    /// `markSamples` or `reduceTraces` is off.
+    void DrawSamples(bool markSamples);
     /// Returns false, drawing nothing, when no channel is chosen for an axis.
     bool DrawXYPicture();
     void DrawXYStrip(plotDataList& xTrace, plotDataList& yTrace, const InputControl& xInput,

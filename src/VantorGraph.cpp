@@ -19,6 +19,7 @@
 #include "inputControl.h"
 #include "mainframe.h"
 #include "screenScale.h"
+#include "traceDecimation.h"
 #include "triggerControl.h"
 
 wxDEFINE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
@@ -639,7 +640,7 @@ double VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid,
             AddTraceVertex(it->first, it->second, mVdiv, mVmid);
     }
     trace.listunlock();
-    DrawStripVertices(MarksSamples(step));
+    DrawSamples(MarksSamples(step));
     return before;
 }
 
@@ -648,7 +649,16 @@ void VantorGraphGL::DrawVolts(const std::vector<double>& volts, double mVdiv, do
     const double last = volts.size() > 1 ? static_cast<double>(volts.size() - 1) : 1.0;
     for (std::size_t i = 0; i < volts.size(); ++i)
         AddTraceVertex(i / last, volts[i], mVdiv, mVmid);
-    DrawStripVertices(volts.size() > 1 && MarksSamples(1.0 / last));
+    DrawSamples(volts.size() > 1 && MarksSamples(1.0 / last));
+}
+
+void VantorGraphGL::DrawSamples(bool markSamples) {
+    // Marked samples are each drawn as a dot, so every one is kept. A line
+    // wider than a pixel column lights its neighbours by where in its column
+    // each segment runs, which the reduction moves: such lines keep every sample.
+    if (reduceTraces && !markSamples && LineWidth(1) <= 1)
+        ReduceToPixelColumns(stripVertices);
+    DrawStripVertices(markSamples);
 }
 
 void VantorGraphGL::AddTraceVertex(double position, double volts, double mVdiv, double mVmid) {

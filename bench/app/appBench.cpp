@@ -102,7 +102,7 @@ static MainFrame* ConnectedWindow(benchmark::State& state, const char* sim) {
 // its own) for one frame, until the frame is finished: in the window at the
 // 1110 × 690 it opens with (argument 0), or with the window grown until the
 // canvas itself is 1110 × 690 (argument 1).
-static void BM_CanvasFrame(benchmark::State& state) {
+static void CanvasFrame(benchmark::State& state, bool reduceTraces) {
     MainFrame* frame = ConnectedWindow(state, "");
     if (!frame)
         return;
@@ -117,6 +117,7 @@ static void BM_CanvasFrame(benchmark::State& state) {
         return;
     }
     FillTraces(canvas);
+    canvas->reduceTraces = reduceTraces;
 
     std::vector<double> frameMs;
     for (auto _ : state) {
@@ -138,7 +139,23 @@ static void BM_CanvasFrame(benchmark::State& state) {
     state.counters["canvas_h"] = canvas->GetSize().y;
     CloseMainWindow();
 }
+static void BM_CanvasFrame(benchmark::State& state) {
+    CanvasFrame(state, true);
+}
 BENCHMARK(BM_CanvasFrame)
+    ->ArgName("canvas_1110x690")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same frame with every sample drawn, as before the traces were reduced
+// to their pixel columns: the reduction's gain measured in one run.
+static void BM_FullStripCanvasFrame(benchmark::State& state) {
+    CanvasFrame(state, false);
+}
+BENCHMARK(BM_FullStripCanvasFrame)
     ->ArgName("canvas_1110x690")
     ->Arg(0)
     ->Arg(1)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -495,5 +496,64 @@ TEST_F(Canvas, RollOffOrNotApplyingLeavesThePictureAsItWasPixelForPixel) {
         EXPECT_EQ(Frame(canvas).pixels, off.pixels) << "roll off again";
         if (c.trigger)
             frame->tcPanel->TurnOff();
+    }
+}
+
+// A sweep of 19 200 samples is drawn reduced to its pixel columns' extremes:
+// the picture is the full strip's, a one-sample glitch included, and rolled.
+// (Zoomed in, the zoom's own tests check the trace against its samples.)
+TEST_F(Canvas, ReducedTracesDrawTheFullStripsPictureGlitchIncluded) {
+    ASSERT_NO_FATAL_FAILURE(SetUpQuietScreen());
+    Vantor_set_ChX_on(Vantor, 1, true);
+    Vantor_set_ChX_on(Vantor, 2, true);
+    // Input 1 a fast sine under noise, many samples a column; input 2 flat at
+    // -2 V but for one sample at +2 V. The sweep in progress up to 60 %, the
+    // rest of the last one after it.
+    const int samples = 19200;
+    const int glitch = 12345;
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, 0.15);
+    for (int i = 0; i < samples; ++i) {
+        const double x = i / double(samples - 1);
+        plotDataList* lists = x < 0.6 ? canvas->newTraceData : canvas->oldTraceData;
+        lists[0].emplace_back(x, 2 + std::sin(2 * M_PI * 60 * x) + noise(random));
+        lists[1].emplace_back(x, i == glitch ? 2.0 : -2.0);
+    }
+    std::vector<unsigned char> unrolled;
+    for (const bool roll : {false, true}) {
+        SCOPED_TRACE(roll ? "rolled" : "whole");
+        if (roll) {
+            SetTimeBase(2);
+            ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Roll));
+            ASSERT_TRUE(canvas->RollsNow());
+        }
+        canvas->reduceTraces = true;
+        const Frame reduced(canvas);
+        canvas->reduceTraces = false;
+        const Frame full(canvas);
+        canvas->reduceTraces = true;
+
+        int differing = 0, traced = 0;
+        for (int y = 0; y < full.h; ++y) {
+            for (int x = 0; x < full.w; ++x) {
+                differing += reduced.At(x, y) != full.At(x, y);
+                traced += full.At(x, y) == frame->chColors[0] || full.At(x, y) == frame->chColors[1];
+            }
+        }
+        EXPECT_GT(traced, full.w) << "the traces are drawn";
+        EXPECT_LE(differing, traced / 500) << differing << " of " << traced << " trace pixels differ";
+
+        if (!roll) {
+            const double x = canvas->PositionToX(double(glitch) / (samples - 1));
+            const double top = RowOfVolts(2, 2.0);
+            bool drawn = false;
+            for (int column = static_cast<int>(x) - 1; column <= static_cast<int>(x) + 1; ++column)
+                drawn = drawn || reduced.RowNearIs(top, column, frame->chColors[1]);
+            EXPECT_TRUE(drawn) << "the glitch reaches +2 V at column " << x;
+        } else {
+            EXPECT_NE(reduced.pixels, unrolled) << "rolled, the picture moved";
+            ASSERT_TRUE(ChooseMenuItem(frame, Vantor_Roll));
+        }
+        unrolled = reduced.pixels;
     }
 }
