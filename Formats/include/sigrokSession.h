@@ -5,6 +5,7 @@
 #define VANTOR_SIGROK_SESSION_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ std::string SigrokSessionBytes(const SessionContent& content, std::string* error
 /// analog channels, each with its name and volts (logic channels are left
 /// out). On success fills `content` and returns an empty string; otherwise
 /// returns why, naming the member of the archive, and leaves `content` alone.
-std::string ReadSigrokSession(const std::string& bytes, SessionContent* content);
+/// With `reads`, the analog channels whose names it refuses are skipped
+/// unread (math traces, say, whose samples may be NaN).
+using ChannelFilter = std::function<bool(const std::string& name)>;
+std::string ReadSigrokSession(const std::string& bytes, SessionContent* content,
+                              const ChannelFilter& reads = {});
 
 #endif  // VANTOR_SIGROK_SESSION_H

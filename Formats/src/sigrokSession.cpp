@@ -133,7 +133,7 @@ std::string SigrokSessionBytes(const SessionContent& content, std::string* error
 namespace {
 
 /// The most analog channels read: one for each input.
-constexpr std::size_t kMostAnalogChannels = 4;
+constexpr std::size_t kMostAnalogChannels = 8;  // the inputs and the math traces
 /// The text members (version, metadata) are a few lines each.
 constexpr zip_uint64_t kLargestTextMember = 64 << 10;
 /// Every member unpacked, at most: the inputs' float32 samples and a logic
@@ -238,7 +238,7 @@ std::vector<double> Volts(const std::string& bytes, const std::string& name) {
     return volts;
 }
 
-SessionContent ReadArchive(zip_t* archive) {
+SessionContent ReadArchive(zip_t* archive, const ChannelFilter& reads) {
     CheckUnpackedSize(archive);
     const std::optional<std::string> version = Member(archive, "version", kLargestTextMember);
     if (!version)
@@ -270,13 +270,14 @@ SessionContent ReadArchive(zip_t* archive) {
     }
     if (analog.size() > kMostAnalogChannels)
         throw "member \"metadata\": the session has " + std::to_string(analog.size()) +
-            " analog channels, more than the " + std::to_string(kMostAnalogChannels) +
-            " inputs of this program";
+            " analog channels, more than the " + std::to_string(kMostAnalogChannels) + " this program writes";
     for (const auto& [index, name] : analog) {
         if (!Utf8Fault(name).empty())
             throw "member \"metadata\": the name of channel " + std::to_string(index) + " is not UTF-8 text";
     }
     for (const auto& [index, name] : analog) {
+        if (reads && !reads(name))
+            continue;
         std::string volts;
         // The samples may come in chunks: "analog-1-N-1", "analog-1-N-2", …
         for (int chunk = 1;; ++chunk) {
@@ -293,6 +294,9 @@ SessionContent ReadArchive(zip_t* archive) {
         }
         content.analog.push_back({name, Volts(volts, "analog-1-" + std::to_string(index) + "-1")});
     }
+    if (content.analog.empty() && !analog.empty())
+        throw std::string(
+            "member \"metadata\": none of the session's analog channels is one this program reads");
     if (content.analog.empty())
         throw std::string("member \"metadata\": the session holds no analog channel");
     for (const SessionChannel& channel : content.analog) {
@@ -310,7 +314,7 @@ SessionContent ReadArchive(zip_t* archive) {
 
 }  // namespace
 
-std::string ReadSigrokSession(const std::string& bytes, SessionContent* content) {
+std::string ReadSigrokSession(const std::string& bytes, SessionContent* content, const ChannelFilter& reads) {
     zip_error_t zipError;
     zip_error_init(&zipError);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
@@ -322,7 +326,7 @@ std::string ReadSigrokSession(const std::string& bytes, SessionContent* content)
     }
     std::unique_ptr<zip_t, ArchiveDeleter> archive(opened);
     try {
-        *content = ReadArchive(archive.get());
+        *content = ReadArchive(archive.get(), reads);
     } catch (const std::string& why) {
         return why;
     } catch (const std::bad_alloc&) {

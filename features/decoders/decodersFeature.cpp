@@ -21,6 +21,7 @@
 #include "decodersWindow.h"
 #include "fileSave.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "protocolDecoding.h"
 #include "runControl.h"
 #include "sigrokSession.h"
@@ -188,7 +189,23 @@ std::string DecodersFeature::SigrokSessionOfSweep(std::string* error) {
     const DecodersWindow* decoders = Window();
     if (decoders && decoders->AnyOn())
         thresholds = decoders->ThresholdsFor(sweep);
-    return SigrokSessionBytes(SessionOfSweep(sweep.volts, sweep.IntervalS(), inputsOn, thresholds), error);
+    SessionContent content = SessionOfSweep(sweep.volts, sweep.IntervalS(), inputsOn, thresholds);
+    AddMathChannels(&content);
+    return SigrokSessionBytes(content, error);
+}
+
+void DecodersFeature::AddMathChannels(SessionContent* content) const {
+    const MathFeature* math = MathOf(frame);
+    if (!math || content->analog.empty())
+        return;
+    // Computed from another sweep than the one saved (none yet, or a
+    // different length), a trace would not line up with the inputs.
+    const std::size_t samples = content->analog[0].volts.size();
+    for (int trace = 0; trace < kMathTraces; ++trace) {
+        const MathTraceResult& shown = math->Shown(trace);
+        if (math->Look(trace).on && shown.available && shown.samples.size() == samples)
+            content->analog.push_back({math->Label(trace), shown.samples});
+    }
 }
 
 void DecodersFeature::OnSaveSession(wxCommandEvent&) {

@@ -7,6 +7,7 @@
 
 #include "common/analysisWindowFeature.h"
 #include "decodersWindow.h"
+#include "sigrokSession.h"
 
 class DecoderAnnotationLayer;
 
@@ -28,7 +29,8 @@ public:
     void ApplySetup(const std::any& settings) override;
 
     /// The current sweep of every channel that is on, as a sigrok session
-    /// file, with the decoders' logic levels while decoders are on. Empty,
+    /// file, with the decoders' logic levels while decoders are on, and each
+    /// math trace that is on as an analog channel of its name. Empty,
     /// with the reason, when there is nothing to save.
     std::string SigrokSessionOfSweep(std::string* error);
 
@@ -41,6 +43,8 @@ private:
     AnalysisWindow* Open() override;
     /// Stops the acquisition and saves the current sweep as a sigrok session.
     void OnSaveSession(wxCommandEvent& event);
+    /// The math traces on, computed from a sweep as long as the inputs'.
+    void AddMathChannels(SessionContent* content) const;
 };
 
 /// The decoders window of the main window, while it is open; else null.

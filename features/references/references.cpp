@@ -47,20 +47,24 @@ std::vector<std::pair<double, double>> Spread(const std::vector<double>& volts) 
     return pairs;
 }
 
-/// The sweep of a session this program saved: its analog channels are the
-/// inputs they are named after.
+/// The input "Ch1" … "Ch4" names, else 0.
+int InputNamed(const std::string& name) {
+    const int input = name.size() == 3 && name.rfind("Ch", 0) == 0 ? name[2] - '0' : 0;
+    return input >= 1 && input <= 4 ? input : 0;
+}
+
+/// The sweep of a session this program saved: its analog channels named
+/// after inputs are those inputs; the rest (math traces) are left out.
 std::string SweepOfSession(const std::string& bytes, ReferenceSweep* sweep) {
     SessionContent content;
-    std::string why = ReadSigrokSession(bytes, &content);
+    std::string why =
+        ReadSigrokSession(bytes, &content, [](const std::string& name) { return InputNamed(name) != 0; });
     if (!why.empty())
         return why;
     ReferenceSweep read;
     read.intervalSeconds = content.intervalS;
     for (SessionChannel& channel : content.analog) {
-        const int input =
-            channel.name.size() == 3 && channel.name.rfind("Ch", 0) == 0 ? channel.name[2] - '0' : 0;
-        if (input < 1 || input > 4)
-            return "channel \"" + channel.name + "\" is not an input of this program (Ch1 to Ch4)";
+        const int input = InputNamed(channel.name);
         if (std::any_of(read.traces.begin(), read.traces.end(),
                         [&](const ReferenceTrace& trace) { return trace.input == input; }))
             return "channel \"" + channel.name + "\" comes twice";

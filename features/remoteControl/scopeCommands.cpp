@@ -16,6 +16,7 @@
 #include "inputControl.h"
 #include "levelShifter.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "measurements.h"
 #include "onOffButton.h"
 #include "poControl.h"
@@ -96,6 +97,23 @@ std::string ChannelName(int n) {
     return "CHAN" + std::to_string(n);
 }
 
+/// "CHANnel<n>" (1 to 4) or "MATH<n>" (5 to 8, after the inputs) of argument `index`.
+int WaveformSource(const ScpiCall& call, std::size_t index) {
+    int n = 1;
+    if (call.Choice(index, {"CHANnel#", "MATH#"}, &n) == 0) {
+        if (n < 1 || n > 4)
+            throw ScpiError(ScpiCode::kIllegalParameterValue, "there are inputs 1 to 4");
+        return n;
+    }
+    if (n < 1 || n > kMathTraces)
+        throw ScpiError(ScpiCode::kIllegalParameterValue, "there are math traces 1 to 4");
+    return 4 + n;
+}
+
+std::string WaveformSourceName(int source) {
+    return source > 4 ? "MATH" + std::to_string(source - 4) : ChannelName(source);
+}
+
 struct MeasureItem {
     const char* name;  ///< the header mnemonic, in the long and short form of a pattern
     Quantity quantity;
@@ -165,6 +183,23 @@ void ScopeCommands::InstrumentLost() {
 void ScopeCommands::RequireInstrument() const {
     if (!Vantor.load())
         throw ScpiError(kHardwareMissing, "no instrument is connected");
+}
+
+ScopeCommands::Samples ScopeCommands::WaveformOf(int source) const {
+    if (source <= 4)
+        return {&SweepOf(source), sweep_->IntervalS()};
+    RequireInstrument();
+    const MathFeature* math = MathOf(frame_);
+    const int trace = source - 5;
+    if (!math)
+        throw ScpiError(kDataStale, "this program has no math traces");
+    const MathTraceResult& shown = math->Shown(trace);
+    if (!math->Look(trace).on)
+        throw ScpiError(kDataStale, "math trace " + std::to_string(trace + 1) + " is off");
+    if (!shown.available || shown.samples.empty())
+        throw ScpiError(kDataStale, "math trace " + std::to_string(trace + 1) + " is unavailable" +
+                                        (shown.reason.empty() ? "" : ": " + shown.reason));
+    return {&shown.samples, math->ShownIntervalS()};
 }
 
 const std::vector<double>& ScopeCommands::SweepOf(int channel) const {
@@ -326,9 +361,9 @@ void ScopeCommands::RegisterChannels(ScpiCommandTree& tree) {
 
 void ScopeCommands::RegisterWaveform(ScpiCommandTree& tree) {
     tree.Register(":WAVeform:SOURce", ScpiArity::Exactly(1),
-                  [this](ScpiCall& call) { waveformSource_ = SourceChannel(call, 0); });
+                  [this](ScpiCall& call) { waveformSource_ = WaveformSource(call, 0); });
     tree.Register(":WAVeform:SOURce?", ScpiArity::None(),
-                  [this](ScpiCall& call) { call.Respond(ChannelName(waveformSource_)); });
+                  [this](ScpiCall& call) { call.Respond(WaveformSourceName(waveformSource_)); });
     // Every mode reads the whole of the last complete sweep: the program
     // keeps no deeper memory than what it shows.
     tree.Register(":WAVeform:MODE", ScpiArity::Exactly(1), [](ScpiCall& call) {
@@ -344,15 +379,16 @@ void ScopeCommands::RegisterWaveform(ScpiCommandTree& tree) {
         call.Respond(names[static_cast<int>(waveformFormat_)]);
     });
     tree.Register(":WAVeform:PREamble?", ScpiArity::None(), [this](ScpiCall& call) {
-        const std::vector<double>& volts = SweepOf(waveformSource_);
-        call.Respond(FormatPreamble(PreambleOf(volts, sweep_->IntervalS(), waveformFormat_)));
+        const Samples samples = WaveformOf(waveformSource_);
+        call.Respond(FormatPreamble(PreambleOf(*samples.values, samples.intervalS, waveformFormat_)));
     });
-    tree.Register(":WAVeform:POINts?", ScpiArity::None(),
-                  [this](ScpiCall& call) { call.Respond(FormatScpiNr1(SweepOf(waveformSource_).size())); });
+    tree.Register(":WAVeform:POINts?", ScpiArity::None(), [this](ScpiCall& call) {
+        call.Respond(FormatScpiNr1(WaveformOf(waveformSource_).values->size()));
+    });
     tree.Register(":WAVeform:DATA?", ScpiArity::None(), [this](ScpiCall& call) {
-        const std::vector<double>& volts = SweepOf(waveformSource_);
-        const WaveformPreamble preamble = PreambleOf(volts, sweep_->IntervalS(), waveformFormat_);
-        call.Respond(FormatScpiBlock(EncodeWaveform(volts, preamble)));
+        const Samples samples = WaveformOf(waveformSource_);
+        const WaveformPreamble preamble = PreambleOf(*samples.values, samples.intervalS, waveformFormat_);
+        call.Respond(FormatScpiBlock(EncodeWaveform(*samples.values, preamble)));
         Paced();
     });
 }

@@ -54,6 +54,14 @@ private:
     /// The samples of input `channel` (1 to 4) of the last complete sweep;
     /// throws when there is none.
     const std::vector<double>& SweepOf(int channel) const;
+    struct Samples {
+        const std::vector<double>* values;
+        double intervalS;
+    };
+    /// The waveform source's samples: an input's of the last complete sweep,
+    /// or a math trace's last computed (NaN where not finite); throws while
+    /// there are none.
+    Samples WaveformOf(int source) const;
     void Single(ScpiCall& call);
     void Measure(ScpiCall& call, std::size_t quantity, std::size_t sourceArgument);
 
@@ -64,7 +72,7 @@ private:
     std::function<void()> pace_;
     std::optional<CompleteSweep> sweep_;
     std::vector<ScpiOperation> singles_;
-    int waveformSource_ = 1;
+    int waveformSource_ = 1;  ///< 1 to 4 the inputs, 5 to 8 the math traces
     WaveformFormat waveformFormat_ = WaveformFormat::Byte;
     int measureSource_ = 1;
 };

@@ -202,6 +202,27 @@ TEST(SigrokSession, ReadBackAsWritten) {
     EXPECT_EQ(read.analog[1].volts, (std::vector<double>{-1, -2, -3}));
 }
 
+// A filter skips the channels it refuses unread, NaN samples and all; only
+// refusing every channel is a fault.
+TEST(SigrokSession, AFilterSkipsChannelsUnread) {
+    SessionContent written;
+    written.intervalS = 1e-6;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    written.analog = {{"Ch1", {1, 2, 3}}, {"M1", {nan, 0.5, nan}}, {"Ch2", {4, 5, 6}}};
+    std::string error;
+    const std::string bytes = SigrokSessionBytes(written, &error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    SessionContent read;
+    EXPECT_EQ(ReadSigrokSession(bytes, &read), "member \"analog-1-2-1\": sample 1 is not a number");
+    ASSERT_EQ(ReadSigrokSession(bytes, &read, [](const std::string& name) { return name != "M1"; }), "");
+    ASSERT_EQ(read.analog.size(), 2u);
+    EXPECT_EQ(read.analog[0].name, "Ch1");
+    EXPECT_EQ(read.analog[1].name, "Ch2");
+    EXPECT_EQ(read.analog[1].volts, (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(ReadSigrokSession(bytes, &read, [](const std::string&) { return false; }),
+              "member \"metadata\": none of the session's analog channels is one this program reads");
+}
+
 struct BadSession {
     const char* name;
     std::string bytes;
@@ -281,12 +302,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "member \"metadata\": the name of channel 2 is not UTF-8 text"},
         // A 20 000-channel session ran out of memory; 64 took gigabytes.
         BadSession{"MoreChannelsThanInputs", ManyChannels(64),
-                   "member \"metadata\": the session has 64 analog channels, more than the 4 inputs of this "
-                   "program"},
+                   "member \"metadata\": the session has 64 analog channels, more than the 8 this program "
+                   "writes"},
         // Four mebibytes of zeros pack into kilobytes: the sizes the archive
         // declares are added up before any member is unpacked.
         BadSession{
             "UnpacksPastAnySweep",
             Session(Metadata("samplerate=1 MHz\nanalog1=Ch1\nanalog2=Ch2\n"), std::string(4 << 20, '\0')),
-            "its members unpack to more than 457472 bytes, more than any sweep of this program"}),
+            "its members unpack to more than 764672 bytes, more than any sweep of this program"}),
     [](const ::testing::TestParamInfo<BadSession>& info) { return std::string(info.param.name); });

@@ -15,6 +15,7 @@
 #include "appHarness.h"
 #include "canvasReadback.h"
 #include "common/findFeature.h"
+#include "decoders/decodersFeature.h"
 #include "dialogs.h"
 #include "featureAccess.h"
 #include "files.h"
@@ -23,6 +24,8 @@
 #include "math/mathFeature.h"
 #include "measurements/measurementsWindow.h"
 #include "onOffButton.h"
+#include "references/referenceLayer.h"
+#include "references/references.h"
 #include "runControl.h"
 #include "spectrum/spectrumWindow.h"
 
@@ -417,4 +420,60 @@ TEST_F(MathTracesTest, ABadExpressionRefusesTheWholeSetup) {
         EXPECT_EQ(MeasurementsOf(frame), nullptr);
         EXPECT_TRUE(frame->rcPanel->isStopped());
     }
+}
+
+// "Save sigrok Session..." holds each math trace that is on as an analog
+// channel of its name, as sigrok-cli reads it (NaN where the value is not
+// finite), and the file still loads as a reference of its inputs alone.
+TEST_F(MathTracesTest, ASigrokSessionHoldsTheTracesOnAndLoadsAsAReference) {
+    ASSERT_NO_FATAL_FAILURE(Open({1, 2}));
+    ASSERT_NO_FATAL_FAILURE(TakeSweep());
+    ASSERT_NO_FATAL_FAILURE(M1On("ch1 - ch2"));
+    TypeAndReturn(window->traces[1].expression, "1 / (ch1 - ch1)");
+    ASSERT_TRUE(Click(window->traces[1].onOff));
+    TypeAndReturn(window->traces[2].expression, "ch2 * 3");  // left off: not saved
+    std::string error;
+    const std::string bytes = DecodingOf(frame)->SigrokSessionOfSweep(&error);
+    ASSERT_FALSE(bytes.empty()) << error;
+    const fs::path file = folder.path / "math.sr";
+    WriteFile(file, bytes);
+
+    const std::string shown = CommandOutput("sigrok-cli -i '" + file.string() + "' --show");
+    for (const char* channel : {"Ch1", "Ch2", "M1", "M2"})
+        EXPECT_NE(shown.find(std::string(channel) + ": "), std::string::npos) << channel << "\n" << shown;
+    EXPECT_EQ(shown.find("M3"), std::string::npos) << shown;
+
+    // Each channel's values as sigrok-cli's analog output prints them, to two decimals.
+    const std::string printed = CommandOutput("sigrok-cli -i '" + file.string() + "' -O analog");
+    auto column = [&](const std::string& channel) {
+        std::vector<std::string> cells;
+        std::istringstream lines(printed);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(channel + ": ", 0) == 0)
+                cells.push_back(line.substr(channel.size() + 2));
+        }
+        return cells;
+    };
+    const std::vector<std::string> m1 = column("M1");
+    const std::vector<std::string> m2 = column("M2");
+    const std::vector<double>& ch1 = frame->lastSweep.volts[0];
+    const std::vector<double>& ch2 = frame->lastSweep.volts[1];
+    ASSERT_GT(ch1.size(), 1000u);
+    ASSERT_EQ(m1.size(), ch1.size());
+    ASSERT_EQ(m2.size(), ch1.size());
+    for (std::size_t i = 0; i < ch1.size(); ++i) {
+        ASSERT_NEAR(std::stod(m1[i]), ch1[i] - ch2[i], 0.005 + 1e-6) << i;
+        ASSERT_TRUE(std::isnan(std::stod(m2[i]))) << i << ": " << m2[i];
+    }
+
+    DialogRecorder dialogs;
+    dialogs.Answer(wxID_OK, wxString::FromUTF8(file.string()));
+    dialogs.Answer(wxID_OK);
+    RunMenu(frame, Vantor_Load_Reference_A);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().message;
+    const Reference& reference = ReferenceTracesOf(frame)->layer->Get(0);
+    ASSERT_EQ(reference.inputs.size(), 2u);
+    EXPECT_EQ(reference.inputs[0].input, 1);
+    EXPECT_EQ(reference.inputs[1].input, 2);
+    EXPECT_EQ(reference.inputs[1].volts.size(), ch2.size());
 }

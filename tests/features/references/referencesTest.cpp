@@ -217,7 +217,7 @@ TEST_F(ReferenceTraces, TheProgramsOwnSigrokSessionLoadsBackWithItsSamples) {
     EXPECT_EQ(reference.inputs[1].volts, (std::vector<double>{-1, -0.75, -0.5, -0.25, 0}));
     EXPECT_NEAR(reference.inputs[1].intervalSeconds, intervalUs * 1e-6, intervalUs * 1e-12);
 
-    // A session with a channel that is no input of this program: its reason, nothing drawn.
+    // A session whose only channel is no input of this program: its reason, nothing drawn.
     SessionContent foreign;
     foreign.intervalS = 1e-6;
     foreign.analog = {{"CH1", {1, 2}}};
@@ -226,7 +226,7 @@ TEST_F(ReferenceTraces, TheProgramsOwnSigrokSessionLoadsBackWithItsSamples) {
     WriteFile(folder.path / "foreign.sr", bytes);
     const std::vector<ShownDialog> shown = Run(Vantor_Load_Reference_B, folder.path / "foreign.sr");
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[1].message.find("channel \"CH1\" is not an input of this program (Ch1 to Ch4)."),
+    EXPECT_NE(shown[1].message.find("none of the session's analog channels is one this program reads."),
               std::string::npos)
         << shown[1].message;
     EXPECT_TRUE(Layer().Get(1).inputs.empty());

@@ -23,6 +23,7 @@
 #include "inputControl.h"
 #include "levelShifter.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "onOffButton.h"
 #include "poControl.h"
 #include "pump.h"
@@ -271,6 +272,60 @@ TEST_F(RemoteCommands, ASweepReadInEachFormatIsTheSweepSavedAsCsv) {
             ASSERT_NEAR(read[i], saved[i], tolerance) << "sample " << i;
     }
     EXPECT_EQ(Errors(), "");
+}
+
+// MATH<n> is a waveform source after the inputs: its samples are the trace's
+// last computed, a value that is not finite is the reference code (ASCii's
+// 9.91E+37), and a trace that is off or out of range is an error.
+TEST_F(RemoteCommands, AMathTraceIsReadLikeAnInput) {
+    ASSERT_NO_FATAL_FAILURE(LaunchConnected());
+    Ask(":CHAN1:DISP ON;:CHAN1:SCAL 1;:SOUR1:FREQ 200;:SOUR1:VOLT 2;:SOUR1:POL BIP;:OUTP1 ON;:TIM:SCAL 1ms");
+    ASSERT_TRUE(SingleSweep());
+    MathFeature* math = MathOf(*frame);
+    ASSERT_NE(math, nullptr);
+    ASSERT_EQ(math->SetExpression(0, "ch1 * -2"), std::nullopt);
+    math->SetOn(0, true);
+    ASSERT_EQ(math->SetExpression(1, "1 / (ch1 - ch1)"), std::nullopt);
+    math->SetOn(1, true);
+    PumpUntilIdle();
+    const std::vector<double>& ch1 = frame->lastSweep.volts[0];
+    ASSERT_EQ(math->Shown(0).samples.size(), ch1.size());
+
+    EXPECT_EQ(Ask(":WAV:SOUR MATH1;:WAV:FORM WORD;:WAV:SOUR?"), "MATH1");
+    std::vector<double> preamble;
+    std::istringstream fields(Ask(":WAV:PRE?"));
+    for (std::string field; std::getline(fields, field, ',');)
+        preamble.push_back(std::stod(field));
+    ASSERT_EQ(preamble.size(), 10u);
+    EXPECT_EQ(preamble[2], ch1.size());
+    EXPECT_DOUBLE_EQ(preamble[4], frame->lastSweep.IntervalS());
+    const double step = preamble[7], reference = preamble[9];
+    const std::string block = Ask(":WAV:DATA?");
+    const int digits = block[1] - '0';
+    ASSERT_EQ(std::stoul(block.substr(2, digits)), 2 * ch1.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.data()) + 2 + digits;
+    // The trace computes from the sweep on show, the inputs' own to a float's rounding.
+    const std::vector<double>& m1 = math->Shown(0).samples;
+    for (std::size_t i = 0; i < ch1.size(); ++i) {
+        ASSERT_NEAR(m1[i], -2 * ch1[i], 1e-5) << i;
+        // Half a step, and the preamble's step to its printed digits.
+        ASSERT_NEAR(((bytes[2 * i] | bytes[2 * i + 1] << 8) - reference) * step, m1[i], step / 2 + 1e-6) << i;
+    }
+
+    const std::string nans = Ask(":WAV:SOUR MATH2;:WAV:FORM ASC;:WAV:DATA?");
+    std::istringstream values(nans.substr(2 + (nans[1] - '0')));
+    std::size_t count = 0;
+    for (std::string value; std::getline(values, value, ','); ++count)
+        ASSERT_EQ(value, "9.91E+37") << count;
+    EXPECT_EQ(count, ch1.size());
+    EXPECT_EQ(Errors(), "");
+
+    // M3 is off; there is no M5; the source stays the last one taken.
+    EXPECT_EQ(Ask(":WAV:SOUR MATH3;:WAV:DATA?"), "");
+    EXPECT_EQ(Ask(":WAV:PRE?"), "");
+    Ask(":WAV:SOUR MATH5");
+    EXPECT_EQ(Errors(), "-230 -230 -224 ");
+    EXPECT_EQ(Ask(":WAV:SOUR?"), "MATH3");
 }
 
 TEST_F(RemoteCommands, MeasurementsAreTheEnginesOfTheLastSweep) {
