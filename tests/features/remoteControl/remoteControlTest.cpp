@@ -308,8 +308,10 @@ TEST_F(RemoteCommands, AMathTraceIsReadLikeAnInput) {
     const std::vector<double>& m1 = math->Shown(0).samples;
     for (std::size_t i = 0; i < ch1.size(); ++i) {
         ASSERT_NEAR(m1[i], -2 * ch1[i], 1e-5) << i;
-        // Half a step, and the preamble's step to its printed digits.
-        ASSERT_NEAR(((bytes[2 * i] | bytes[2 * i + 1] << 8) - reference) * step, m1[i], step / 2 + 1e-6) << i;
+        // Half a step, and the preamble's step to its printed digits (seven
+        // significant), which the code multiplies.
+        const double codes = (bytes[2 * i] | bytes[2 * i + 1] << 8) - reference;
+        ASSERT_NEAR(codes * step, m1[i], step / 2 + std::abs(codes) * step * 5e-7) << i;
     }
 
     const std::string nans = Ask(":WAV:SOUR MATH2;:WAV:FORM ASC;:WAV:DATA?");
