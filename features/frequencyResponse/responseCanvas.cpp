@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "colours.h"
+#include "common/plotAxis.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_RESPONSE_CURSOR_MOVED, wxCommandEvent);
@@ -33,22 +34,8 @@ const wxColour kBorder(160, 160, 160);
 const wxColour kGrid(84, 84, 84);
 const wxColour kCursor(230, 230, 120);
 
-double Device(double length) {
-    return length * ScreenPpiX() * ScreenScaleFactor() / 96.0;
-}
-
 void UseColour(const wxColour& colour, int alpha = 255) {
     glColor4ub(colour.Red(), colour.Green(), colour.Blue(), static_cast<GLubyte>(alpha));
-}
-
-/// The smallest of 1, 2, 5 × 10^k at least `least`.
-double RoundStep(double least) {
-    const double decade = std::pow(10.0, std::floor(std::log10(least)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * decade >= least * (1 - 1e-9))
-            return m * decade;
-    }
-    return 10 * decade;
 }
 
 /// The SI prefix for values up to `largest`: its factor and name.
@@ -201,21 +188,21 @@ void ResponseCanvas::Render(wxPaintEvent&) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT);
-    glLineWidth(static_cast<GLfloat>(Device(1)));
+    glLineWidth(static_cast<GLfloat>(DeviceLength(1)));
 
     Pane whole;
-    whole.left = std::floor(Device(kLeftMargin));
-    whole.top = std::floor(Device(kTopMargin));
-    whole.right = std::max(whole.left + 1, width - std::floor(Device(kRightMargin)));
-    whole.bottom = std::max(whole.top + 1, height - std::floor(Device(kBottomMargin)));
+    whole.left = std::floor(DeviceLength(kLeftMargin));
+    whole.top = std::floor(DeviceLength(kTopMargin));
+    whole.right = std::max(whole.left + 1, width - std::floor(DeviceLength(kRightMargin)));
+    whole.bottom = std::max(whole.top + 1, height - std::floor(DeviceLength(kBottomMargin)));
     frequencyPlotShown = picture.view == ResponseView::Bode || picture.view == ResponseView::GroupDelay;
     switch (picture.view) {
         case ResponseView::Bode: {
             Pane gain = whole;
             Pane phase = whole;
             const double middle = std::round((whole.top + whole.bottom) / 2);
-            gain.bottom = middle - std::floor(Device(kPaneGap) / 2);
-            phase.top = middle + std::floor(Device(kPaneGap) / 2);
+            gain.bottom = middle - std::floor(DeviceLength(kPaneGap) / 2);
+            phase.top = middle + std::floor(DeviceLength(kPaneGap) / 2);
             DrawPane(gain, &ResponseTrace::hertz, &ResponseTrace::gainDb, "Hz", "dB", false);
             DrawPane(phase, &ResponseTrace::hertz, &ResponseTrace::phaseDeg, "Hz", "\xc2\xb0", true);
             frequencyPane = gain;
@@ -302,11 +289,11 @@ void ResponseCanvas::DrawPane(Pane& pane, Series xs, Series ys, const char* xUni
 }
 
 void ResponseCanvas::DrawGrid(const Pane& pane, const char* xUnit, const char* yUnit, bool labelX) {
-    const double gap = Device(kLabelGap);
+    const double gap = DeviceLength(kLabelGap);
     vertices.clear();
     std::vector<std::pair<double, std::string>> xTexts, yTexts;
     const double yStep =
-        RoundStep((pane.yHigh - pane.yLow) * Device(kLineSpacing) / (pane.bottom - pane.top));
+        RoundStep((pane.yHigh - pane.yLow) * DeviceLength(kLineSpacing) / (pane.bottom - pane.top));
     const double yLargest = std::max(std::fabs(pane.yLow), std::fabs(pane.yHigh));
     const bool prefixedY = *yUnit == 's';
     for (double y = std::ceil(pane.yLow / yStep) * yStep; y <= pane.yHigh; y += yStep) {
@@ -331,7 +318,7 @@ void ResponseCanvas::DrawGrid(const Pane& pane, const char* xUnit, const char* y
         }
     } else {
         const double xStep =
-            RoundStep((pane.xHigh - pane.xLow) * Device(3 * kLineSpacing) / (pane.right - pane.left));
+            RoundStep((pane.xHigh - pane.xLow) * DeviceLength(3 * kLineSpacing) / (pane.right - pane.left));
         for (double x = std::ceil(pane.xLow / xStep) * xStep; x <= pane.xHigh; x += xStep) {
             const float at = static_cast<float>(std::round(pane.X(x)));
             vertices.insert(vertices.end(),
@@ -374,7 +361,7 @@ void ResponseCanvas::DrawCurve(const Pane& pane, const ResponseTrace& trace, con
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     if (trace.reference) {
-        glLineStipple(static_cast<GLint>(std::max(1.0, Device(2))), 0x3333);
+        glLineStipple(static_cast<GLint>(std::max(1.0, DeviceLength(2))), 0x3333);
         glEnable(GL_LINE_STIPPLE);
     }
     vertices.clear();
@@ -384,7 +371,7 @@ void ResponseCanvas::DrawCurve(const Pane& pane, const ResponseTrace& trace, con
         vertices.clear();
     };
     std::vector<float> crosses;
-    const double half = Device(kMarkHalf);
+    const double half = DeviceLength(kMarkHalf);
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]) || (pane.logX && !(xs[i] > 0))) {
             flush();
@@ -405,7 +392,7 @@ void ResponseCanvas::DrawCurve(const Pane& pane, const ResponseTrace& trace, con
     }
     if (vertices.size() == 2) {
         // A lone point: a dot rather than nothing.
-        glPointSize(static_cast<GLfloat>(Device(3)));
+        glPointSize(static_cast<GLfloat>(DeviceLength(3)));
         DrawVertices(GL_POINTS);
         vertices.clear();
     }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "colours.h"
+#include "common/plotAxis.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_SPECTRUM_MARKER_DRAGGED, wxCommandEvent);
@@ -43,22 +44,8 @@ double Within(double value, double low, double high) {
     return std::max(low, std::min(value, high));
 }
 
-double Device(double length) {
-    return length * ScreenPpiX() * ScreenScaleFactor() / 96.0;
-}
-
 void UseColour(const wxColour& colour) {
     glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
-}
-
-/// The smallest of 1, 2, 5 × 10^k at least `least`.
-double RoundStep(double least) {
-    const double decade = std::pow(10.0, std::floor(std::log10(least)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * decade >= least * (1 - 1e-9))
-            return m * decade;
-    }
-    return 10 * decade;
 }
 
 /// `value` in units of `prefixValue` (1, 1e3, 1e-3…) with the decimals a
@@ -162,10 +149,10 @@ double SpectrumCanvas::LevelToY(double level) const {
 }
 
 void SpectrumCanvas::Layout(int width, int height) {
-    plotLeft = std::floor(Device(kLeftMargin));
-    plotTop = std::floor(Device(kTopMargin));
-    plotRight = std::max(plotLeft + 1, width - std::floor(Device(kRightMargin)));
-    plotBottom = std::max(plotTop + 1, height - std::floor(Device(kBottomMargin)));
+    plotLeft = std::floor(DeviceLength(kLeftMargin));
+    plotTop = std::floor(DeviceLength(kTopMargin));
+    plotRight = std::max(plotLeft + 1, width - std::floor(DeviceLength(kRightMargin)));
+    plotBottom = std::max(plotTop + 1, height - std::floor(DeviceLength(kBottomMargin)));
 }
 
 void SpectrumCanvas::Render(wxPaintEvent&) {
@@ -197,7 +184,7 @@ void SpectrumCanvas::Render(wxPaintEvent&) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glClear(GL_COLOR_BUFFER_BIT);
-    glLineWidth(static_cast<GLfloat>(Device(1)));
+    glLineWidth(static_cast<GLfloat>(DeviceLength(1)));
 
     DrawLevelGrid();
     if (picture.binHz > 0 && picture.bins > 1)
@@ -240,7 +227,7 @@ void SpectrumCanvas::DrawLines(unsigned mode) {
 
 void SpectrumCanvas::DrawLevelGrid() {
     const double height = plotBottom - plotTop;
-    const double step = RoundStep(scale.range * Device(kLevelLineSpacing) / height);
+    const double step = RoundStep(scale.range * DeviceLength(kLevelLineSpacing) / height);
     const double bottomLevel = scale.top - scale.range;
     const auto prefix = picture.decibels ? std::make_pair(1.0, "")
                                          : PrefixFor(std::max(std::fabs(scale.top), std::fabs(bottomLevel)));
@@ -256,7 +243,7 @@ void SpectrumCanvas::DrawLevelGrid() {
     }
     UseColour(kGrid);
     DrawLines(GL_LINES);
-    const double gap = Device(kLabelGap);
+    const double gap = DeviceLength(kLabelGap);
     for (const auto& [y, text] : texts) {
         const LabelAtlas::Size label = labels.SizeOf(text);
         labels.Draw(text, plotLeft - gap - label.width, y - label.height / 2.0);
@@ -268,7 +255,7 @@ void SpectrumCanvas::DrawFrequencyGrid() {
     const double low = LowestHz();
     const double high = HighestHz();
     const double width = plotRight - plotLeft;
-    const double gap = Device(kLabelGap);
+    const double gap = DeviceLength(kLabelGap);
     std::vector<std::pair<double, std::string>> texts;
     vertices.clear();
     auto line = [&](double hz) {
@@ -281,7 +268,7 @@ void SpectrumCanvas::DrawFrequencyGrid() {
         // A line at every 1 … 9 of each decade; labels at its 1, and at 2
         // and 5 where a decade is wide enough for them.
         const double decadeWidth = width / std::log10(high / low);
-        const bool labelTwoAndFive = decadeWidth > 3 * Device(kFrequencyLineSpacing);
+        const bool labelTwoAndFive = decadeWidth > 3 * DeviceLength(kFrequencyLineSpacing);
         for (double decade = std::pow(10.0, std::floor(std::log10(low))); decade <= high; decade *= 10) {
             for (int m = 1; m <= 9; ++m) {
                 const double hz = m * decade;
@@ -295,7 +282,7 @@ void SpectrumCanvas::DrawFrequencyGrid() {
             }
         }
     } else {
-        const double step = RoundStep((high - low) * Device(kFrequencyLineSpacing) / width);
+        const double step = RoundStep((high - low) * DeviceLength(kFrequencyLineSpacing) / width);
         const auto prefix = PrefixFor(high);
         for (double hz = 0.0; hz <= high * (1 + 1e-9); hz += step)
             texts.emplace_back(line(hz), AxisText(hz, step, prefix.first, prefix.second, "Hz"));
@@ -344,7 +331,7 @@ void SpectrumCanvas::DrawTrace(const SpectrumTrace& trace) {
 }
 
 void SpectrumCanvas::DrawMarks() {
-    const double half = Device(kMarkHalf);
+    const double half = DeviceLength(kMarkHalf);
     // One batch of triangles: a software renderer pays for every draw.
     glBegin(GL_TRIANGLES);
     for (const SpectrumMark& mark : picture.marks) {
@@ -377,7 +364,7 @@ bool SpectrumCanvas::MarkAt(std::size_t index, double* x, double* y) const {
     const SpectrumMark& mark = picture.marks[index];
     if (!std::isfinite(mark.level))
         return false;
-    const double half = Device(kMarkHalf);
+    const double half = DeviceLength(kMarkHalf);
     *x = FrequencyToX(mark.hz);
     *y = MarkTip(mark.level) - half;
     return true;
@@ -385,12 +372,12 @@ bool SpectrumCanvas::MarkAt(std::size_t index, double* x, double* y) const {
 
 double SpectrumCanvas::MarkTip(double level) const {
     // Just above the point, held inside the plot.
-    const double half = Device(kMarkHalf);
+    const double half = DeviceLength(kMarkHalf);
     return Within(LevelToY(level) - half / 2, plotTop + 2 * half, plotBottom);
 }
 
 int SpectrumCanvas::MarkNear(double x, double y) const {
-    double best = Device(kGrabDistance);
+    double best = DeviceLength(kGrabDistance);
     int nearest = -1;
     for (std::size_t i = 0; i < picture.marks.size(); ++i) {
         double markX = 0.0;
