@@ -321,6 +321,9 @@ private:
         int w = -1, h = -1;
         bool xy = false;
         int xCh = 0, yCh = 0;
+        /// The pickers' texts, which tell apart traces the features offer.
+        wxString xPick, yPick;
+        unsigned long xyTraceRevisions = 0;  ///< the sum of the offered traces' revisions
         bool channelOn[4] = {};
         double mVdiv[4] = {}, mVmid[4] = {};
         bool triggerOn = false;
@@ -389,6 +392,19 @@ private:
                      const InputControl& yInput);
     void DrawXYVolts(const std::vector<double>& xVolts, const std::vector<double>& yVolts,
                      const InputControl& xInput, const InputControl& yInput);
+    /// An axis of the X-Y picture that a trace a feature offers takes part in:
+    /// its samples and scale (per division and centre, in its unit).
+    struct XYAxis {
+        const std::vector<double>* samples = nullptr;
+        double perDivision = 1.0;
+        double centre = 0.0;
+    };
+    /// The picture when either axis is such a trace, paired with the inputs
+    /// of the trace's own sweep; false, drawing nothing, when a pick is
+    /// neither. `xCh`, `yCh`: the inputs picked from 0, -1 for none.
+    bool DrawOfferedXYPicture(int xCh, int yCh);
+    /// Draws the pairs as strips broken where either value is not finite.
+    void DrawXYAxes(const XYAxis& x, const XYAxis& y);
     /// Adds the vertex of an X-versus-Y pair to `stripVertices`.
     void AddXYVertex(double xVolts, double yVolts, const InputControl& xInput, const InputControl& yInput);
 

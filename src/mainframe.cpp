@@ -318,6 +318,13 @@ const CompleteSweep* MainFrame::ShownSweep(unsigned long* revision) const {
     return nullptr;
 }
 
+std::vector<XYTrace> MainFrame::XYTraces() const {
+    std::vector<XYTrace> traces;
+    for (const std::unique_ptr<Feature>& feature : features)
+        feature->AddXYTraces(&traces);
+    return traces;
+}
+
 void MainFrame::TellFeaturesControlsChanged() {
     for (const std::unique_ptr<Feature>& feature : features)
         feature->ControlsChanged();

@@ -76,6 +76,9 @@ std::string InputName(int input, bool clipped) {
     return "Ch" + std::to_string(input + 1) + (clipped ? " (clipped)" : "");
 }
 
+/// The cursor table's rows of the inputs' readouts; the math traces' follow.
+constexpr unsigned kInputReadouts = 9;
+
 /// The gates as the window offers them, in MeasureGate's order.
 const char* const kGateLabels[] = {"Whole sweep", "Part on screen", "Between time cursors"};
 
@@ -463,7 +466,7 @@ void MeasurementsWindow::ShowCursorReadouts() {
     const wxString inputName = wxString::Format("Ch%d", c.channel);
     cursorTable->SetTextValue(inputName + " at t1", 7, 0);
     cursorTable->SetTextValue(inputName + " at t2", 8, 0);
-    std::vector<std::string> values(9, kNone);
+    std::vector<std::string> values(kInputReadouts, kNone);
     // In X-Y the cursors are neither drawn nor draggable: nothing to read.
     if (c.on && !owner->hcPanel->xyButton->GetValue()) {
         const double dt = c.seconds[1] - c.seconds[0];
@@ -482,11 +485,51 @@ void MeasurementsWindow::ShowCursorReadouts() {
                 values[7 + i] = FormatSI(v, "V");
         }
     }
+    std::vector<std::string> names;
+    AddMathReadouts(c.on && !owner->hcPanel->xyButton->GetValue(), &names, &values);
+    ShowMathReadoutRows(names);
     for (unsigned row = 0; row < values.size(); ++row) {
         const wxString value = wxString::FromUTF8(values[row]);
         if (cursorTable->GetTextValue(row, 1) != value)
             cursorTable->SetTextValue(value, row, 1);
     }
+}
+
+void MeasurementsWindow::AddMathReadouts(bool reading, std::vector<std::string>* names,
+                                         std::vector<std::string>* values) const {
+    const MathFeature* math = MathOf(*owner);
+    if (!math)
+        return;
+    const TraceCursors c = owner->graphPanel->ClampedCursors();
+    for (int k = 0; k < kMathTraces; ++k) {
+        if (!math->Look(k).on)
+            continue;
+        const std::string label = math->Label(k);
+        const std::string unit = math->Unit(k);
+        names->insert(names->end(), {label + " at t1", label + " at t2", "\xce\x94" + label});
+        double at[2] = {NAN, NAN};
+        for (int i = 0; reading && math->Shown(k).available && i < 2; ++i) {
+            if (!TraceAtCursor(math->Shown(k).samples, math->ShownIntervalS(), c.seconds[i], &at[i]))
+                at[i] = NAN;
+        }
+        // FormatSI reads a value that is not finite as no reading.
+        for (double value : {at[0], at[1], at[1] - at[0]})
+            values->push_back(FormatSI(value, unit.c_str()));
+    }
+}
+
+void MeasurementsWindow::ShowMathReadoutRows(const std::vector<std::string>& names) {
+    if (names == mathReadoutNames)
+        return;
+    while (cursorTable->GetItemCount() > kInputReadouts)
+        cursorTable->DeleteItem(cursorTable->GetItemCount() - 1);
+    for (const std::string& name : names) {
+        wxVector<wxVariant> cells;
+        cells.push_back(wxVariant(wxString::FromUTF8(name)));
+        cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
+        cursorTable->AppendItem(cells);
+    }
+    mathReadoutNames = names;
 }
 
 std::string MeasurementsWindow::TableText(char separator) const {

@@ -140,6 +140,14 @@ private:
     void RebuildRows();
     void ShowReadings();
     void ShowCursorReadouts();
+    /// Each math trace that is on reads its value at either time cursor and
+    /// their difference, in its unit; with `reading` false (the cursors off,
+    /// X-Y) nothing. Appends the rows' names and texts.
+    void AddMathReadouts(bool reading, std::vector<std::string>* names,
+                         std::vector<std::string>* values) const;
+    /// The cursor table's rows after the inputs' readouts named `names`.
+    void ShowMathReadoutRows(const std::vector<std::string>& names);
+    std::vector<std::string> mathReadoutNames;  ///< as the cursor table shows them
     /// Puts the texts in the table's row, telling the toolkit once if any changed.
     void SetRow(unsigned row, const std::array<std::string, kTableColumns>& texts);
     /// Starts the statistics again if the picture has changed since they began.
