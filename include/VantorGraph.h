@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,9 @@ struct TraceCursors {
     double seconds[2] = {0.0, 0.0};
     double volts[2] = {0.0, 0.0};
     int channel = 1;  ///< the input (1 to 4) the voltage cursors belong to
+    /// A trace the features offer (by name) that the voltage cursors are on
+    /// in place of the input, in its unit; empty for the input.
+    std::string trace;
     bool operator==(const TraceCursors& other) const;
 };
 
@@ -256,6 +260,10 @@ public:
     TraceCursors cursors;
     /// `cursors` pulled inside what the graph shows now.
     TraceCursors ClampedCursors() const;
+    /// The voltage cursors' scale, per division and at the centre line, in
+    /// millivolts (thousandths of a trace's unit): that of the offered trace
+    /// they are on while it is offered, else their input's.
+    std::pair<double, double> VoltageCursorScale(const TraceCursors& c) const;
     /// Seconds across the whole graph at the current time base.
     static double ScreenSeconds();
     /// Draws the cursors; the first of the layers over the traces.
@@ -323,7 +331,7 @@ private:
         int xCh = 0, yCh = 0;
         /// The pickers' texts, which tell apart traces the features offer.
         wxString xPick, yPick;
-        unsigned long xyTraceRevisions = 0;  ///< the sum of the offered traces' revisions
+        unsigned long offeredRevisions = 0;  ///< the sum of the offered traces' revisions
         bool channelOn[4] = {};
         double mVdiv[4] = {}, mVmid[4] = {};
         bool triggerOn = false;

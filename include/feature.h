@@ -23,12 +23,13 @@ struct ExportColumn {
     std::vector<double> values;
 };
 
-/// A trace beyond the inputs that the X-Y display can take for an axis: its
-/// name in the pickers, its scale, and its samples of one sweep with the
+/// A trace beyond the inputs that the canvas can take as it takes an input:
+/// for an axis of the X-Y display, or as what the voltage cursors are on. Its
+/// name (in the pickers), its scale, and its samples of one sweep with the
 /// inputs' samples of that same sweep, so that an input on the other axis
 /// pairs with it sample for sample. The pointers hold until the feature next
 /// changes, on the GUI thread.
-struct XYTrace {
+struct OfferedTrace {
     std::string name;
     double perDivision = 1.0;  ///< in the trace's unit
     double centre = 0.0;       ///< the value on the graticule's centre line
@@ -73,9 +74,9 @@ public:
         (void)saved;
         (void)columns;
     }
-    /// Adds the traces of the feature's own the X-Y display may draw now;
-    /// none by default.
-    virtual void AddXYTraces(std::vector<XYTrace>* traces) const { (void)traces; }
+    /// Adds the traces of the feature's own the canvas may take now; none by
+    /// default.
+    virtual void AddOfferedTraces(std::vector<OfferedTrace>* traces) const { (void)traces; }
     /// The main window is going: windows of the feature's own go first,
     /// before the canvas they draw on.
     virtual void MainWindowClosing() {}

@@ -198,7 +198,7 @@ void HorizontalControl::UpdateChoices() {
             yDataChoice->Append(xyChoices[n - 1]);
         }
     }
-    for (const XYTrace& trace : VantorFrame->XYTraces()) {
+    for (const OfferedTrace& trace : VantorFrame->OfferedTraces()) {
         xDataChoice->Append(wxString::FromUTF8(trace.name));
         yDataChoice->Append(wxString::FromUTF8(trace.name));
     }

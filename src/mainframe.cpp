@@ -318,10 +318,10 @@ const CompleteSweep* MainFrame::ShownSweep(unsigned long* revision) const {
     return nullptr;
 }
 
-std::vector<XYTrace> MainFrame::XYTraces() const {
-    std::vector<XYTrace> traces;
+std::vector<OfferedTrace> MainFrame::OfferedTraces() const {
+    std::vector<OfferedTrace> traces;
     for (const std::unique_ptr<Feature>& feature : features)
-        feature->AddXYTraces(&traces);
+        feature->AddOfferedTraces(&traces);
     return traces;
 }
 

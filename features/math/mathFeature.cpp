@@ -149,7 +149,7 @@ void MathFeature::AddExportColumns(const CompleteSweep& saved, std::vector<Expor
     }
 }
 
-void MathFeature::AddXYTraces(std::vector<XYTrace>* traces) const {
+void MathFeature::AddOfferedTraces(std::vector<OfferedTrace>* traces) const {
     for (int k = 0; k < kMathTraces; ++k) {
         if (!looks[k].on)
             continue;

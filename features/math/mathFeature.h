@@ -43,7 +43,7 @@ public:
     void ControlsChanged() override;
     void AddExportColumns(const CompleteSweep& saved, std::vector<ExportColumn>* columns) override;
     /// Each trace that is on, "M1" …, on its scale, with the inputs it was computed from.
-    void AddXYTraces(std::vector<XYTrace>* traces) const override;
+    void AddOfferedTraces(std::vector<OfferedTrace>* traces) const override;
 
     const SetupSection* SetupPart() const override;
     std::any CaptureSetup() const override;

@@ -132,6 +132,7 @@ void MeasurementsWindow::LetGo() {
     canvas->Unbind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
     canvas->Unbind(VANTOR_SPAN_CHANGED, &MeasurementsWindow::OnSpanChanged, this);
     canvas->cursors.on = false;
+    canvas->cursors.trace.clear();
 }
 
 wxPanel* MeasurementsWindow::BuildControls() {
@@ -462,8 +463,13 @@ void MeasurementsWindow::ShowReadings() {
 }
 
 void MeasurementsWindow::ShowCursorReadouts() {
+    OfferCursorTraces();
     const TraceCursors c = owner->graphPanel->ClampedCursors();
-    const wxString inputName = wxString::Format("Ch%d", c.channel);
+    const MathFeature* math = MathOf(*owner);
+    const int onTrace = CursorTrace();
+    const wxString inputName =
+        onTrace >= 0 ? wxString::FromUTF8(math->Label(onTrace)) : wxString::Format("Ch%d", c.channel);
+    const std::string levelUnit = onTrace >= 0 ? math->Unit(onTrace) : "V";
     cursorTable->SetTextValue(inputName + " at t1", 7, 0);
     cursorTable->SetTextValue(inputName + " at t2", 8, 0);
     std::vector<std::string> values(kInputReadouts, kNone);
@@ -474,10 +480,16 @@ void MeasurementsWindow::ShowCursorReadouts() {
         values[1] = FormatSI(c.seconds[1], "s");
         values[2] = FormatSI(dt, "s");
         values[3] = dt != 0.0 ? FormatSI(1.0 / std::fabs(dt), "Hz") : kNone;
-        values[4] = FormatSI(c.volts[0], "V");
-        values[5] = FormatSI(c.volts[1], "V");
-        values[6] = FormatSI(c.volts[1] - c.volts[0], "V");
-        for (int i = 0; i < 2; ++i) {
+        values[4] = FormatSI(c.volts[0], levelUnit.c_str());
+        values[5] = FormatSI(c.volts[1], levelUnit.c_str());
+        values[6] = FormatSI(c.volts[1] - c.volts[0], levelUnit.c_str());
+        for (int i = 0; onTrace >= 0 && i < 2; ++i) {
+            double v = NAN;
+            if (math->Shown(onTrace).available &&
+                TraceAtCursor(math->Shown(onTrace).samples, math->ShownIntervalS(), c.seconds[i], &v))
+                values[7 + i] = FormatSI(v, levelUnit.c_str());
+        }
+        for (int i = 0; onTrace < 0 && i < 2; ++i) {
             double v = 0.0;
             const CompleteSweep& sweep = owner->lastSweep;
             if (inputs[c.channel - 1].on && inputs[c.channel - 1].measured &&
@@ -493,6 +505,43 @@ void MeasurementsWindow::ShowCursorReadouts() {
         if (cursorTable->GetTextValue(row, 1) != value)
             cursorTable->SetTextValue(value, row, 1);
     }
+}
+
+int MeasurementsWindow::CursorTrace() const {
+    const std::string& trace = owner->graphPanel->cursors.trace;
+    const MathFeature* math = MathOf(*owner);
+    for (int k = 0; math && !trace.empty() && k < kMathTraces; ++k) {
+        if (math->Look(k).on && MathTraces::Name(k) == trace)
+            return k;
+    }
+    return -1;
+}
+
+void MeasurementsWindow::OfferCursorTraces() {
+    std::vector<std::string> offered;
+    if (const MathFeature* math = MathOf(*owner)) {
+        for (int k = 0; k < kMathTraces; ++k) {
+            if (math->Look(k).on)
+                offered.push_back(MathTraces::Name(k));
+        }
+    }
+    TraceCursors& cursors = owner->graphPanel->cursors;
+    // A trace gone leaves the cursors on their input, placed as they first come.
+    if (!cursors.trace.empty() && CursorTrace() < 0) {
+        cursors.trace.clear();
+        PlaceVoltageCursors();
+    }
+    if (offered == cursorTraces)
+        return;
+    cursorTraces = offered;
+    while (cursorInput->GetCount() > 4)
+        cursorInput->Delete(cursorInput->GetCount() - 1);
+    for (const std::string& name : offered)
+        cursorInput->Append(wxString::FromUTF8(name));
+    if (cursors.trace.empty())
+        cursorInput->SetSelection(cursors.channel - 1);
+    else
+        cursorInput->SetStringSelection(wxString::FromUTF8(cursors.trace));
 }
 
 void MeasurementsWindow::AddMathReadouts(bool reading, std::vector<std::string>* names,
@@ -571,11 +620,9 @@ void MeasurementsWindow::SetCursorsOn(bool on) {
     if (on && !cursorsPlaced) {
         // A fifth of the width in from either side, off the graticule's
         // lines, two divisions either side of the chosen input's centre line.
-        const InputControl* input = owner->icPanels[cursors.channel - 1];
         cursors.seconds[0] = VantorGraphGL::ScreenSeconds() / 5;
         cursors.seconds[1] = VantorGraphGL::ScreenSeconds() * 4 / 5;
-        cursors.volts[0] = (input->mVmid - 2 * input->mVdiv) / 1000;
-        cursors.volts[1] = (input->mVmid + 2 * input->mVdiv) / 1000;
+        PlaceVoltageCursors();
         cursorsPlaced = true;
     }
     cursors.on = on;
@@ -604,8 +651,25 @@ void MeasurementsWindow::OnCursorsBox(wxCommandEvent& event) {
 
 void MeasurementsWindow::OnCursorInput(wxCommandEvent&) {
     VantorGraphGL* canvas = owner->graphPanel;
-    canvas->cursors.channel = cursorInput->GetSelection() + 1;
+    TraceCursors& cursors = canvas->cursors;
+    const int chosen = cursorInput->GetSelection();
+    const std::string trace = chosen >= 4 ? cursorInput->GetString(chosen).utf8_string() : std::string();
+    if (chosen < 4)
+        cursors.channel = chosen + 1;
+    // Levels in another unit mean nothing on the new scale: two divisions
+    // either side of its centre line, as the cursors first come.
+    if (trace != cursors.trace) {
+        cursors.trace = trace;
+        PlaceVoltageCursors();
+    }
     ShowCursorReadouts();
+}
+
+void MeasurementsWindow::PlaceVoltageCursors() {
+    TraceCursors& cursors = owner->graphPanel->cursors;
+    const auto [mVdiv, mVmid] = owner->graphPanel->VoltageCursorScale(cursors);
+    cursors.volts[0] = (mVmid - 2 * mVdiv) / 1000;
+    cursors.volts[1] = (mVmid + 2 * mVdiv) / 1000;
 }
 
 void MeasurementsWindow::OnCursorsMoved(wxCommandEvent& event) {

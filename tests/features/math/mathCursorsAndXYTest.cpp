@@ -2,6 +2,7 @@
 // display, on the simulated instrument's known sine.
 #include <wx/choice.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -115,8 +116,8 @@ protected:
 // With the time cursors on a rising zero crossing of A1's sine and on the
 // peak a quarter period later, 2 × Ch1 reads 0 and 2A, and d/dt Ch1 reads
 // 2πfA and 0, each in its unit; a trace over an input that is off and one
-// that is nowhere finite read "—". In X-Y nothing; without math the table
-// is as it was.
+// that is nowhere finite read "—". In X-Y nothing. The voltage cursors can
+// be on a math trace while it is on; without math the table is as it was.
 TEST_F(MathCursorsAndXY, CursorsReadEachMathTraceAndTheirDifference) {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_TRUE(RunMenu(frame, Vantor_Measurements));
@@ -187,15 +188,49 @@ TEST_F(MathCursorsAndXY, CursorsReadEachMathTraceAndTheirDifference) {
     ASSERT_TRUE(Click(frame->hcPanel->ytButton));
     EXPECT_NE(value(kInputRows + 1), kNone);
 
+    // The voltage cursors on M2, at 5 kV/s a division: placed two divisions
+    // either side of its centre, read in its unit, drawn on its scale.
+    EXPECT_EQ(Items(measurements->cursorInput),
+              (std::vector<std::string>{"Ch1", "Ch2", "Ch3", "Ch4", "M1", "M2", "M3", "M4"}));
+    TypeAndReturn(window->traces[1].perDivision, "5000");
+    TypeAndReturn(window->traces[1].offset, "0");
+    ASSERT_TRUE(Choose(measurements->cursorInput, 5));
+    EXPECT_EQ(value(4), "-10.00 kV/s");
+    EXPECT_EQ(value(5), "10.00 kV/s");
+    EXPECT_EQ(value(6), "20.00 kV/s");
+    EXPECT_EQ(name(7), "M2 at t1");
+    EXPECT_EQ(value(7), value(kInputRows + 3));
+    canvas->cursors.volts[0] = 5000;  // a division above the centre on M2's scale, off Ch1's graph
+    canvas->ProcessWindowEvent(moved);
+    EXPECT_EQ(value(4), "5.000 kV/s");
+    const Frame drawn(canvas);
+    const wxColour cursorColour(214, 122, 255);
+    const int line = static_cast<int>(std::floor(canvas->ymid - canvas->rowHeight));
+    int across = 0;
+    for (int r = line - 1; r <= line + 1; ++r) {
+        int count = 0;
+        for (int x = 0; x < drawn.w; ++x)
+            count += drawn.At(x, r) == cursorColour;
+        across = std::max(across, count);
+    }
+    EXPECT_GT(across, drawn.w * 9 / 10) << "the first voltage cursor a division above the centre";
+
     // M1 and M3 off: their rows go, the others' stay in order.
     ASSERT_TRUE(Click(window->traces[0].onOff));
     ASSERT_TRUE(Click(window->traces[2].onOff));
     ASSERT_EQ(measurements->cursorTable->GetItemCount(), kInputRows + 6);
     EXPECT_EQ(name(kInputRows), "M2 at t1");
     EXPECT_EQ(name(kInputRows + 3), "M4 at t1");
+    EXPECT_EQ(measurements->cursorInput->GetStringSelection(), "M2");
+    // M2 off: the voltage cursors come back to Ch1, placed on its scale.
     for (int k : {1, 3})
         ASSERT_TRUE(Click(window->traces[k].onOff));
     EXPECT_EQ(measurements->cursorTable->GetItemCount(), kInputRows);
+    EXPECT_EQ(Items(measurements->cursorInput), (std::vector<std::string>{"Ch1", "Ch2", "Ch3", "Ch4"}));
+    EXPECT_EQ(measurements->cursorInput->GetStringSelection(), "Ch1");
+    const InputControl* ch1 = frame->icPanels[0];
+    EXPECT_EQ(value(4), FormatSI((ch1->mVmid - 2 * ch1->mVdiv) / 1000, "V"));
+    EXPECT_EQ(name(7), "Ch1 at t1");
 }
 
 // X-Y of Ch1 against M1 = −Ch1 on Ch1's scale draws the falling diagonal;
