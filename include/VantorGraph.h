@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,9 @@ struct TraceCursors {
     double seconds[2] = {0.0, 0.0};
     double volts[2] = {0.0, 0.0};
     int channel = 1;  ///< the input (1 to 4) the voltage cursors belong to
+    /// A trace the features offer (by name) that the voltage cursors are on
+    /// in place of the input, in its unit; empty for the input.
+    std::string trace;
     bool operator==(const TraceCursors& other) const;
 };
 
@@ -256,6 +260,10 @@ public:
     TraceCursors cursors;
     /// `cursors` pulled inside what the graph shows now.
     TraceCursors ClampedCursors() const;
+    /// The voltage cursors' scale, per division and at the centre line, in
+    /// millivolts (thousandths of a trace's unit): that of the offered trace
+    /// they are on while it is offered, else their input's.
+    std::pair<double, double> VoltageCursorScale(const TraceCursors& c) const;
     /// Seconds across the whole graph at the current time base.
     static double ScreenSeconds();
     /// Draws the cursors; the first of the layers over the traces.
@@ -321,6 +329,9 @@ private:
         int w = -1, h = -1;
         bool xy = false;
         int xCh = 0, yCh = 0;
+        /// The pickers' texts, which tell apart traces the features offer.
+        wxString xPick, yPick;
+        unsigned long offeredRevisions = 0;  ///< the sum of the offered traces' revisions
         bool channelOn[4] = {};
         double mVdiv[4] = {}, mVmid[4] = {};
         bool triggerOn = false;
@@ -389,6 +400,19 @@ private:
                      const InputControl& yInput);
     void DrawXYVolts(const std::vector<double>& xVolts, const std::vector<double>& yVolts,
                      const InputControl& xInput, const InputControl& yInput);
+    /// An axis of the X-Y picture that a trace a feature offers takes part in:
+    /// its samples and scale (per division and centre, in its unit).
+    struct XYAxis {
+        const std::vector<double>* samples = nullptr;
+        double perDivision = 1.0;
+        double centre = 0.0;
+    };
+    /// The picture when either axis is such a trace, paired with the inputs
+    /// of the trace's own sweep; false, drawing nothing, when a pick is
+    /// neither. `xCh`, `yCh`: the inputs picked from 0, -1 for none.
+    bool DrawOfferedXYPicture(int xCh, int yCh);
+    /// Draws the pairs as strips broken where either value is not finite.
+    void DrawXYAxes(const XYAxis& x, const XYAxis& y);
     /// Adds the vertex of an X-versus-Y pair to `stripVertices`.
     void AddXYVertex(double xVolts, double yVolts, const InputControl& xInput, const InputControl& yInput);
 

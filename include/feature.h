@@ -5,6 +5,7 @@
 #define VANTOR_FEATURE_H
 
 #include <any>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,24 @@ struct CompleteSweep;
 struct ExportColumn {
     std::string heading;
     std::vector<double> values;
+};
+
+/// A trace beyond the inputs that the canvas can take as it takes an input:
+/// for an axis of the X-Y display, or as what the voltage cursors are on. Its
+/// name (in the pickers), its scale, and its samples of one sweep with the
+/// inputs' samples of that same sweep, so that an input on the other axis
+/// pairs with it sample for sample. The pointers hold until the feature next
+/// changes, on the GUI thread.
+struct OfferedTrace {
+    std::string name;
+    double perDivision = 1.0;  ///< in the trace's unit
+    double centre = 0.0;       ///< the value on the graticule's centre line
+    /// NaN where the value is not finite; null while there is nothing to draw.
+    const std::vector<double>* samples = nullptr;
+    /// Each input's volts of the sweep, those that were off empty.
+    const std::array<std::vector<double>, 4>* inputs = nullptr;
+    /// Grows with every change of the samples or the scale.
+    unsigned long revision = 0;
 };
 
 class Feature {
@@ -55,6 +74,9 @@ public:
         (void)saved;
         (void)columns;
     }
+    /// Adds the traces of the feature's own the canvas may take now; none by
+    /// default.
+    virtual void AddOfferedTraces(std::vector<OfferedTrace>* traces) const { (void)traces; }
     /// The main window is going: windows of the feature's own go first,
     /// before the canvas they draw on.
     virtual void MainWindowClosing() {}

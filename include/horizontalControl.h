@@ -58,12 +58,17 @@ public:
     /// beside its thumb; run on every layout pass.
     void Update();
     void OnRadioClick(wxCommandEvent& event);
-    /// Rebuilds both pickers from the channels that are on.
+    /// Rebuilds both pickers from the channels that are on, and the traces
+    /// the features offer after them.
     void UpdateChoices();
     /// Channel (1 to 4) drawn along X or Y; 0 unless "X vs Y" is selected and
     /// the picker shows a channel.
     int GetXData();
     int GetYData();
+    /// What the X or Y picker shows, an input or a trace a feature offers;
+    /// empty unless "X vs Y" is selected.
+    wxString GetXPick();
+    wxString GetYPick();
 
     TimeSlider* tSlider;
     wxRadioButton* ytButton;
@@ -80,6 +85,9 @@ private:
     int ChannelOf(wxChoice* choice);
     void SetXYPickersEnabled(bool enabled);
     static void Reselect(wxChoice* choice, int channel, const wxArrayString& names);
+    /// A trace a feature offered stays picked while it is offered; gone, the
+    /// picker falls back as for an input gone.
+    void ReselectTrace(wxChoice* choice, int channel, const wxString& pick);
 };
 
 #endif  // VANTOR_HORIZONTAL_CONTROL_H

@@ -146,6 +146,8 @@ public:
     /// The sweep the canvas shows and the exports save in place of the trace
     /// lists, when a feature has one (an average); null otherwise.
     const CompleteSweep* ShownSweep(unsigned long* revision = nullptr) const;
+    /// The traces beyond the inputs every feature offers the canvas now.
+    std::vector<OfferedTrace> OfferedTraces() const;
     /// Tells every feature at once that the controls changed (an input
     /// switched, the display mode, what the traces are compared with).
     void TellFeaturesControlsChanged();

@@ -26,8 +26,8 @@ wxDEFINE_EVENT(VANTOR_CURSORS_MOVED, wxCommandEvent);
 wxDEFINE_EVENT(VANTOR_SPAN_CHANGED, wxCommandEvent);
 
 bool TraceCursors::operator==(const TraceCursors& o) const {
-    return on == o.on && channel == o.channel && seconds[0] == o.seconds[0] && seconds[1] == o.seconds[1] &&
-           volts[0] == o.volts[0] && volts[1] == o.volts[1];
+    return on == o.on && channel == o.channel && trace == o.trace && seconds[0] == o.seconds[0] &&
+           seconds[1] == o.seconds[1] && volts[0] == o.volts[0] && volts[1] == o.volts[1];
 }
 
 int RotateTraceLists(plotDataList& old, plotDataList& fresh, int sweepLength, int samplesPerDiv,
@@ -263,7 +263,8 @@ bool VantorGraphGL::FrameInputs::operator==(const FrameInputs& o) const {
             newChanges[c] != o.newChanges[c] || oldChanges[c] != o.oldChanges[c])
             return false;
     }
-    return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && triggerOn == o.triggerOn &&
+    return w == o.w && h == o.h && xy == o.xy && xCh == o.xCh && yCh == o.yCh && xPick == o.xPick &&
+           yPick == o.yPick && offeredRevisions == o.offeredRevisions && triggerOn == o.triggerOn &&
            triggerSource == o.triggerSource && triggerLevel == o.triggerLevel &&
            triggerDelay == o.triggerDelay && layerRevisions == o.layerRevisions && rolling == o.rolling &&
            shown == o.shown && shownRevision == o.shownRevision && span == o.span;
@@ -276,6 +277,12 @@ VantorGraphGL::FrameInputs VantorGraphGL::CurrentInputs() {
     in.xy = VantorFrame->hcPanel->xyButton->GetValue();
     in.xCh = VantorFrame->hcPanel->GetXData();
     in.yCh = VantorFrame->hcPanel->GetYData();
+    if (in.xy) {
+        in.xPick = VantorFrame->hcPanel->GetXPick();
+        in.yPick = VantorFrame->hcPanel->GetYPick();
+        for (const OfferedTrace& trace : VantorFrame->OfferedTraces())
+            in.offeredRevisions += trace.revision;
+    }
     for (int c = 0; c < 4; ++c) {
         if (!in.xy)
             Vantor_get_ChX_on(Vantor, c + 1, &in.channelOn[c]);
@@ -543,14 +550,25 @@ double VantorGraphGL::ScreenSeconds() {
 TraceCursors VantorGraphGL::ClampedCursors() const {
     TraceCursors clamped = cursors;
     const double span = ScreenSeconds();
-    const InputControl* input = VantorFrame->icPanels[cursors.channel - 1];
-    const double lowest = (input->mVmid - 4 * input->mVdiv) / 1000;
-    const double highest = (input->mVmid + 4 * input->mVdiv) / 1000;
+    const auto [mVdiv, mVmid] = VoltageCursorScale(cursors);
+    const double lowest = (mVmid - 4 * mVdiv) / 1000;
+    const double highest = (mVmid + 4 * mVdiv) / 1000;
     for (int i = 0; i < 2; ++i) {
         clamped.seconds[i] = std::clamp(cursors.seconds[i], 0.0, span);
         clamped.volts[i] = std::clamp(cursors.volts[i], lowest, highest);
     }
     return clamped;
+}
+
+std::pair<double, double> VantorGraphGL::VoltageCursorScale(const TraceCursors& c) const {
+    if (!c.trace.empty()) {
+        for (const OfferedTrace& trace : VantorFrame->OfferedTraces()) {
+            if (trace.name == c.trace)
+                return {trace.perDivision * 1000, trace.centre * 1000};
+        }
+    }
+    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
+    return {input->mVdiv, input->mVmid};
 }
 
 double VantorGraphGL::SecondsToX(double seconds, double span) const {
@@ -587,9 +605,9 @@ void VantorGraphGL::MoveDraggedCursor(double x, double y) {
     if (draggedCursor < 2) {
         cursors.seconds[draggedCursor] = std::clamp(XToPosition(x), 0.0, 1.0) * ScreenSeconds();
     } else {
-        const InputControl* input = VantorFrame->icPanels[cursors.channel - 1];
+        const auto [mVdiv, mVmid] = VoltageCursorScale(cursors);
         const double row = std::clamp((ymid - y) / rowHeight, -4.0, 4.0);
-        cursors.volts[draggedCursor - 2] = (input->mVmid + row * input->mVdiv) / 1000;
+        cursors.volts[draggedCursor - 2] = (mVmid + row * mVdiv) / 1000;
     }
     wxCommandEvent moved(VANTOR_CURSORS_MOVED, GetId());
     moved.SetEventObject(this);
@@ -684,7 +702,7 @@ bool VantorGraphGL::DrawXYPicture() {
     const int xCh = VantorFrame->hcPanel->GetXData() - 1;
     const int yCh = VantorFrame->hcPanel->GetYData() - 1;
     if (xCh < 0 || yCh < 0)
-        return false;
+        return DrawOfferedXYPicture(xCh, yCh);
 
     UseColour(chColors[2]);
     const InputControl* xInput = VantorFrame->icPanels[xCh];
@@ -697,6 +715,62 @@ bool VantorGraphGL::DrawXYPicture() {
     DrawXYStrip(newTraceData[xCh], newTraceData[yCh], *xInput, *yInput);
     DrawXYStrip(oldTraceData[xCh], oldTraceData[yCh], *xInput, *yInput);
     return true;
+}
+
+bool VantorGraphGL::DrawOfferedXYPicture(int xCh, int yCh) {
+    const std::vector<OfferedTrace> offered = VantorFrame->OfferedTraces();
+    const wxString picks[2] = {VantorFrame->hcPanel->GetXPick(), VantorFrame->hcPanel->GetYPick()};
+    const OfferedTrace* traces[2] = {nullptr, nullptr};
+    for (int a = 0; a < 2; ++a) {
+        for (const OfferedTrace& trace : offered) {
+            if (picks[a] == wxString::FromUTF8(trace.name))
+                traces[a] = &trace;
+        }
+    }
+    // The sweep an input on the other axis is read from: the offered trace's.
+    const OfferedTrace* pairedWith = traces[0] ? traces[0] : traces[1];
+    if (!pairedWith)
+        return false;
+    XYAxis axes[2];
+    for (int a = 0; a < 2; ++a) {
+        if (traces[a]) {
+            axes[a] = {traces[a]->samples, traces[a]->perDivision, traces[a]->centre};
+            continue;
+        }
+        const int channel = a == 0 ? xCh : yCh;
+        if (channel < 0)
+            return false;
+        const InputControl* input = VantorFrame->icPanels[channel];
+        axes[a] = {pairedWith->inputs ? &(*pairedWith->inputs)[channel] : nullptr, input->mVdiv / 1000,
+                   input->mVmid / 1000};
+    }
+    UseColour(chColors[2]);
+    glLineWidth(LineWidth(1));
+    DrawXYAxes(axes[0], axes[1]);
+    return true;
+}
+
+void VantorGraphGL::DrawXYAxes(const XYAxis& x, const XYAxis& y) {
+    if (!x.samples || !y.samples)
+        return;
+    stripVertices.clear();
+    auto flush = [&] {
+        if (stripVertices.size() >= 4)
+            DrawStripVertices();
+        stripVertices.clear();
+    };
+    for (std::size_t i = 0; i < x.samples->size() && i < y.samples->size(); ++i) {
+        const double xValue = (*x.samples)[i];
+        const double yValue = (*y.samples)[i];
+        if (!std::isfinite(xValue) || !std::isfinite(yValue)) {
+            flush();
+            continue;
+        }
+        stripVertices.push_back(static_cast<GLfloat>(xmid + (xValue - x.centre) / x.perDivision * colWidth));
+        stripVertices.push_back(
+            static_cast<GLfloat>(VoltsToY(yValue, y.perDivision * 1000, y.centre * 1000)));
+    }
+    flush();
 }
 
 void VantorGraphGL::AddXYVertex(double xVolts, double yVolts, const InputControl& xInput,

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "horizontalControl.h"
-#include "inputControl.h"
 #include "mainframe.h"
 
 const wxColour CursorLayer::kColour(214, 122, 255);
@@ -33,7 +32,7 @@ void CursorLayer::Draw(VantorGraphGL& canvas) {
     if (!look.cursors.on)
         return;
     const TraceCursors& c = look.cursors;
-    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
+    const auto [mVdiv, mVmid] = canvas.VoltageCursorScale(c);
     const double span = VantorGraphGL::ScreenSeconds();
     const double half = VantorGraphGL::LineWidth(kHandleHalf);
     glDisable(GL_LINE_SMOOTH);
@@ -41,7 +40,7 @@ void CursorLayer::Draw(VantorGraphGL& canvas) {
     VantorGraphGL::UseColour(kColour);
     for (int i = 0; i < 2; ++i) {
         const double x = canvas.SecondsToX(c.seconds[i], span);
-        const double y = canvas.VoltsToY(c.volts[i], input->mVdiv, input->mVmid);
+        const double y = canvas.VoltsToY(c.volts[i], mVdiv, mVmid);
         // The second of each pair is dashed, so the two can be told apart.
         if (i == 1) {
             glLineStipple(1, 0x00FF);
@@ -62,13 +61,13 @@ void CursorLayer::Draw(VantorGraphGL& canvas) {
 
 int CursorLayer::CursorNear(double x, double y) const {
     const TraceCursors c = canvas.ClampedCursors();
-    const InputControl* input = VantorFrame->icPanels[c.channel - 1];
+    const auto [mVdiv, mVmid] = canvas.VoltageCursorScale(c);
     const double span = VantorGraphGL::ScreenSeconds();
     int nearest = -1;
     double best = VantorGraphGL::LineWidth(kGrabDistance);
     for (int i = 0; i < 2; ++i) {
         const double dx = std::fabs(x - canvas.SecondsToX(c.seconds[i], span));
-        const double dy = std::fabs(y - canvas.VoltsToY(c.volts[i], input->mVdiv, input->mVmid));
+        const double dy = std::fabs(y - canvas.VoltsToY(c.volts[i], mVdiv, mVmid));
         if (dx <= best) {
             best = dx;
             nearest = i;

@@ -176,9 +176,18 @@ void HorizontalControl::Reselect(wxChoice* choice, int channel, const wxArrayStr
         choice->SetStringSelection(names[0]);
 }
 
+void HorizontalControl::ReselectTrace(wxChoice* choice, int channel, const wxString& pick) {
+    if (channel > 0 || pick.empty())
+        return;
+    if (!choice->SetStringSelection(pick))
+        choice->SetStringSelection(xyChoices[0]);
+}
+
 void HorizontalControl::UpdateChoices() {
     const int x = GetXData();
     const int y = GetYData();
+    const wxString xPick = GetXPick();
+    const wxString yPick = GetYPick();
     xDataChoice->Clear();
     yDataChoice->Clear();
     for (int n = 1; n <= 4; ++n) {
@@ -189,8 +198,14 @@ void HorizontalControl::UpdateChoices() {
             yDataChoice->Append(xyChoices[n - 1]);
         }
     }
+    for (const OfferedTrace& trace : VantorFrame->OfferedTraces()) {
+        xDataChoice->Append(wxString::FromUTF8(trace.name));
+        yDataChoice->Append(wxString::FromUTF8(trace.name));
+    }
     Reselect(xDataChoice, x, xyChoices);
     Reselect(yDataChoice, y, xyChoices);
+    ReselectTrace(xDataChoice, x, xPick);
+    ReselectTrace(yDataChoice, y, yPick);
 }
 
 int HorizontalControl::ChannelOf(wxChoice* choice) {
@@ -198,6 +213,13 @@ int HorizontalControl::ChannelOf(wxChoice* choice) {
         return 0;
     const int index = xyChoices.Index(choice->GetStringSelection(), true);
     return index == wxNOT_FOUND ? 0 : index + 1;
+}
+
+wxString HorizontalControl::GetXPick() {
+    return xyButton->GetValue() ? xDataChoice->GetStringSelection() : wxString();
+}
+wxString HorizontalControl::GetYPick() {
+    return xyButton->GetValue() ? yDataChoice->GetStringSelection() : wxString();
 }
 
 int HorizontalControl::GetXData() {

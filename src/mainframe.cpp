@@ -318,6 +318,13 @@ const CompleteSweep* MainFrame::ShownSweep(unsigned long* revision) const {
     return nullptr;
 }
 
+std::vector<OfferedTrace> MainFrame::OfferedTraces() const {
+    std::vector<OfferedTrace> traces;
+    for (const std::unique_ptr<Feature>& feature : features)
+        feature->AddOfferedTraces(&traces);
+    return traces;
+}
+
 void MainFrame::TellFeaturesControlsChanged() {
     for (const std::unique_ptr<Feature>& feature : features)
         feature->ControlsChanged();

@@ -5,6 +5,7 @@
 #include "VantorGraph.h"
 #include "common/controlActions.h"
 #include "common/findFeature.h"
+#include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
 #include "mathLayer.h"
@@ -80,16 +81,17 @@ void MathFeature::PrepareSweep(CompleteSweep& sweep) {
 }
 
 void MathFeature::Compute(const CompleteSweep& sweep) {
-    MathTraces::Sweep inputs;
     for (int c = 0; c < kMathInputs; ++c) {
         // An input switched off since the sweep reads as off.
         if (frame.icPanels[c]->ooButton->GetValue())
-            inputs[c] = sweep.volts[c];
+            shownInputs[c] = sweep.volts[c];
+        else
+            shownInputs[c].clear();
     }
     std::array<bool, kMathTraces> wanted{};
     for (int k = 0; k < kMathTraces; ++k)
         wanted[k] = looks[k].on;
-    shown = engine.Evaluate(inputs, sweep.IntervalS(), wanted);
+    shown = engine.Evaluate(shownInputs, sweep.IntervalS(), wanted);
     ++computations;
     shownIntervalS = sweep.IntervalS();
     for (int k = 0; k < kMathTraces; ++k) {
@@ -147,6 +149,31 @@ void MathFeature::AddExportColumns(const CompleteSweep& saved, std::vector<Expor
     }
 }
 
+void MathFeature::AddOfferedTraces(std::vector<OfferedTrace>* traces) const {
+    for (int k = 0; k < kMathTraces; ++k) {
+        if (!looks[k].on)
+            continue;
+        traces->push_back({MathTraces::Name(k), looks[k].perDivision, looks[k].offset,
+                           shown[k].available ? &shown[k].samples : nullptr, &shownInputs, revision});
+    }
+}
+
+void MathFeature::OfferToXY(const std::optional<int>& x, const std::optional<int>& y) {
+    HorizontalControl* horizontal = frame.hcPanel;
+    // Rebuilt only when what is offered changes: a rebuild in Y-T drops the inputs' picks too.
+    std::array<bool, kMathTraces> on{};
+    for (int k = 0; k < kMathTraces; ++k)
+        on[k] = looks[k].on;
+    if (on != offeredToXY) {
+        offeredToXY = on;
+        horizontal->UpdateChoices();
+    }
+    if (x)
+        ControlActions::Pick(horizontal->xDataChoice, MathTraces::Name(*x - 1));
+    if (y)
+        ControlActions::Pick(horizontal->yDataChoice, MathTraces::Name(*y - 1));
+}
+
 std::optional<ExpressionError> MathFeature::SetExpression(int trace, const std::string& text) {
     if (text == engine.Expression(trace))
         return std::nullopt;
@@ -166,6 +193,7 @@ void MathFeature::SetOn(int trace, bool on) {
     if (looks[trace].on == on)
         return;
     looks[trace].on = on;
+    OfferToXY();
     ComputeIfStopped();
 }
 
@@ -225,6 +253,13 @@ std::any MathFeature::CaptureSetup() const {
         to.offset = looks[k].offset;
     }
     setup.traces = traces;
+    for (int k = 0; k < kMathTraces; ++k) {
+        const wxString name = MathTraces::Name(k);
+        if (looks[k].on && frame.hcPanel->GetXPick() == name)
+            setup.xAxis = k + 1;
+        if (looks[k].on && frame.hcPanel->GetYPick() == name)
+            setup.yAxis = k + 1;
+    }
     return setup;
 }
 
@@ -252,6 +287,7 @@ void MathFeature::ApplySetup(const std::any& settings) {
             fitPending[k] = false;
         }
     }
+    OfferToXY(to.xAxis, to.yAxis);
     ControlActions::OpenOrClose(frame, to.open, home.window, Vantor_Math);
     if (Window())
         Window()->ShowSettings();

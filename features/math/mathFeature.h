@@ -42,6 +42,8 @@ public:
     void SweepDone(const CompleteSweep&) override {}
     void ControlsChanged() override;
     void AddExportColumns(const CompleteSweep& saved, std::vector<ExportColumn>* columns) override;
+    /// Each trace that is on, "M1" …, on its scale, with the inputs it was computed from.
+    void AddOfferedTraces(std::vector<OfferedTrace>* traces) const override;
 
     const SetupSection* SetupPart() const override;
     std::any CaptureSetup() const override;
@@ -85,11 +87,15 @@ private:
     /// told, as they are of a change of the inputs.
     void ComputeIfStopped();
     void Changed();
+    /// The X-Y pickers offer the traces that are on now, and the setup's picks.
+    void OfferToXY(const std::optional<int>& x = std::nullopt, const std::optional<int>& y = std::nullopt);
 
     MathTraces engine;
     std::array<MathTraceLook, kMathTraces> looks;
     std::array<std::string, kMathTraces> userUnits;
     std::array<MathTraceResult, kMathTraces> shown;
+    MathTraces::Sweep shownInputs;                ///< what `shown` was computed from
+    std::array<bool, kMathTraces> offeredToXY{};  ///< the traces the X-Y pickers offer
     std::array<bool, kMathTraces> fitPending{};
     double shownIntervalS = 0.0;
     unsigned long revision = 0;

@@ -59,7 +59,8 @@ SetupMath ReadMath(const json& root) {
     if (!root.contains("windows") || !root.at("windows").contains("math"))
         return to;
     const std::string path = "windows.math";
-    const json& window = SetupWalker::Object(root.at("windows").at("math"), path, {"open", "traces"});
+    const json& window =
+        SetupWalker::Object(root.at("windows").at("math"), path, {"open", "traces", "xAxis", "yAxis"});
     to.open = SetupWalker::Bool(window, path, "open");
     if (window.contains("traces")) {
         const json& list = window.at("traces");
@@ -72,6 +73,12 @@ SetupMath ReadMath(const json& root) {
         for (int k = 0; k < kMathTraces; ++k)
             traces[k] = ReadTrace(list[k], listPath + "[" + std::to_string(k) + "]", check, k);
         to.traces = traces;
+    }
+    for (auto [key, axis] : {std::pair{"xAxis", &to.xAxis}, std::pair{"yAxis", &to.yAxis}}) {
+        *axis = SetupWalker::Integer(window, path, key, 1, kMathTraces);
+        if (*axis && !(to.traces && (*to.traces)[**axis - 1].on.value_or(false)))
+            SetupWalker::Fail(SetupWalker::Join(path, key),
+                              "picks " + MathTraces::Name(**axis - 1) + ", which is off");
     }
     return to;
 }
@@ -97,6 +104,8 @@ void WriteMath(const SetupMath& setup, Json& root) {
         }
         window["traces"] = list;
     }
+    SetupPut::Value(window, "xAxis", setup.xAxis);
+    SetupPut::Value(window, "yAxis", setup.yAxis);
     root["windows"]["math"] = window;
 }
 

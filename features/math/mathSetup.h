@@ -23,6 +23,8 @@ struct SetupMathTrace {
 struct SetupMath {
     std::optional<bool> open;
     std::optional<std::array<SetupMathTrace, kMathTraces>> traces;
+    /// The X-Y display's picks of a math trace, 1 for M1; the trace is on.
+    std::optional<int> xAxis, yAxis;
 };
 
 extern const SetupSectionOf<SetupMath> kMathSection;

@@ -27,7 +27,9 @@ std::any MeasurementsFeature::CaptureSetup() const {
         setup.cursors = window->cursorsBox->GetValue();
         setup.cursorInput = cursors.channel;
         setup.cursorSeconds = std::array<double, 2>{cursors.seconds[0], cursors.seconds[1]};
-        setup.cursorVolts = std::array<double, 2>{cursors.volts[0], cursors.volts[1]};
+        // Levels on a math trace are in its unit, not the input's volts.
+        if (cursors.trace.empty())
+            setup.cursorVolts = std::array<double, 2>{cursors.volts[0], cursors.volts[1]};
         setup.gate = static_cast<int>(window->Gate());
     }
     return setup;

@@ -76,6 +76,9 @@ std::string InputName(int input, bool clipped) {
     return "Ch" + std::to_string(input + 1) + (clipped ? " (clipped)" : "");
 }
 
+/// The cursor table's rows of the inputs' readouts; the math traces' follow.
+constexpr unsigned kInputReadouts = 9;
+
 /// The gates as the window offers them, in MeasureGate's order.
 const char* const kGateLabels[] = {"Whole sweep", "Part on screen", "Between time cursors"};
 
@@ -129,6 +132,7 @@ void MeasurementsWindow::LetGo() {
     canvas->Unbind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
     canvas->Unbind(VANTOR_SPAN_CHANGED, &MeasurementsWindow::OnSpanChanged, this);
     canvas->cursors.on = false;
+    canvas->cursors.trace.clear();
 }
 
 wxPanel* MeasurementsWindow::BuildControls() {
@@ -459,11 +463,16 @@ void MeasurementsWindow::ShowReadings() {
 }
 
 void MeasurementsWindow::ShowCursorReadouts() {
+    OfferCursorTraces();
     const TraceCursors c = owner->graphPanel->ClampedCursors();
-    const wxString inputName = wxString::Format("Ch%d", c.channel);
+    const MathFeature* math = MathOf(*owner);
+    const int onTrace = CursorTrace();
+    const wxString inputName =
+        onTrace >= 0 ? wxString::FromUTF8(math->Label(onTrace)) : wxString::Format("Ch%d", c.channel);
+    const std::string levelUnit = onTrace >= 0 ? math->Unit(onTrace) : "V";
     cursorTable->SetTextValue(inputName + " at t1", 7, 0);
     cursorTable->SetTextValue(inputName + " at t2", 8, 0);
-    std::vector<std::string> values(9, kNone);
+    std::vector<std::string> values(kInputReadouts, kNone);
     // In X-Y the cursors are neither drawn nor draggable: nothing to read.
     if (c.on && !owner->hcPanel->xyButton->GetValue()) {
         const double dt = c.seconds[1] - c.seconds[0];
@@ -471,10 +480,16 @@ void MeasurementsWindow::ShowCursorReadouts() {
         values[1] = FormatSI(c.seconds[1], "s");
         values[2] = FormatSI(dt, "s");
         values[3] = dt != 0.0 ? FormatSI(1.0 / std::fabs(dt), "Hz") : kNone;
-        values[4] = FormatSI(c.volts[0], "V");
-        values[5] = FormatSI(c.volts[1], "V");
-        values[6] = FormatSI(c.volts[1] - c.volts[0], "V");
-        for (int i = 0; i < 2; ++i) {
+        values[4] = FormatSI(c.volts[0], levelUnit.c_str());
+        values[5] = FormatSI(c.volts[1], levelUnit.c_str());
+        values[6] = FormatSI(c.volts[1] - c.volts[0], levelUnit.c_str());
+        for (int i = 0; onTrace >= 0 && i < 2; ++i) {
+            double v = NAN;
+            if (math->Shown(onTrace).available &&
+                TraceAtCursor(math->Shown(onTrace).samples, math->ShownIntervalS(), c.seconds[i], &v))
+                values[7 + i] = FormatSI(v, levelUnit.c_str());
+        }
+        for (int i = 0; onTrace < 0 && i < 2; ++i) {
             double v = 0.0;
             const CompleteSweep& sweep = owner->lastSweep;
             if (inputs[c.channel - 1].on && inputs[c.channel - 1].measured &&
@@ -482,11 +497,88 @@ void MeasurementsWindow::ShowCursorReadouts() {
                 values[7 + i] = FormatSI(v, "V");
         }
     }
+    std::vector<std::string> names;
+    AddMathReadouts(c.on && !owner->hcPanel->xyButton->GetValue(), &names, &values);
+    ShowMathReadoutRows(names);
     for (unsigned row = 0; row < values.size(); ++row) {
         const wxString value = wxString::FromUTF8(values[row]);
         if (cursorTable->GetTextValue(row, 1) != value)
             cursorTable->SetTextValue(value, row, 1);
     }
+}
+
+int MeasurementsWindow::CursorTrace() const {
+    const std::string& trace = owner->graphPanel->cursors.trace;
+    const MathFeature* math = MathOf(*owner);
+    for (int k = 0; math && !trace.empty() && k < kMathTraces; ++k) {
+        if (math->Look(k).on && MathTraces::Name(k) == trace)
+            return k;
+    }
+    return -1;
+}
+
+void MeasurementsWindow::OfferCursorTraces() {
+    std::vector<std::string> offered;
+    if (const MathFeature* math = MathOf(*owner)) {
+        for (int k = 0; k < kMathTraces; ++k) {
+            if (math->Look(k).on)
+                offered.push_back(MathTraces::Name(k));
+        }
+    }
+    TraceCursors& cursors = owner->graphPanel->cursors;
+    // A trace gone leaves the cursors on their input, placed as they first come.
+    if (!cursors.trace.empty() && CursorTrace() < 0) {
+        cursors.trace.clear();
+        PlaceVoltageCursors();
+    }
+    if (offered == cursorTraces)
+        return;
+    cursorTraces = offered;
+    while (cursorInput->GetCount() > 4)
+        cursorInput->Delete(cursorInput->GetCount() - 1);
+    for (const std::string& name : offered)
+        cursorInput->Append(wxString::FromUTF8(name));
+    if (cursors.trace.empty())
+        cursorInput->SetSelection(cursors.channel - 1);
+    else
+        cursorInput->SetStringSelection(wxString::FromUTF8(cursors.trace));
+}
+
+void MeasurementsWindow::AddMathReadouts(bool reading, std::vector<std::string>* names,
+                                         std::vector<std::string>* values) const {
+    const MathFeature* math = MathOf(*owner);
+    if (!math)
+        return;
+    const TraceCursors c = owner->graphPanel->ClampedCursors();
+    for (int k = 0; k < kMathTraces; ++k) {
+        if (!math->Look(k).on)
+            continue;
+        const std::string label = math->Label(k);
+        const std::string unit = math->Unit(k);
+        names->insert(names->end(), {label + " at t1", label + " at t2", "\xce\x94" + label});
+        double at[2] = {NAN, NAN};
+        for (int i = 0; reading && math->Shown(k).available && i < 2; ++i) {
+            if (!TraceAtCursor(math->Shown(k).samples, math->ShownIntervalS(), c.seconds[i], &at[i]))
+                at[i] = NAN;
+        }
+        // FormatSI reads a value that is not finite as no reading.
+        for (double value : {at[0], at[1], at[1] - at[0]})
+            values->push_back(FormatSI(value, unit.c_str()));
+    }
+}
+
+void MeasurementsWindow::ShowMathReadoutRows(const std::vector<std::string>& names) {
+    if (names == mathReadoutNames)
+        return;
+    while (cursorTable->GetItemCount() > kInputReadouts)
+        cursorTable->DeleteItem(cursorTable->GetItemCount() - 1);
+    for (const std::string& name : names) {
+        wxVector<wxVariant> cells;
+        cells.push_back(wxVariant(wxString::FromUTF8(name)));
+        cells.push_back(wxVariant(wxString::FromUTF8(kNone)));
+        cursorTable->AppendItem(cells);
+    }
+    mathReadoutNames = names;
 }
 
 std::string MeasurementsWindow::TableText(char separator) const {
@@ -528,11 +620,9 @@ void MeasurementsWindow::SetCursorsOn(bool on) {
     if (on && !cursorsPlaced) {
         // A fifth of the width in from either side, off the graticule's
         // lines, two divisions either side of the chosen input's centre line.
-        const InputControl* input = owner->icPanels[cursors.channel - 1];
         cursors.seconds[0] = VantorGraphGL::ScreenSeconds() / 5;
         cursors.seconds[1] = VantorGraphGL::ScreenSeconds() * 4 / 5;
-        cursors.volts[0] = (input->mVmid - 2 * input->mVdiv) / 1000;
-        cursors.volts[1] = (input->mVmid + 2 * input->mVdiv) / 1000;
+        PlaceVoltageCursors();
         cursorsPlaced = true;
     }
     cursors.on = on;
@@ -561,8 +651,25 @@ void MeasurementsWindow::OnCursorsBox(wxCommandEvent& event) {
 
 void MeasurementsWindow::OnCursorInput(wxCommandEvent&) {
     VantorGraphGL* canvas = owner->graphPanel;
-    canvas->cursors.channel = cursorInput->GetSelection() + 1;
+    TraceCursors& cursors = canvas->cursors;
+    const int chosen = cursorInput->GetSelection();
+    const std::string trace = chosen >= 4 ? cursorInput->GetString(chosen).utf8_string() : std::string();
+    if (chosen < 4)
+        cursors.channel = chosen + 1;
+    // Levels in another unit mean nothing on the new scale: two divisions
+    // either side of its centre line, as the cursors first come.
+    if (trace != cursors.trace) {
+        cursors.trace = trace;
+        PlaceVoltageCursors();
+    }
     ShowCursorReadouts();
+}
+
+void MeasurementsWindow::PlaceVoltageCursors() {
+    TraceCursors& cursors = owner->graphPanel->cursors;
+    const auto [mVdiv, mVmid] = owner->graphPanel->VoltageCursorScale(cursors);
+    cursors.volts[0] = (mVmid - 2 * mVdiv) / 1000;
+    cursors.volts[1] = (mVmid + 2 * mVdiv) / 1000;
 }
 
 void MeasurementsWindow::OnCursorsMoved(wxCommandEvent& event) {

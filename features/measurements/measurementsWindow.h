@@ -100,7 +100,7 @@ public:
     wxButton* copyButton;
     wxButton* saveButton;
     wxCheckBox* cursorsBox;
-    wxChoice* cursorInput;  ///< the input the voltage cursors belong to
+    wxChoice* cursorInput;  ///< the input or math trace the voltage cursors belong to
     wxChoice* gateChoice;   ///< what part of each sweep is measured
 
 private:
@@ -140,6 +140,22 @@ private:
     void RebuildRows();
     void ShowReadings();
     void ShowCursorReadouts();
+    /// Each math trace that is on reads its value at either time cursor and
+    /// their difference, in its unit; with `reading` false (the cursors off,
+    /// X-Y) nothing. Appends the rows' names and texts.
+    void AddMathReadouts(bool reading, std::vector<std::string>* names,
+                         std::vector<std::string>* values) const;
+    /// The cursor table's rows after the inputs' readouts named `names`.
+    void ShowMathReadoutRows(const std::vector<std::string>& names);
+    std::vector<std::string> mathReadoutNames;  ///< as the cursor table shows them
+    /// The math trace (0 for M1) the voltage cursors are on; -1 for their input.
+    int CursorTrace() const;
+    /// The voltage cursors' picker offers the math traces that are on after
+    /// the inputs; one gone leaves the cursors on their input.
+    void OfferCursorTraces();
+    std::vector<std::string> cursorTraces;  ///< the math traces the picker offers
+    /// The voltage cursors two divisions either side of their scale's centre line.
+    void PlaceVoltageCursors();
     /// Puts the texts in the table's row, telling the toolkit once if any changed.
     void SetRow(unsigned row, const std::array<std::string, kTableColumns>& texts);
     /// Starts the statistics again if the picture has changed since they began.
