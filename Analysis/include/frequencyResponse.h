@@ -179,9 +179,12 @@ struct ResponseMarkers {
     std::optional<double> gainMarginDb;      ///< minus the gain there
 };
 
-/// The markers of one response along a sweep, between points on a log-frequency scale.
+/// The markers of one response along a sweep, between points on a log-frequency scale. With
+/// each point's standard errors, a crossover is only where the gain (or phase) leaves its
+/// level by more than its error explains: none while it stays within its error of it.
 ResponseMarkers FindMarkers(const std::vector<double>& hertz, const std::vector<double>& gainDb,
-                            const std::vector<double>& phaseDeg);
+                            const std::vector<double>& phaseDeg, const std::vector<double>& gainErrorDb = {},
+                            const std::vector<double>& phaseErrorDeg = {});
 
 /// The settings as "name value" lines for a header.
 std::vector<std::string> DescribeSettings(const ResponseSettings& settings);

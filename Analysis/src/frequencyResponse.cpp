@@ -104,6 +104,32 @@ double At(double x0, double y0, double x1, double y1, double x) {
     return x1 == x0 ? y0 : y0 + (x - x0) / (x1 - x0) * (y1 - y0);
 }
 
+/// How many standard errors a value must lie from a level to be on one side of it.
+constexpr double kCrossingErrors = 3.0;
+
+/// Where the first `n` of `values` fall through `level` in earnest: the index of the point
+/// after the step, the last step from at or over the level to under it between a point
+/// clearly over it and the first clearly under it after that (clearly: by more than
+/// kCrossingErrors of its standard error in `errors`, none if empty). A plateau at the
+/// level crosses it again and again in noise; it only falls through once it leaves it.
+std::optional<std::size_t> FallThrough(const std::vector<double>& values, const std::vector<double>& errors,
+                                       std::size_t n, double level) {
+    const auto margin = [&](std::size_t i) { return i < errors.size() ? kCrossingErrors * errors[i] : 0.0; };
+    std::optional<std::size_t> lastOver;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (values[i] - margin(i) > level) {
+            lastOver = i;
+        } else if (lastOver && values[i] + margin(i) < level) {
+            std::size_t step = i;
+            while (!(values[step - 1] >= level && values[step] < level)) {
+                --step;
+            }
+            return step;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<double> FrequencyPlan(const FrequencyPlanSettings& settings) {
@@ -432,7 +458,8 @@ std::vector<double> GroupDelays(const std::vector<double>& hertz, const std::vec
 }
 
 ResponseMarkers FindMarkers(const std::vector<double>& hertz, const std::vector<double>& gainDb,
-                            const std::vector<double>& phaseDeg) {
+                            const std::vector<double>& phaseDeg, const std::vector<double>& gainErrorDb,
+                            const std::vector<double>& phaseErrorDeg) {
     ResponseMarkers markers;
     const std::size_t n = std::min({hertz.size(), gainDb.size(), phaseDeg.size()});
     if (n == 0) {
@@ -475,17 +502,19 @@ ResponseMarkers FindMarkers(const std::vector<double>& hertz, const std::vector<
             break;
         }
     }
-    for (std::size_t i = 1; i < n; ++i) {
-        if (!markers.gainCrossoverHz && gainDb[i - 1] >= 0.0 && gainDb[i] < 0.0) {
-            const double at = Interpolate(x[i - 1], gainDb[i - 1], x[i], gainDb[i], 0.0);
-            markers.gainCrossoverHz = std::pow(10.0, at);
-            markers.phaseMarginDeg = 180.0 + At(x[i - 1], phaseDeg[i - 1], x[i], phaseDeg[i], at);
-        }
-        if (!markers.phaseCrossoverHz && phaseDeg[i - 1] > -180.0 && phaseDeg[i] <= -180.0) {
-            const double at = Interpolate(x[i - 1], phaseDeg[i - 1], x[i], phaseDeg[i], -180.0);
-            markers.phaseCrossoverHz = std::pow(10.0, at);
-            markers.gainMarginDb = -At(x[i - 1], gainDb[i - 1], x[i], gainDb[i], at);
-        }
+    if (const std::optional<std::size_t> i = FallThrough(gainDb, gainErrorDb, n, 0.0)) {
+        const std::size_t a = *i - 1;
+        const std::size_t b = *i;
+        const double at = Interpolate(x[a], gainDb[a], x[b], gainDb[b], 0.0);
+        markers.gainCrossoverHz = std::pow(10.0, at);
+        markers.phaseMarginDeg = 180.0 + At(x[a], phaseDeg[a], x[b], phaseDeg[b], at);
+    }
+    if (const std::optional<std::size_t> i = FallThrough(phaseDeg, phaseErrorDeg, n, -180.0)) {
+        const std::size_t a = *i - 1;
+        const std::size_t b = *i;
+        const double at = Interpolate(x[a], phaseDeg[a], x[b], phaseDeg[b], -180.0);
+        markers.phaseCrossoverHz = std::pow(10.0, at);
+        markers.gainMarginDb = -At(x[a], gainDb[a], x[b], gainDb[b], at);
     }
     return markers;
 }
