@@ -78,6 +78,7 @@ FrequencyResponseWindow::FrequencyResponseWindow(MainFrame* owner, AnalysisWindo
     Bind(
         wxEVT_TIMER,
         [this](wxTimerEvent&) {
+            ++timerTicks;
             if (!sweep || !awaited)
                 return;
             this->owner->dManager->HoldSweeps(
@@ -86,7 +87,12 @@ FrequencyResponseWindow::FrequencyResponseWindow(MainFrame* owner, AnalysisWindo
         },
         settleTimer.GetId());
     Bind(
-        wxEVT_TIMER, [this](wxTimerEvent&) { FollowControls(); }, watchTimer.GetId());
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            ++timerTicks;
+            FollowControls();
+        },
+        watchTimer.GetId());
     ShowProgress();
     ShowPicture();
 }
@@ -205,7 +211,10 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     for (wxChoice* c : {viewChoice})
         c->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ShowPicture(); });
     wrapBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowPicture(); });
-    loopBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowMarkers(); });
+    loopBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        ShowMarkers();
+        ShowPicture();
+    });
     keepButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         referenceTraces.clear();
         for (std::size_t r = 0; r < ranWiring.responses.size(); ++r) {
@@ -507,9 +516,11 @@ void FrequencyResponseWindow::ShowPicture() {
     const ResponseSettings& span = sweep || !points.empty() ? ran : ResponseSettings{};
     picture.startHz = span.plan.startHz;
     picture.stopHz = span.plan.stopHz;
+    picture.linearFrequency = span.plan.spacing == FrequencySpacing::Linear;
     if (!sweep && points.empty()) {
         picture.startHz = startField->GetValue();
         picture.stopHz = std::max(stopField->GetValue(), picture.startHz * 10);
+        picture.linearFrequency = spacingChoice->GetSelection() == 1;
     }
     picture.traces = referenceTraces;
     for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r)
@@ -522,14 +533,24 @@ void FrequencyResponseWindow::ShowPicture() {
             picture.traces.push_back(SingleTrace(r, owner->chColors[singleWiring.responses[r] - 1]));
     }
     picture.cursorHz = cursorHz;
+    for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r) {
+        const ResponseMarkers markers = MarkersOf(r);
+        std::vector<std::optional<double>> shown = {markers.peakHz, markers.lowerCornerHz,
+                                                    markers.upperCornerHz};
+        if (loopBox->GetValue())
+            shown.insert(shown.end(), {markers.gainCrossoverHz, markers.phaseCrossoverHz});
+        for (const std::optional<double>& hz : shown) {
+            if (hz)
+                picture.markHz.push_back(*hz);
+        }
+    }
     canvas->SetPicture(std::move(picture));
 }
 
 void FrequencyResponseWindow::ShowMarkers() {
     markerTable->DeleteAllItems();
     for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r) {
-        const ResponseTrace trace = TraceOf(r, *wxBLACK);
-        const ResponseMarkers markers = FindMarkers(trace.hertz, trace.gainDb, trace.phaseDeg);
+        const ResponseMarkers markers = MarkersOf(r);
         const std::string input = kInputNames[ranWiring.responses[r] - 1];
         auto add = [&](const char* name, const std::optional<double>& hz, const std::string& value) {
             wxVector<wxVariant> cells;
@@ -550,6 +571,19 @@ void FrequencyResponseWindow::ShowMarkers() {
             markers.gainMarginDb ? Fixed(*markers.gainMarginDb, 2) + " dB" : kNone);
     }
     ShowSinglePoint();
+}
+
+ResponseMarkers FrequencyResponseWindow::MarkersOf(std::size_t response) const {
+    std::vector<double> hertz, gainDb, phaseDeg, gainErrorDb, phaseErrorDeg;
+    for (const ResponsePoint& point : points) {
+        const ResponseValue& value = point.responses[response];
+        hertz.push_back(point.hertz);
+        gainDb.push_back(value.gainDb);
+        phaseDeg.push_back(value.phaseDeg);
+        gainErrorDb.push_back(value.gainErrorDb());
+        phaseErrorDeg.push_back(value.phaseErrorDeg());
+    }
+    return FindMarkers(hertz, gainDb, phaseDeg, gainErrorDb, phaseErrorDeg);
 }
 
 void FrequencyResponseWindow::ShowSinglePoint() {

@@ -93,6 +93,8 @@ public:
     wxStaticText* singleText;  ///< the last single point's readout
     wxDataViewListCtrl* markerTable;
     ResponseCanvas* canvas;
+    /// Timer events taken, for tests that the idle window is quiet.
+    unsigned timerTicks = 0;
 
 private:
     wxPanel* BuildControls();
@@ -117,6 +119,8 @@ private:
     void ShowProgress();
     void ShowPicture();
     void ShowMarkers();
+    /// The markers of the last sweep's response `response`, its standard errors heeded.
+    ResponseMarkers MarkersOf(std::size_t response) const;
     void ShowCursor();
     void EnableSettings(bool enable);
     ResponseTrace TraceOf(std::size_t response, const wxColour& colour) const;
