@@ -69,9 +69,19 @@ struct ToneEstimate {
     int samples = 0;
 };
 
+/// The cosine and sine of a tone at each sample of a capture: the same for every input
+/// captured at once, so worked out once for all of them.
+struct ToneBasis {
+    std::vector<double> cos, sin;
+};
+/// Sample n of `samples` taken at n * intervalS.
+ToneBasis MakeToneBasis(int samples, double intervalS, double hertz);
+
 /// A single-bin DFT when `coherent`, else a least-squares fit of the tone and offset (the
 /// three-parameter sine fit). Sample n is taken at n * intervalS.
 ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, double hertz, bool coherent);
+/// The same on a basis made for as many samples as `volts` holds.
+ToneEstimate EstimateTone(const std::vector<double>& volts, const ToneBasis& basis, bool coherent);
 
 enum class SettlingMode { Automatic, Fixed };
 

@@ -164,23 +164,40 @@ CapturePlan PlanCapture(double hertz, const CaptureTargets& targets, const Captu
                                           : TablePlan(hertz, cycles, limits);
 }
 
+ToneBasis MakeToneBasis(int samples, double intervalS, double hertz) {
+    ToneBasis basis;
+    const double cyclesPerSample = hertz * intervalS;
+    basis.cos.resize(static_cast<std::size_t>(std::max(samples, 0)));
+    basis.sin.resize(basis.cos.size());
+    for (int i = 0; i < samples; ++i) {
+        const double angle = AngleAt(i, cyclesPerSample);
+        basis.cos[i] = std::cos(angle);
+        basis.sin[i] = std::sin(angle);
+    }
+    return basis;
+}
+
 ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, double hertz, bool coherent) {
+    return EstimateTone(volts, MakeToneBasis(static_cast<int>(volts.size()), intervalS, hertz), coherent);
+}
+
+ToneEstimate EstimateTone(const std::vector<double>& volts, const ToneBasis& basis, bool coherent) {
     ToneEstimate tone;
-    const int n = static_cast<int>(volts.size());
+    const int n = static_cast<int>(std::min(volts.size(), basis.cos.size()));
     tone.samples = n;
     if (n < 4) {
         return tone;
     }
-    const double cyclesPerSample = hertz * intervalS;
+    const std::vector<double>& cosine = basis.cos;
+    const std::vector<double>& sine = basis.sin;
     double a = 0.0;
     double b = 0.0;
     double c = 0.0;
     if (coherent) {
         // Whole periods: cos, sin and 1 are orthogonal over the capture.
         for (int i = 0; i < n; ++i) {
-            const double angle = AngleAt(i, cyclesPerSample);
-            a += volts[i] * std::cos(angle);
-            b += volts[i] * std::sin(angle);
+            a += volts[i] * cosine[i];
+            b += volts[i] * sine[i];
             c += volts[i];
         }
         a *= 2.0 / n;
@@ -190,9 +207,8 @@ ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, do
         // Least squares on cos, sin and 1: the normal equations, solved by Cramer's rule.
         double cc = 0, cs = 0, c1 = 0, ss = 0, s1 = 0, yc = 0, ys = 0, y1 = 0;
         for (int i = 0; i < n; ++i) {
-            const double angle = AngleAt(i, cyclesPerSample);
-            const double co = std::cos(angle);
-            const double si = std::sin(angle);
+            const double co = cosine[i];
+            const double si = sine[i];
             cc += co * co;
             cs += co * si;
             c1 += co;
@@ -229,8 +245,7 @@ ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, do
     }
     double residual = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double angle = AngleAt(i, cyclesPerSample);
-        const double left = volts[i] - (a * std::cos(angle) + b * std::sin(angle) + c);
+        const double left = volts[i] - (a * cosine[i] + b * sine[i] + c);
         residual += left * left;
     }
     // a cos + b sin = Re((a - j b) e^{j angle}).
@@ -330,12 +345,17 @@ FrequencyResponseSweep::Step FrequencyResponseSweep::CaptureArrived(
     }
     const CapturePlan& plan = request->capture;
     const double interval = plan.intervalUs * 1e-6;
-    const ToneEstimate x = EstimateTone(reference, interval, request->hertz, plan.coherent);
+    // One basis for the reference and every response: the sines are most of the work.
+    const ToneBasis basis = MakeToneBasis(static_cast<int>(reference.size()), interval, request->hertz);
+    const auto toneOf = [&](const std::vector<double>& volts) {
+        return volts.size() == reference.size()
+                   ? EstimateTone(volts, basis, plan.coherent)
+                   : EstimateTone(volts, interval, request->hertz, plan.coherent);
+    };
+    const ToneEstimate x = toneOf(reference);
     Estimate estimate;
     for (int r = 0; r < responses_; ++r) {
-        const ToneEstimate y = r < static_cast<int>(responses.size())
-                                   ? EstimateTone(responses[r], interval, request->hertz, plan.coherent)
-                                   : ToneEstimate{};
+        const ToneEstimate y = r < static_cast<int>(responses.size()) ? toneOf(responses[r]) : ToneEstimate{};
         const double relX = RelativeNoise(x);
         const double relY = RelativeNoise(y);
         estimate.h.push_back(std::abs(x.phasor) > 0.0 ? y.phasor / x.phasor : std::complex<double>{});
