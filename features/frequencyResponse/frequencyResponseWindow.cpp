@@ -18,6 +18,11 @@
 namespace {
 
 constexpr int kWatchMs = 200;
+/// While sweeping, the picture and progress five times a second at most and
+/// the marker table twice: a point can come every few tens of milliseconds,
+/// and each frame and table costs the toolkit more than measuring the point.
+constexpr long kPictureMs = 200;
+constexpr long kTableMs = 500;
 const char* const kNotReady = "the instrument is not connected and powered";
 const char* const kInputNames[] = {"Ch1", "Ch2", "Ch3", "Ch4"};
 const std::string kNone = "\xe2\x80\x94";
@@ -73,7 +78,15 @@ wxChoice* Choice(wxWindow* parent, std::initializer_list<const char*> names) {
 }  // namespace
 
 FrequencyResponseWindow::FrequencyResponseWindow(MainFrame* owner, AnalysisWindowHome& home)
-    : AnalysisWindow(owner, "Frequency Response", home), settleTimer(this), watchTimer(this) {
+    : AnalysisWindow(owner, "Frequency Response", home),
+      pictureRefresh(kPictureMs,
+                     [this] {
+                         ShowProgress();
+                         ShowPicture();
+                     }),
+      tableRefresh(kTableMs, [this] { ShowMarkers(); }),
+      settleTimer(this),
+      watchTimer(this) {
     PlaceBesideOwner(ClientToWindowSize(BuildControls()->GetBestSize()));
     Bind(
         wxEVT_TIMER,
@@ -107,6 +120,8 @@ void FrequencyResponseWindow::LetGo() {
         EndSweep(SweepEnding::Stopped);
     settleTimer.Stop();
     watchTimer.Stop();
+    pictureRefresh.Cancel();
+    tableRefresh.Cancel();
 }
 
 wxPanel* FrequencyResponseWindow::BuildControls() {
@@ -387,9 +402,8 @@ void FrequencyResponseWindow::SweepDone() {
                            FrequencyResponseSweep::Step::PointDone;
     if (pointDone) {
         TakePoints();
-        ShowProgress();
-        ShowPicture();
-        ShowMarkers();
+        pictureRefresh.Request();
+        tableRefresh.Request();
     }
     RequestNext(true);
 }
@@ -422,6 +436,9 @@ void FrequencyResponseWindow::EndSweep(SweepEnding why) {
         acquisition->Interrupt();
     single = false;
     EnableSettings(true);
+    // The whole result at once, and nothing left to show after.
+    pictureRefresh.Cancel();
+    tableRefresh.Cancel();
     ShowProgress();
     ShowPicture();
     ShowMarkers();
@@ -532,6 +549,7 @@ void FrequencyResponseWindow::ShowPicture() {
         for (std::size_t r = 0; r < singleWiring.responses.size(); ++r)
             picture.traces.push_back(SingleTrace(r, owner->chColors[singleWiring.responses[r] - 1]));
     }
+    pictureRefresh.Done();
     picture.cursorHz = cursorHz;
     for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r) {
         const ResponseMarkers markers = MarkersOf(r);
@@ -548,6 +566,7 @@ void FrequencyResponseWindow::ShowPicture() {
 }
 
 void FrequencyResponseWindow::ShowMarkers() {
+    tableRefresh.Done();
     markerTable->DeleteAllItems();
     for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r) {
         const ResponseMarkers markers = MarkersOf(r);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/analysisWindow.h"
+#include "common/throttledRefresh.h"
 #include "frequencyResponse.h"
 #include "frequencyResponseSetup.h"
 #include "instrumentLoan.h"
@@ -147,8 +148,10 @@ private:
     std::vector<ResponseTrace> referenceTraces;
     std::optional<double> cursorHz;
     std::chrono::steady_clock::time_point startedAt;
-    wxTimer settleTimer;  ///< a fixed settling time before the next capture
-    wxTimer watchTimer;   ///< while sweeping: the instrument still there and wired
+    ThrottledRefresh pictureRefresh;  ///< while sweeping: the progress and the picture
+    ThrottledRefresh tableRefresh;    ///< while sweeping: the marker table
+    wxTimer settleTimer;              ///< a fixed settling time before the next capture
+    wxTimer watchTimer;               ///< while sweeping: the instrument still there and wired
 };
 
 #endif  // VANTOR_FREQUENCY_RESPONSE_WINDOW_H

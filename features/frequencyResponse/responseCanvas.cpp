@@ -112,7 +112,7 @@ ResponseCanvas::ResponseCanvas(wxWindow* parent)
     context = new wxGLContext(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ResponseCanvas::Render, this);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Refresh(false); });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Redraw(); });
     Bind(wxEVT_MOUSEWHEEL, &ResponseCanvas::OnWheel, this);
     Bind(wxEVT_MOTION, &ResponseCanvas::OnMotion, this);
     Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { ResetZoom(); });
@@ -128,6 +128,11 @@ void ResponseCanvas::SetPicture(ResponsePicture newPicture) {
         newPicture.linearFrequency != picture.linearFrequency)
         zoomLow = zoomHigh = 0.0;
     picture = std::move(newPicture);
+    Redraw();
+}
+
+void ResponseCanvas::Redraw() {
+    ++redraws;
     Refresh(false);
 }
 
@@ -155,12 +160,12 @@ void ResponseCanvas::ZoomFrequency(double hz, double factor) {
         return;
     zoomLow = newLow;
     zoomHigh = newHigh;
-    Refresh(false);
+    Redraw();
 }
 
 void ResponseCanvas::ResetZoom() {
     zoomLow = zoomHigh = 0.0;
-    Refresh(false);
+    Redraw();
 }
 
 double ResponseCanvas::FrequencyToX(double hz) const {

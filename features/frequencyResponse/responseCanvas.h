@@ -78,10 +78,14 @@ public:
     wxGLContext* context;
     /// Paints drawn, for tests that wait for a fresh frame.
     unsigned frames = 0;
+    /// Paints the canvas asked for itself (not those the toolkit sends when
+    /// another window uncovers it), for tests that the idle window is quiet.
+    unsigned redraws = 0;
 
 private:
     /// Values of each trace a pane plots against x.
     using Series = std::vector<double> ResponseTrace::*;
+    void Redraw();
     void Render(wxPaintEvent& event);
     void DrawPane(Pane& pane, Series xs, Series ys, const char* xUnit, const char* yUnit, bool labelX);
     /// A vertical line across `pane` at each of `hertz`.

@@ -372,18 +372,21 @@ INSTANTIATE_TEST_SUITE_P(Loops, MarginsInNoise,
                                                     1000.0 * std::sqrt(99.0)}),
                          [](const ::testing::TestParamInfo<LoopGain>& info) { return info.param.name; });
 
-// Open and idle after a sweep, the window neither paints its canvas nor
-// takes a timer event while the main window goes on sweeping.
-TEST_F(ResponsePictures, TheIdleWindowPaintsNothingAndTicksNoTimer) {
+// Open and idle after a sweep, the window neither redraws its canvas nor
+// takes a timer event while the main window goes on sweeping. (Paints the
+// toolkit sends as other windows on the display uncover it are not counted.)
+TEST_F(ResponsePictures, TheIdleWindowRedrawsNothingAndTicksNoTimer) {
     ASSERT_NO_FATAL_FAILURE(Open("dut=2 a1 lowpass 1k"));
     ASSERT_NO_FATAL_FAILURE(Sweep({100, 10000, 5, false}));
+    const unsigned redrawsAtEnd = canvas->redraws;
     ASSERT_TRUE(Repainted(canvas));
-    PumpFor(0.3);  // what the sweep's end asked for
+    PumpFor(0.5);  // what the sweep's end asked for
     const int sweepsBefore = SweepsCompleted();
+    const unsigned redrawsBefore = canvas->redraws;
     const unsigned ticksBefore = window->timerTicks;
-    PaintCounter paints(canvas);
     PumpFor(1.0);
-    EXPECT_EQ(paints.paints, 0);
+    EXPECT_EQ(canvas->redraws, redrawsBefore);
+    EXPECT_EQ(canvas->redraws, redrawsAtEnd) << "redrawn after the sweep's end";
     EXPECT_EQ(window->timerTicks, ticksBefore);
     EXPECT_GT(SweepsCompleted(), sweepsBefore) << "the main window stopped sweeping: nothing was shown";
 }
