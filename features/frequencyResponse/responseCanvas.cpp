@@ -12,6 +12,7 @@
 
 #include "colours.h"
 #include "common/plotAxis.h"
+#include "common/plotDrawing.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_RESPONSE_CURSOR_MOVED, wxCommandEvent);
@@ -32,10 +33,6 @@ constexpr double kWheelFactor = 1.25;
 const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kBorder(160, 160, 160);
 const wxColour kGrid(84, 84, 84);
-
-void UseColour(const wxColour& colour, int alpha = 255) {
-    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), static_cast<GLubyte>(alpha));
-}
 
 /// The SI prefix for values up to `largest`: its factor and name.
 std::pair<double, const char*> PrefixFor(double largest) {

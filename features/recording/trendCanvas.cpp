@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "colours.h"
+#include "common/plotDrawing.h"
 
 wxDEFINE_EVENT(VANTOR_TREND_CURSOR_MOVED, wxCommandEvent);
 
@@ -23,10 +24,6 @@ constexpr int kDivisionsY = 8;
 constexpr int kMargin = 6;
 /// The least span of a reading's scale, as a fraction of its largest size.
 constexpr double kLeastSpan = 0.02;
-
-void UseColour(const wxColour& colour) {
-    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 
 #include "colours.h"
 #include "common/plotAxis.h"
+#include "common/plotDrawing.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_SPECTRUM_MARKER_DRAGGED, wxCommandEvent);
@@ -42,10 +43,6 @@ const wxColour kGrid(84, 84, 84);
 /// canvas too small for what it draws).
 double Within(double value, double low, double high) {
     return std::max(low, std::min(value, high));
-}
-
-void UseColour(const wxColour& colour) {
-    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
 }
 
 /// `value` in units of `prefixValue` (1, 1e3, 1e-3…) with the decimals a
