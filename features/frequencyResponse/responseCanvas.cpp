@@ -30,7 +30,6 @@ constexpr double kLineSpacing = 30;  ///< value grid lines at least this far apa
 constexpr double kMarkHalf = 3;      ///< half a low-SNR point's cross
 constexpr double kWheelFactor = 1.25;
 
-const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kBorder(160, 160, 160);
 const wxColour kGrid(84, 84, 84);
 
@@ -105,7 +104,8 @@ double ResponseCanvas::Pane::Y(double y) const {
 }
 
 ResponseCanvas::ResponseCanvas(wxWindow* parent)
-    : wxGLCanvas(parent, wxID_ANY, kAttributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
+    : wxGLCanvas(parent, wxID_ANY, kPlotCanvasAttributes, wxDefaultPosition, wxDefaultSize,
+                 wxFULL_REPAINT_ON_RESIZE) {
     context = new wxGLContext(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ResponseCanvas::Render, this);

@@ -13,9 +13,6 @@ wxDEFINE_EVENT(VANTOR_TREND_CURSOR_MOVED, wxCommandEvent);
 
 namespace {
 
-/// Plain lines: a multisampled visual costs a software renderer most of
-/// each frame.
-const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kGrid(84, 84, 84);
 const wxColour kCursor(214, 122, 255);
 constexpr int kDivisionsX = 10;
@@ -57,7 +54,8 @@ TrendScale AutoScale(const TrendHistory& history) {
 }
 
 TrendCanvas::TrendCanvas(wxWindow* parent)
-    : wxGLCanvas(parent, wxID_ANY, kAttributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
+    : wxGLCanvas(parent, wxID_ANY, kPlotCanvasAttributes, wxDefaultPosition, wxDefaultSize,
+                 wxFULL_REPAINT_ON_RESIZE) {
     context = new wxGLContext(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &TrendCanvas::Render, this);
