@@ -61,15 +61,29 @@ std::string AxisText(double value, double step, double largest, const char* unit
     return text;
 }
 
-/// A group delay's axis spans at least this fraction of its largest size: a
-/// steady delay's last digits of noise would fill the plot.
-constexpr double kLeastDelaySpan = 0.2;
+/// The least an axis spans, so that the last digits of a steady gain, phase
+/// or delay (noise, converter steps) never fill the plot: in dB, in degrees,
+/// and for a group delay as a fraction of its largest size.
+constexpr double kLeastGainSpanDb = 1.0;
+constexpr double kLeastPhaseSpanDeg = 5.0;
+constexpr double kLeastDelayFraction = 0.2;
+
+/// The least span of an axis showing `values`: its `least` and `fraction`.
+std::pair<double, double> LeastSpanOf(std::vector<double> ResponseTrace::*values) {
+    if (values == &ResponseTrace::gainDb)
+        return {kLeastGainSpanDb, 0.0};
+    if (values == &ResponseTrace::phaseDeg)
+        return {kLeastPhaseSpanDeg, 0.0};
+    if (values == &ResponseTrace::groupDelayS)
+        return {0.0, kLeastDelayFraction};
+    return {0.0, 0.0};
+}
 
 /// The finite values' extent, widened to whole steps with a margin; (−1, 1)
-/// around a lone value, and (0, 1) with none. At least `leastSpan` of the
-/// largest size wide, about its middle.
+/// around a lone value, and (0, 1) with none. At least `least`, and at least
+/// `fraction` of the largest size, wide, about its middle.
 std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& series,
-                                 double leastSpan = 0.0) {
+                                 std::pair<double, double> leastSpan = {0.0, 0.0}) {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (const std::vector<double>* values : series) {
@@ -82,7 +96,8 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
     }
     if (!(low <= high))
         return {0.0, 1.0};
-    const double least = leastSpan * std::max(std::fabs(low), std::fabs(high));
+    const double least =
+        std::max(leastSpan.first, leastSpan.second * std::max(std::fabs(low), std::fabs(high)));
     if (high - low < least) {
         const double middle = (low + high) / 2;
         return {middle - least / 2, middle + least / 2};
@@ -285,10 +300,9 @@ void ResponseCanvas::DrawPane(Pane& pane, Series xs, Series ys, const char* xUni
             ySeries.push_back(&shown[t]);
         }
     } else {
-        std::tie(pane.xLow, pane.xHigh) = Extent(xSeries);
+        std::tie(pane.xLow, pane.xHigh) = Extent(xSeries, LeastSpanOf(xs));
     }
-    std::tie(pane.yLow, pane.yHigh) =
-        Extent(ySeries, ys == &ResponseTrace::groupDelayS ? kLeastDelaySpan : 0.0);
+    std::tie(pane.yLow, pane.yHigh) = Extent(ySeries, LeastSpanOf(ys));
     if (picture.view == ResponseView::Nyquist) {
         // One unit as long on both axes, so that a circle stays round.
         const double xPerPixel = (pane.xHigh - pane.xLow) / (pane.right - pane.left);

@@ -7,7 +7,6 @@
 #include <wx/event.h>
 
 #include <cmath>
-#include <complex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -215,6 +214,19 @@ void CheckDelayPhaseStraight(const Frame& f, const ResponseCanvas& canvas, const
     }
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(off, 0);
+
+    // Its gain is 0 dB throughout: drawn flat, not its noise magnified.
+    const ResponseCanvas::Pane& gain = canvas.Panes()[0];
+    int offFlat = 0;
+    int onFlat = 0;
+    for (int x = static_cast<int>(gain.left) + 1; x < static_cast<int>(gain.right); ++x) {
+        for (int y = static_cast<int>(gain.top) + 1; y < static_cast<int>(gain.bottom); ++y) {
+            if (f.At(x, y) == trace)
+                (std::abs(y + 0.5 - gain.Y(0.0)) > 2.0 ? offFlat : onFlat) += 1;
+        }
+    }
+    EXPECT_EQ(offFlat, 0);
+    EXPECT_GT(onFlat, 0.9 * (gain.right - gain.left));
 }
 
 void CheckNicholsCorner(const Frame& f, const ResponseCanvas& canvas, const wxColour& trace) {
