@@ -69,9 +69,19 @@ struct ToneEstimate {
     int samples = 0;
 };
 
+/// The cosine and sine of a tone at each sample of a capture: the same for every input
+/// captured at once, so worked out once for all of them.
+struct ToneBasis {
+    std::vector<double> cos, sin;
+};
+/// Sample n of `samples` taken at n * intervalS.
+ToneBasis MakeToneBasis(int samples, double intervalS, double hertz);
+
 /// A single-bin DFT when `coherent`, else a least-squares fit of the tone and offset (the
 /// three-parameter sine fit). Sample n is taken at n * intervalS.
 ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, double hertz, bool coherent);
+/// The same on a basis made for as many samples as `volts` holds.
+ToneEstimate EstimateTone(const std::vector<double>& volts, const ToneBasis& basis, bool coherent);
 
 enum class SettlingMode { Automatic, Fixed };
 
@@ -179,9 +189,12 @@ struct ResponseMarkers {
     std::optional<double> gainMarginDb;      ///< minus the gain there
 };
 
-/// The markers of one response along a sweep, between points on a log-frequency scale.
+/// The markers of one response along a sweep, between points on a log-frequency scale. With
+/// each point's standard errors, a crossover is only where the gain (or phase) leaves its
+/// level by more than its error explains: none while it stays within its error of it.
 ResponseMarkers FindMarkers(const std::vector<double>& hertz, const std::vector<double>& gainDb,
-                            const std::vector<double>& phaseDeg);
+                            const std::vector<double>& phaseDeg, const std::vector<double>& gainErrorDb = {},
+                            const std::vector<double>& phaseErrorDeg = {});
 
 /// The settings as "name value" lines for a header.
 std::vector<std::string> DescribeSettings(const ResponseSettings& settings);

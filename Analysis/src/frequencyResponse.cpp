@@ -104,6 +104,32 @@ double At(double x0, double y0, double x1, double y1, double x) {
     return x1 == x0 ? y0 : y0 + (x - x0) / (x1 - x0) * (y1 - y0);
 }
 
+/// How many standard errors a value must lie from a level to be on one side of it.
+constexpr double kCrossingErrors = 3.0;
+
+/// Where the first `n` of `values` fall through `level` in earnest: the index of the point
+/// after the step, the last step from at or over the level to under it between a point
+/// clearly over it and the first clearly under it after that (clearly: by more than
+/// kCrossingErrors of its standard error in `errors`, none if empty). A plateau at the
+/// level crosses it again and again in noise; it only falls through once it leaves it.
+std::optional<std::size_t> FallThrough(const std::vector<double>& values, const std::vector<double>& errors,
+                                       std::size_t n, double level) {
+    const auto margin = [&](std::size_t i) { return i < errors.size() ? kCrossingErrors * errors[i] : 0.0; };
+    std::optional<std::size_t> lastOver;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (values[i] - margin(i) > level) {
+            lastOver = i;
+        } else if (lastOver && values[i] + margin(i) < level) {
+            std::size_t step = i;
+            while (!(values[step - 1] >= level && values[step] < level)) {
+                --step;
+            }
+            return step;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<double> FrequencyPlan(const FrequencyPlanSettings& settings) {
@@ -138,23 +164,40 @@ CapturePlan PlanCapture(double hertz, const CaptureTargets& targets, const Captu
                                           : TablePlan(hertz, cycles, limits);
 }
 
+ToneBasis MakeToneBasis(int samples, double intervalS, double hertz) {
+    ToneBasis basis;
+    const double cyclesPerSample = hertz * intervalS;
+    basis.cos.resize(static_cast<std::size_t>(std::max(samples, 0)));
+    basis.sin.resize(basis.cos.size());
+    for (int i = 0; i < samples; ++i) {
+        const double angle = AngleAt(i, cyclesPerSample);
+        basis.cos[i] = std::cos(angle);
+        basis.sin[i] = std::sin(angle);
+    }
+    return basis;
+}
+
 ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, double hertz, bool coherent) {
+    return EstimateTone(volts, MakeToneBasis(static_cast<int>(volts.size()), intervalS, hertz), coherent);
+}
+
+ToneEstimate EstimateTone(const std::vector<double>& volts, const ToneBasis& basis, bool coherent) {
     ToneEstimate tone;
-    const int n = static_cast<int>(volts.size());
+    const int n = static_cast<int>(std::min(volts.size(), basis.cos.size()));
     tone.samples = n;
     if (n < 4) {
         return tone;
     }
-    const double cyclesPerSample = hertz * intervalS;
+    const std::vector<double>& cosine = basis.cos;
+    const std::vector<double>& sine = basis.sin;
     double a = 0.0;
     double b = 0.0;
     double c = 0.0;
     if (coherent) {
         // Whole periods: cos, sin and 1 are orthogonal over the capture.
         for (int i = 0; i < n; ++i) {
-            const double angle = AngleAt(i, cyclesPerSample);
-            a += volts[i] * std::cos(angle);
-            b += volts[i] * std::sin(angle);
+            a += volts[i] * cosine[i];
+            b += volts[i] * sine[i];
             c += volts[i];
         }
         a *= 2.0 / n;
@@ -164,9 +207,8 @@ ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, do
         // Least squares on cos, sin and 1: the normal equations, solved by Cramer's rule.
         double cc = 0, cs = 0, c1 = 0, ss = 0, s1 = 0, yc = 0, ys = 0, y1 = 0;
         for (int i = 0; i < n; ++i) {
-            const double angle = AngleAt(i, cyclesPerSample);
-            const double co = std::cos(angle);
-            const double si = std::sin(angle);
+            const double co = cosine[i];
+            const double si = sine[i];
             cc += co * co;
             cs += co * si;
             c1 += co;
@@ -203,8 +245,7 @@ ToneEstimate EstimateTone(const std::vector<double>& volts, double intervalS, do
     }
     double residual = 0.0;
     for (int i = 0; i < n; ++i) {
-        const double angle = AngleAt(i, cyclesPerSample);
-        const double left = volts[i] - (a * std::cos(angle) + b * std::sin(angle) + c);
+        const double left = volts[i] - (a * cosine[i] + b * sine[i] + c);
         residual += left * left;
     }
     // a cos + b sin = Re((a - j b) e^{j angle}).
@@ -304,12 +345,17 @@ FrequencyResponseSweep::Step FrequencyResponseSweep::CaptureArrived(
     }
     const CapturePlan& plan = request->capture;
     const double interval = plan.intervalUs * 1e-6;
-    const ToneEstimate x = EstimateTone(reference, interval, request->hertz, plan.coherent);
+    // One basis for the reference and every response: the sines are most of the work.
+    const ToneBasis basis = MakeToneBasis(static_cast<int>(reference.size()), interval, request->hertz);
+    const auto toneOf = [&](const std::vector<double>& volts) {
+        return volts.size() == reference.size()
+                   ? EstimateTone(volts, basis, plan.coherent)
+                   : EstimateTone(volts, interval, request->hertz, plan.coherent);
+    };
+    const ToneEstimate x = toneOf(reference);
     Estimate estimate;
     for (int r = 0; r < responses_; ++r) {
-        const ToneEstimate y = r < static_cast<int>(responses.size())
-                                   ? EstimateTone(responses[r], interval, request->hertz, plan.coherent)
-                                   : ToneEstimate{};
+        const ToneEstimate y = r < static_cast<int>(responses.size()) ? toneOf(responses[r]) : ToneEstimate{};
         const double relX = RelativeNoise(x);
         const double relY = RelativeNoise(y);
         estimate.h.push_back(std::abs(x.phasor) > 0.0 ? y.phasor / x.phasor : std::complex<double>{});
@@ -432,7 +478,8 @@ std::vector<double> GroupDelays(const std::vector<double>& hertz, const std::vec
 }
 
 ResponseMarkers FindMarkers(const std::vector<double>& hertz, const std::vector<double>& gainDb,
-                            const std::vector<double>& phaseDeg) {
+                            const std::vector<double>& phaseDeg, const std::vector<double>& gainErrorDb,
+                            const std::vector<double>& phaseErrorDeg) {
     ResponseMarkers markers;
     const std::size_t n = std::min({hertz.size(), gainDb.size(), phaseDeg.size()});
     if (n == 0) {
@@ -475,17 +522,19 @@ ResponseMarkers FindMarkers(const std::vector<double>& hertz, const std::vector<
             break;
         }
     }
-    for (std::size_t i = 1; i < n; ++i) {
-        if (!markers.gainCrossoverHz && gainDb[i - 1] >= 0.0 && gainDb[i] < 0.0) {
-            const double at = Interpolate(x[i - 1], gainDb[i - 1], x[i], gainDb[i], 0.0);
-            markers.gainCrossoverHz = std::pow(10.0, at);
-            markers.phaseMarginDeg = 180.0 + At(x[i - 1], phaseDeg[i - 1], x[i], phaseDeg[i], at);
-        }
-        if (!markers.phaseCrossoverHz && phaseDeg[i - 1] > -180.0 && phaseDeg[i] <= -180.0) {
-            const double at = Interpolate(x[i - 1], phaseDeg[i - 1], x[i], phaseDeg[i], -180.0);
-            markers.phaseCrossoverHz = std::pow(10.0, at);
-            markers.gainMarginDb = -At(x[i - 1], gainDb[i - 1], x[i], gainDb[i], at);
-        }
+    if (const std::optional<std::size_t> i = FallThrough(gainDb, gainErrorDb, n, 0.0)) {
+        const std::size_t a = *i - 1;
+        const std::size_t b = *i;
+        const double at = Interpolate(x[a], gainDb[a], x[b], gainDb[b], 0.0);
+        markers.gainCrossoverHz = std::pow(10.0, at);
+        markers.phaseMarginDeg = 180.0 + At(x[a], phaseDeg[a], x[b], phaseDeg[b], at);
+    }
+    if (const std::optional<std::size_t> i = FallThrough(phaseDeg, phaseErrorDeg, n, -180.0)) {
+        const std::size_t a = *i - 1;
+        const std::size_t b = *i;
+        const double at = Interpolate(x[a], phaseDeg[a], x[b], phaseDeg[b], -180.0);
+        markers.phaseCrossoverHz = std::pow(10.0, at);
+        markers.gainMarginDb = -At(x[a], gainDb[a], x[b], gainDb[b], at);
     }
     return markers;
 }

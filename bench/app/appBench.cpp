@@ -428,10 +428,19 @@ static void BM_SpectrumFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+/// The calling thread's CPU seconds so far.
+static double ThreadCpuSeconds() {
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    return cpu.tv_sec + cpu.tv_nsec * 1e-9;
+}
+
 // The wall time of a frequency response sweep through the window at the
 // instrument's own pace (speed 1): 50 points from 10 Hz to 20 kHz across a
 // first-order low-pass at 1 kHz between A1 and input 2, automatic settling,
-// the window's defaults otherwise; and the GUI thread's CPU over it.
+// the window's defaults otherwise; the GUI thread's CPU over it, and over
+// three seconds before it with the window open and idle while the main
+// window sweeps on its own (what the sweep adds is the difference).
 static void BM_FrequencyResponseSweep(benchmark::State& state) {
     MainFrame* frame = ConnectedWindow(state, "dut=2 a1 lowpass 1k");
     if (!frame)
@@ -444,6 +453,12 @@ static void BM_FrequencyResponseSweep(benchmark::State& state) {
     FrequencyResponseWindow* window = FindFeature<FrequencyResponseFeature>(*frame)->Window();
     window->densityChoice->SetSelection(1);
     window->pointsField->SetValue(50);
+    const auto idleStart = std::chrono::steady_clock::now();
+    const double idleCpu0 = ThreadCpuSeconds();
+    PumpFor(3.0);
+    const double idleGui = ThreadCpuSeconds() - idleCpu0;
+    const double idleWall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
     double wall = 0.0;
     double gui = 0.0;
     std::size_t points = 0;
@@ -469,6 +484,7 @@ static void BM_FrequencyResponseSweep(benchmark::State& state) {
         state.counters["points"] = static_cast<double>(points) / state.iterations();
         state.counters["ms_per_point"] = 1000.0 * wall / points;
         state.counters["gui_cpu_pct"] = 100.0 * gui / wall;
+        state.counters["gui_idle_cpu_pct"] = 100.0 * idleGui / idleWall;
     }
     CloseMainWindow();
 }

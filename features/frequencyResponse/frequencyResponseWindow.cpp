@@ -18,6 +18,11 @@
 namespace {
 
 constexpr int kWatchMs = 200;
+/// While sweeping, the picture and progress five times a second at most and
+/// the marker table twice: a point can come every few tens of milliseconds,
+/// and each frame and table costs the toolkit more than measuring the point.
+constexpr long kPictureMs = 200;
+constexpr long kTableMs = 500;
 const char* const kNotReady = "the instrument is not connected and powered";
 const char* const kInputNames[] = {"Ch1", "Ch2", "Ch3", "Ch4"};
 const std::string kNone = "\xe2\x80\x94";
@@ -73,11 +78,20 @@ wxChoice* Choice(wxWindow* parent, std::initializer_list<const char*> names) {
 }  // namespace
 
 FrequencyResponseWindow::FrequencyResponseWindow(MainFrame* owner, AnalysisWindowHome& home)
-    : AnalysisWindow(owner, "Frequency Response", home), settleTimer(this), watchTimer(this) {
+    : AnalysisWindow(owner, "Frequency Response", home),
+      pictureRefresh(kPictureMs,
+                     [this] {
+                         ShowProgress();
+                         ShowPicture();
+                     }),
+      tableRefresh(kTableMs, [this] { ShowMarkers(); }),
+      settleTimer(this),
+      watchTimer(this) {
     PlaceBesideOwner(ClientToWindowSize(BuildControls()->GetBestSize()));
     Bind(
         wxEVT_TIMER,
         [this](wxTimerEvent&) {
+            ++timerTicks;
             if (!sweep || !awaited)
                 return;
             this->owner->dManager->HoldSweeps(
@@ -86,7 +100,12 @@ FrequencyResponseWindow::FrequencyResponseWindow(MainFrame* owner, AnalysisWindo
         },
         settleTimer.GetId());
     Bind(
-        wxEVT_TIMER, [this](wxTimerEvent&) { FollowControls(); }, watchTimer.GetId());
+        wxEVT_TIMER,
+        [this](wxTimerEvent&) {
+            ++timerTicks;
+            FollowControls();
+        },
+        watchTimer.GetId());
     ShowProgress();
     ShowPicture();
 }
@@ -101,6 +120,8 @@ void FrequencyResponseWindow::LetGo() {
         EndSweep(SweepEnding::Stopped);
     settleTimer.Stop();
     watchTimer.Stop();
+    pictureRefresh.Cancel();
+    tableRefresh.Cancel();
 }
 
 wxPanel* FrequencyResponseWindow::BuildControls() {
@@ -205,7 +226,10 @@ wxPanel* FrequencyResponseWindow::BuildControls() {
     for (wxChoice* c : {viewChoice})
         c->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { ShowPicture(); });
     wrapBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowPicture(); });
-    loopBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ShowMarkers(); });
+    loopBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        ShowMarkers();
+        ShowPicture();
+    });
     keepButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         referenceTraces.clear();
         for (std::size_t r = 0; r < ranWiring.responses.size(); ++r) {
@@ -378,9 +402,8 @@ void FrequencyResponseWindow::SweepDone() {
                            FrequencyResponseSweep::Step::PointDone;
     if (pointDone) {
         TakePoints();
-        ShowProgress();
-        ShowPicture();
-        ShowMarkers();
+        pictureRefresh.Request();
+        tableRefresh.Request();
     }
     RequestNext(true);
 }
@@ -413,6 +436,9 @@ void FrequencyResponseWindow::EndSweep(SweepEnding why) {
         acquisition->Interrupt();
     single = false;
     EnableSettings(true);
+    // The whole result at once, and nothing left to show after.
+    pictureRefresh.Cancel();
+    tableRefresh.Cancel();
     ShowProgress();
     ShowPicture();
     ShowMarkers();
@@ -507,9 +533,11 @@ void FrequencyResponseWindow::ShowPicture() {
     const ResponseSettings& span = sweep || !points.empty() ? ran : ResponseSettings{};
     picture.startHz = span.plan.startHz;
     picture.stopHz = span.plan.stopHz;
+    picture.linearFrequency = span.plan.spacing == FrequencySpacing::Linear;
     if (!sweep && points.empty()) {
         picture.startHz = startField->GetValue();
         picture.stopHz = std::max(stopField->GetValue(), picture.startHz * 10);
+        picture.linearFrequency = spacingChoice->GetSelection() == 1;
     }
     picture.traces = referenceTraces;
     for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r)
@@ -521,15 +549,27 @@ void FrequencyResponseWindow::ShowPicture() {
         for (std::size_t r = 0; r < singleWiring.responses.size(); ++r)
             picture.traces.push_back(SingleTrace(r, owner->chColors[singleWiring.responses[r] - 1]));
     }
+    pictureRefresh.Done();
     picture.cursorHz = cursorHz;
+    for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r) {
+        const ResponseMarkers markers = MarkersOf(r);
+        std::vector<std::optional<double>> shown = {markers.peakHz, markers.lowerCornerHz,
+                                                    markers.upperCornerHz};
+        if (loopBox->GetValue())
+            shown.insert(shown.end(), {markers.gainCrossoverHz, markers.phaseCrossoverHz});
+        for (const std::optional<double>& hz : shown) {
+            if (hz)
+                picture.markHz.push_back(*hz);
+        }
+    }
     canvas->SetPicture(std::move(picture));
 }
 
 void FrequencyResponseWindow::ShowMarkers() {
+    tableRefresh.Done();
     markerTable->DeleteAllItems();
     for (std::size_t r = 0; r < ranWiring.responses.size() && !points.empty(); ++r) {
-        const ResponseTrace trace = TraceOf(r, *wxBLACK);
-        const ResponseMarkers markers = FindMarkers(trace.hertz, trace.gainDb, trace.phaseDeg);
+        const ResponseMarkers markers = MarkersOf(r);
         const std::string input = kInputNames[ranWiring.responses[r] - 1];
         auto add = [&](const char* name, const std::optional<double>& hz, const std::string& value) {
             wxVector<wxVariant> cells;
@@ -550,6 +590,19 @@ void FrequencyResponseWindow::ShowMarkers() {
             markers.gainMarginDb ? Fixed(*markers.gainMarginDb, 2) + " dB" : kNone);
     }
     ShowSinglePoint();
+}
+
+ResponseMarkers FrequencyResponseWindow::MarkersOf(std::size_t response) const {
+    std::vector<double> hertz, gainDb, phaseDeg, gainErrorDb, phaseErrorDeg;
+    for (const ResponsePoint& point : points) {
+        const ResponseValue& value = point.responses[response];
+        hertz.push_back(point.hertz);
+        gainDb.push_back(value.gainDb);
+        phaseDeg.push_back(value.phaseDeg);
+        gainErrorDb.push_back(value.gainErrorDb());
+        phaseErrorDeg.push_back(value.phaseErrorDeg());
+    }
+    return FindMarkers(hertz, gainDb, phaseDeg, gainErrorDb, phaseErrorDeg);
 }
 
 void FrequencyResponseWindow::ShowSinglePoint() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/analysisWindow.h"
+#include "common/throttledRefresh.h"
 #include "frequencyResponse.h"
 #include "frequencyResponseSetup.h"
 #include "instrumentLoan.h"
@@ -93,6 +94,8 @@ public:
     wxStaticText* singleText;  ///< the last single point's readout
     wxDataViewListCtrl* markerTable;
     ResponseCanvas* canvas;
+    /// Timer events taken, for tests that the idle window is quiet.
+    unsigned timerTicks = 0;
 
 private:
     wxPanel* BuildControls();
@@ -117,6 +120,8 @@ private:
     void ShowProgress();
     void ShowPicture();
     void ShowMarkers();
+    /// The markers of the last sweep's response `response`, its standard errors heeded.
+    ResponseMarkers MarkersOf(std::size_t response) const;
     void ShowCursor();
     void EnableSettings(bool enable);
     ResponseTrace TraceOf(std::size_t response, const wxColour& colour) const;
@@ -143,8 +148,10 @@ private:
     std::vector<ResponseTrace> referenceTraces;
     std::optional<double> cursorHz;
     std::chrono::steady_clock::time_point startedAt;
-    wxTimer settleTimer;  ///< a fixed settling time before the next capture
-    wxTimer watchTimer;   ///< while sweeping: the instrument still there and wired
+    ThrottledRefresh pictureRefresh;  ///< while sweeping: the progress and the picture
+    ThrottledRefresh tableRefresh;    ///< while sweeping: the marker table
+    wxTimer settleTimer;              ///< a fixed settling time before the next capture
+    wxTimer watchTimer;               ///< while sweeping: the instrument still there and wired
 };
 
 #endif  // VANTOR_FREQUENCY_RESPONSE_WINDOW_H

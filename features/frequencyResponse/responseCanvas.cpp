@@ -12,6 +12,7 @@
 
 #include "colours.h"
 #include "common/plotAxis.h"
+#include "common/plotDrawing.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_RESPONSE_CURSOR_MOVED, wxCommandEvent);
@@ -29,14 +30,8 @@ constexpr double kLineSpacing = 30;  ///< value grid lines at least this far apa
 constexpr double kMarkHalf = 3;      ///< half a low-SNR point's cross
 constexpr double kWheelFactor = 1.25;
 
-const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kBorder(160, 160, 160);
 const wxColour kGrid(84, 84, 84);
-const wxColour kCursor(230, 230, 120);
-
-void UseColour(const wxColour& colour, int alpha = 255) {
-    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), static_cast<GLubyte>(alpha));
-}
 
 /// The SI prefix for values up to `largest`: its factor and name.
 std::pair<double, const char*> PrefixFor(double largest) {
@@ -66,9 +61,29 @@ std::string AxisText(double value, double step, double largest, const char* unit
     return text;
 }
 
+/// The least an axis spans, so that the last digits of a steady gain, phase
+/// or delay (noise, converter steps) never fill the plot: in dB, in degrees,
+/// and for a group delay as a fraction of its largest size.
+constexpr double kLeastGainSpanDb = 1.0;
+constexpr double kLeastPhaseSpanDeg = 5.0;
+constexpr double kLeastDelayFraction = 0.2;
+
+/// The least span of an axis showing `values`: its `least` and `fraction`.
+std::pair<double, double> LeastSpanOf(std::vector<double> ResponseTrace::*values) {
+    if (values == &ResponseTrace::gainDb)
+        return {kLeastGainSpanDb, 0.0};
+    if (values == &ResponseTrace::phaseDeg)
+        return {kLeastPhaseSpanDeg, 0.0};
+    if (values == &ResponseTrace::groupDelayS)
+        return {0.0, kLeastDelayFraction};
+    return {0.0, 0.0};
+}
+
 /// The finite values' extent, widened to whole steps with a margin; (−1, 1)
-/// around a lone value, and (0, 1) with none.
-std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& series) {
+/// around a lone value, and (0, 1) with none. At least `least`, and at least
+/// `fraction` of the largest size, wide, about its middle.
+std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& series,
+                                 std::pair<double, double> leastSpan = {0.0, 0.0}) {
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     for (const std::vector<double>* values : series) {
@@ -81,6 +96,12 @@ std::pair<double, double> Extent(const std::vector<const std::vector<double>*>& 
     }
     if (!(low <= high))
         return {0.0, 1.0};
+    const double least =
+        std::max(leastSpan.first, leastSpan.second * std::max(std::fabs(low), std::fabs(high)));
+    if (high - low < least) {
+        const double middle = (low + high) / 2;
+        return {middle - least / 2, middle + least / 2};
+    }
     const double span = high - low;
     const double margin = span > 0 ? span * 0.05 : std::max(1.0, std::fabs(high) * 0.1);
     return {low - margin, high + margin};
@@ -98,11 +119,12 @@ double ResponseCanvas::Pane::Y(double y) const {
 }
 
 ResponseCanvas::ResponseCanvas(wxWindow* parent)
-    : wxGLCanvas(parent, wxID_ANY, kAttributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
+    : wxGLCanvas(parent, wxID_ANY, kPlotCanvasAttributes, wxDefaultPosition, wxDefaultSize,
+                 wxFULL_REPAINT_ON_RESIZE) {
     context = new wxGLContext(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &ResponseCanvas::Render, this);
-    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Refresh(false); });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Redraw(); });
     Bind(wxEVT_MOUSEWHEEL, &ResponseCanvas::OnWheel, this);
     Bind(wxEVT_MOTION, &ResponseCanvas::OnMotion, this);
     Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent&) { ResetZoom(); });
@@ -114,9 +136,15 @@ ResponseCanvas::~ResponseCanvas() {
 
 void ResponseCanvas::SetPicture(ResponsePicture newPicture) {
     // A new span starts unzoomed.
-    if (newPicture.startHz != picture.startHz || newPicture.stopHz != picture.stopHz)
+    if (newPicture.startHz != picture.startHz || newPicture.stopHz != picture.stopHz ||
+        newPicture.linearFrequency != picture.linearFrequency)
         zoomLow = zoomHigh = 0.0;
     picture = std::move(newPicture);
+    Redraw();
+}
+
+void ResponseCanvas::Redraw() {
+    ++redraws;
     Refresh(false);
 }
 
@@ -132,21 +160,24 @@ void ResponseCanvas::ZoomFrequency(double hz, double factor) {
     const double low = LowHz();
     const double high = HighHz();
     hz = std::clamp(hz, low, high);
-    double newLow = hz * std::pow(low / hz, factor);
-    double newHigh = hz * std::pow(high / hz, factor);
-    // Never wider than the sweep, never narrower than a thousandth of a decade.
+    const bool linear = picture.linearFrequency;
+    double newLow = linear ? hz + (low - hz) * factor : hz * std::pow(low / hz, factor);
+    double newHigh = linear ? hz + (high - hz) * factor : hz * std::pow(high / hz, factor);
+    // Never wider than the sweep, never narrower than a thousandth of a decade
+    // (of the sweep, on a linear axis).
     newLow = std::max(newLow, picture.startHz);
     newHigh = std::min(newHigh, picture.stopHz);
-    if (std::log10(newHigh / newLow) < 1e-3)
+    const double narrowest = linear ? 1e-3 * (picture.stopHz - picture.startHz) : 0.0;
+    if (linear ? newHigh - newLow < narrowest : std::log10(newHigh / newLow) < 1e-3)
         return;
     zoomLow = newLow;
     zoomHigh = newHigh;
-    Refresh(false);
+    Redraw();
 }
 
 void ResponseCanvas::ResetZoom() {
     zoomLow = zoomHigh = 0.0;
-    Refresh(false);
+    Redraw();
 }
 
 double ResponseCanvas::FrequencyToX(double hz) const {
@@ -156,7 +187,7 @@ double ResponseCanvas::FrequencyToX(double hz) const {
 double ResponseCanvas::XToFrequency(double x) const {
     const Pane& p = frequencyPane;
     const double fraction = std::clamp((x - p.left) / (p.right - p.left), 0.0, 1.0);
-    return p.xLow * std::pow(p.xHigh / p.xLow, fraction);
+    return p.logX ? p.xLow * std::pow(p.xHigh / p.xLow, fraction) : p.xLow + fraction * (p.xHigh - p.xLow);
 }
 
 std::vector<double> ResponseCanvas::Phases(const ResponseTrace& trace) const {
@@ -168,6 +199,14 @@ std::vector<double> ResponseCanvas::Phases(const ResponseTrace& trace) const {
     return phases;
 }
 
+int ResponseCanvas::graphWidth() const {
+    return static_cast<int>(GetSize().x * GetContentScaleFactor());
+}
+
+int ResponseCanvas::graphHeight() const {
+    return static_cast<int>(GetSize().y * GetContentScaleFactor());
+}
+
 void ResponseCanvas::Render(wxPaintEvent&) {
     wxPaintDC paintDC(this);  // the toolkit wants one in every paint handler
     if (!IsShown())
@@ -176,8 +215,8 @@ void ResponseCanvas::Render(wxPaintEvent&) {
     // Zooming makes new axis texts: the labels start afresh before the
     // texture fills.
     labels.BeginFrame(GetContentScaleFactor());
-    const int width = static_cast<int>(GetSize().x * GetContentScaleFactor());
-    const int height = static_cast<int>(GetSize().y * GetContentScaleFactor());
+    const int width = graphWidth();
+    const int height = graphHeight();
     const wxColour background = GraphBackground();
     glClearColor(background.Red() / 255.0f, background.Green() / 255.0f, background.Blue() / 255.0f, 1.0f);
     glDisable(GL_DEPTH_TEST);
@@ -196,6 +235,7 @@ void ResponseCanvas::Render(wxPaintEvent&) {
     whole.right = std::max(whole.left + 1, width - std::floor(DeviceLength(kRightMargin)));
     whole.bottom = std::max(whole.top + 1, height - std::floor(DeviceLength(kBottomMargin)));
     frequencyPlotShown = picture.view == ResponseView::Bode || picture.view == ResponseView::GroupDelay;
+    panes.clear();
     switch (picture.view) {
         case ResponseView::Bode: {
             Pane gain = whole;
@@ -206,6 +246,7 @@ void ResponseCanvas::Render(wxPaintEvent&) {
             DrawPane(gain, &ResponseTrace::hertz, &ResponseTrace::gainDb, "Hz", "dB", false);
             DrawPane(phase, &ResponseTrace::hertz, &ResponseTrace::phaseDeg, "Hz", "\xc2\xb0", true);
             frequencyPane = gain;
+            panes = {gain, phase};
             break;
         }
         case ResponseView::GroupDelay:
@@ -219,6 +260,8 @@ void ResponseCanvas::Render(wxPaintEvent&) {
             DrawPane(whole, &ResponseTrace::phaseDeg, &ResponseTrace::gainDb, "\xc2\xb0", "dB", true);
             break;
     }
+    if (panes.empty())
+        panes = {whole};
     labels.Flush();
     glFlush();
     SwapBuffers();
@@ -234,14 +277,15 @@ void ResponseCanvas::DrawPane(Pane& pane, Series xs, Series ys, const char* xUni
         xValues.push_back(phaseX ? Phases(trace) : trace.*xs);
         yValues.push_back(phaseY ? Phases(trace) : trace.*ys);
     }
-    pane.logX = xs == &ResponseTrace::hertz;
+    const bool frequencyX = xs == &ResponseTrace::hertz;
+    pane.logX = frequencyX && !picture.linearFrequency;
     std::vector<const std::vector<double>*> ySeries, xSeries;
     for (std::size_t t = 0; t < picture.traces.size(); ++t) {
         xSeries.push_back(&xValues[t]);
         ySeries.push_back(&yValues[t]);
     }
     std::vector<std::vector<double>> shown;
-    if (pane.logX) {
+    if (frequencyX) {
         pane.xLow = LowHz();
         pane.xHigh = HighHz();
         // Only what the frequency axis shows sets the value axis.
@@ -256,9 +300,9 @@ void ResponseCanvas::DrawPane(Pane& pane, Series xs, Series ys, const char* xUni
             ySeries.push_back(&shown[t]);
         }
     } else {
-        std::tie(pane.xLow, pane.xHigh) = Extent(xSeries);
+        std::tie(pane.xLow, pane.xHigh) = Extent(xSeries, LeastSpanOf(xs));
     }
-    std::tie(pane.yLow, pane.yHigh) = Extent(ySeries);
+    std::tie(pane.yLow, pane.yHigh) = Extent(ySeries, LeastSpanOf(ys));
     if (picture.view == ResponseView::Nyquist) {
         // One unit as long on both axes, so that a circle stays round.
         const double xPerPixel = (pane.xHigh - pane.xLow) / (pane.right - pane.left);
@@ -273,19 +317,32 @@ void ResponseCanvas::DrawPane(Pane& pane, Series xs, Series ys, const char* xUni
     }
     DrawGrid(pane, xUnit, yUnit, labelX);
 
-    const int height = static_cast<int>(GetSize().y * GetContentScaleFactor());
+    const int height = graphHeight();
     glScissor(static_cast<int>(pane.left), static_cast<int>(height - pane.bottom),
               static_cast<int>(pane.right - pane.left) + 1, static_cast<int>(pane.bottom - pane.top) + 1);
     glEnable(GL_SCISSOR_TEST);
+    // The markers under the curves, the cursor over them.
+    if (frequencyX)
+        DrawFrequencyLines(pane, picture.markHz, markerColour);
     for (std::size_t t = 0; t < picture.traces.size(); ++t)
         DrawCurve(pane, picture.traces[t], xValues[t], yValues[t]);
-    if (pane.logX && picture.cursorHz) {
-        const float x = static_cast<float>(std::round(pane.X(*picture.cursorHz)));
-        vertices.assign({x, static_cast<float>(pane.top), x, static_cast<float>(pane.bottom)});
-        UseColour(kCursor);
-        DrawVertices(GL_LINES);
-    }
+    if (frequencyX && picture.cursorHz)
+        DrawFrequencyLines(pane, {*picture.cursorHz}, cursorColour);
     glDisable(GL_SCISSOR_TEST);
+}
+
+void ResponseCanvas::DrawFrequencyLines(const Pane& pane, const std::vector<double>& hertz,
+                                        const wxColour& colour) {
+    vertices.clear();
+    for (double hz : hertz) {
+        const float x = static_cast<float>(std::round(pane.X(hz)));
+        vertices.insert(vertices.end(),
+                        {x, static_cast<float>(pane.top), x, static_cast<float>(pane.bottom)});
+    }
+    if (vertices.empty())
+        return;
+    UseColour(colour);
+    DrawVertices(GL_LINES);
 }
 
 void ResponseCanvas::DrawGrid(const Pane& pane, const char* xUnit, const char* yUnit, bool labelX) {
@@ -323,7 +380,8 @@ void ResponseCanvas::DrawGrid(const Pane& pane, const char* xUnit, const char* y
             const float at = static_cast<float>(std::round(pane.X(x)));
             vertices.insert(vertices.end(),
                             {at, static_cast<float>(pane.top), at, static_cast<float>(pane.bottom)});
-            xTexts.emplace_back(at, AxisText(x, xStep, 1.0, xUnit));
+            const bool hertz = std::string(xUnit) == "Hz";
+            xTexts.emplace_back(at, AxisText(x, xStep, hertz ? std::max(pane.xLow, pane.xHigh) : 1.0, xUnit));
         }
     }
     UseColour(kGrid);

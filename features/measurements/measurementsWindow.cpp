@@ -113,11 +113,10 @@ GatedRange GateSamples(MeasureGate gate, std::size_t n, double intervalS, const 
 }
 
 MeasurementsWindow::MeasurementsWindow(MainFrame* owner, AnalysisWindowHome& home)
-    : AnalysisWindow(owner, "Measurements", home), displayTimer(this) {
+    : AnalysisWindow(owner, "Measurements", home), displayRefresh(kDisplayMs, [this] { ShowReadings(); }) {
     PlaceBesideOwner(ClientToWindowSize(BuildControls()->GetBestSize()));
     FollowControls();
 
-    Bind(wxEVT_TIMER, &MeasurementsWindow::OnDisplayTimer, this);
     owner->graphPanel->Bind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
     owner->graphPanel->Bind(VANTOR_SPAN_CHANGED, &MeasurementsWindow::OnSpanChanged, this);
 }
@@ -127,7 +126,7 @@ MeasurementsWindow::~MeasurementsWindow() {
 }
 
 void MeasurementsWindow::LetGo() {
-    displayTimer.Stop();
+    displayRefresh.Cancel();
     VantorGraphGL* canvas = owner->graphPanel;
     canvas->Unbind(VANTOR_CURSORS_MOVED, &MeasurementsWindow::OnCursorsMoved, this);
     canvas->Unbind(VANTOR_SPAN_CHANGED, &MeasurementsWindow::OnSpanChanged, this);
@@ -234,11 +233,7 @@ int MeasurementsWindow::ColumnWidth(unsigned column) const {
 void MeasurementsWindow::SweepDone() {
     ResetOnPictureChange();
     MeasureLastSweep();
-    const wxLongLong since = wxGetLocalTimeMillis() - lastDisplay;
-    if (since >= kDisplayMs)
-        ShowReadings();
-    else if (!displayTimer.IsRunning())
-        displayTimer.StartOnce(static_cast<int>(kDisplayMs - since.GetValue()));
+    displayRefresh.Request();
 }
 
 void MeasurementsWindow::ResetOnPictureChange() {
@@ -439,7 +434,7 @@ void MeasurementsWindow::SetRow(unsigned row, const std::array<std::string, kCol
 }
 
 void MeasurementsWindow::ShowReadings() {
-    lastDisplay = wxGetLocalTimeMillis();
+    displayRefresh.Done();
     MeasureReferences();
     RebuildRows();
     const std::vector<RowGroup> groups = RowGroups();
@@ -702,8 +697,4 @@ void MeasurementsWindow::Regate() {
 
 void MeasurementsWindow::OnGateChoice(wxCommandEvent&) {
     SetGate(static_cast<MeasureGate>(gateChoice->GetSelection()));
-}
-
-void MeasurementsWindow::OnDisplayTimer(wxTimerEvent&) {
-    ShowReadings();
 }

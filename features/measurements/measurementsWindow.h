@@ -8,7 +8,6 @@
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 
 #include <array>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "VantorGraph.h"
 #include "common/analysisWindow.h"
+#include "common/throttledRefresh.h"
 #include "dataManager.h"
 #include "mathExpression.h"
 #include "measurements.h"
@@ -64,7 +64,7 @@ public:
     /// sweep; adds the valid readings to the statistics.
     void MeasureLastSweep();
     /// Whether the table has yet to show the last sweep measured.
-    bool DisplayPending() const { return displayTimer.IsRunning(); }
+    bool DisplayPending() const { return displayRefresh.Pending(); }
     /// An input switched on or off, the instrument gone, the display mode
     /// changed: drops what inputs now off had read and shows the rest at once.
     void FollowControls() override;
@@ -105,7 +105,7 @@ public:
 
 private:
     ChannelRowsStore* rows;  ///< the table's store, which colours each row's input cell
-    wxTimer displayTimer;
+    ThrottledRefresh displayRefresh;
     std::vector<std::string> rowNames;  ///< the input cell of each row, as built
     unsigned long seenReferences = ~0ul;
     unsigned long seenMathComputations = 0;  ///< the math traces' count `maths` were measured at  ///< the
@@ -121,7 +121,6 @@ private:
         std::string levelUnit = "V";  ///< of the levels' readings
     };
     std::vector<RowGroup> RowGroups() const;
-    wxLongLong lastDisplay = 0;
     MeasureGate gate = MeasureGate::Sweep;
     /// The last sweep measured again through the gate, the statistics anew.
     void Regate();
@@ -169,7 +168,6 @@ private:
     void OnCursorsMoved(wxCommandEvent& event);
     void OnSpanChanged(wxCommandEvent& event);
     void OnGateChoice(wxCommandEvent& event);
-    void OnDisplayTimer(wxTimerEvent& event);
 };
 
 #endif  // VANTOR_MEASUREMENTS_WINDOW_H

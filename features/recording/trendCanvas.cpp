@@ -7,14 +7,12 @@
 #include <cmath>
 
 #include "colours.h"
+#include "common/plotDrawing.h"
 
 wxDEFINE_EVENT(VANTOR_TREND_CURSOR_MOVED, wxCommandEvent);
 
 namespace {
 
-/// Plain lines: a multisampled visual costs a software renderer most of
-/// each frame.
-const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kGrid(84, 84, 84);
 const wxColour kCursor(214, 122, 255);
 constexpr int kDivisionsX = 10;
@@ -23,10 +21,6 @@ constexpr int kDivisionsY = 8;
 constexpr int kMargin = 6;
 /// The least span of a reading's scale, as a fraction of its largest size.
 constexpr double kLeastSpan = 0.02;
-
-void UseColour(const wxColour& colour) {
-    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
-}
 
 }  // namespace
 
@@ -60,7 +54,8 @@ TrendScale AutoScale(const TrendHistory& history) {
 }
 
 TrendCanvas::TrendCanvas(wxWindow* parent)
-    : wxGLCanvas(parent, wxID_ANY, kAttributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
+    : wxGLCanvas(parent, wxID_ANY, kPlotCanvasAttributes, wxDefaultPosition, wxDefaultSize,
+                 wxFULL_REPAINT_ON_RESIZE) {
     context = new wxGLContext(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &TrendCanvas::Render, this);

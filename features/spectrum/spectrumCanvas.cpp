@@ -11,6 +11,7 @@
 
 #include "colours.h"
 #include "common/plotAxis.h"
+#include "common/plotDrawing.h"
 #include "screenScale.h"
 
 wxDEFINE_EVENT(VANTOR_SPECTRUM_MARKER_DRAGGED, wxCommandEvent);
@@ -32,9 +33,6 @@ constexpr double kFrequencyLineSpacing = 90;
 /// The wheel widens or narrows the range by this much a notch.
 constexpr double kWheelFactor = 1.25;
 
-/// Plain lines: a multisampled visual costs a software renderer most of
-/// each frame.
-const int kAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, 0};
 const wxColour kBorder(160, 160, 160);
 const wxColour kGrid(84, 84, 84);
 
@@ -42,10 +40,6 @@ const wxColour kGrid(84, 84, 84);
 /// canvas too small for what it draws).
 double Within(double value, double low, double high) {
     return std::max(low, std::min(value, high));
-}
-
-void UseColour(const wxColour& colour) {
-    glColor4ub(colour.Red(), colour.Green(), colour.Blue(), 255);
 }
 
 /// `value` in units of `prefixValue` (1, 1e3, 1e-3…) with the decimals a
@@ -81,7 +75,8 @@ std::pair<double, const char*> PrefixFor(double largest) {
 }  // namespace
 
 SpectrumCanvas::SpectrumCanvas(wxWindow* parent)
-    : wxGLCanvas(parent, wxID_ANY, kAttributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
+    : wxGLCanvas(parent, wxID_ANY, kPlotCanvasAttributes, wxDefaultPosition, wxDefaultSize,
+                 wxFULL_REPAINT_ON_RESIZE) {
     context = new wxGLContext(this);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &SpectrumCanvas::Render, this);
@@ -162,10 +157,7 @@ void SpectrumCanvas::Render(wxPaintEvent&) {
     SetCurrent(*context);
     if (!rendererChecked) {
         // Mesa's software renderers leave gaps in smoothed lines.
-        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        const wxString renderer = wxString(name ? name : "").Lower();
-        smoothLines =
-            !(renderer.Contains("llvmpipe") || renderer.Contains("softpipe") || renderer.Contains("swrast"));
+        smoothLines = !SoftwareRenderer();
         rendererChecked = true;
     }
     labels.BeginFrame(GetContentScaleFactor());

@@ -159,7 +159,9 @@ wxColour SpectrumWindow::SourceColour(int source) const {
 }
 
 SpectrumWindow::SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home)
-    : AnalysisWindow(owner, "Spectrum", home), frameTimer(this), tableTimer(this) {
+    : AnalysisWindow(owner, "Spectrum", home),
+      frameRefresh(kFrameMs, [this] { ShowSpectrum(); }),
+      tableRefresh(kTableMs, [this] { ShowTables(); }) {
     for (std::size_t u = 0; u < scales.size(); ++u)
         scales[u] = kUnitScales[u].start;
     for (InputSpectrum& input : inputs)
@@ -168,9 +170,6 @@ SpectrumWindow::SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home)
     SetFieldsForUnit();
     canvas->SetScale(scales[0]);
     FollowControls();
-
-    Bind(wxEVT_TIMER, &SpectrumWindow::OnFrameTimer, this, frameTimer.GetId());
-    Bind(wxEVT_TIMER, &SpectrumWindow::OnTableTimer, this, tableTimer.GetId());
 }
 
 SpectrumWindow::~SpectrumWindow() {
@@ -178,8 +177,8 @@ SpectrumWindow::~SpectrumWindow() {
 }
 
 void SpectrumWindow::LetGo() {
-    frameTimer.Stop();
-    tableTimer.Stop();
+    frameRefresh.Cancel();
+    tableRefresh.Cancel();
 }
 
 wxPanel* SpectrumWindow::BuildControls() {
@@ -418,11 +417,7 @@ void SpectrumWindow::Recompute() {
 }
 
 void SpectrumWindow::ScheduleDisplay() {
-    const wxLongLong since = wxGetLocalTimeMillis() - lastFrame;
-    if (since >= kFrameMs)
-        ShowSpectrum();
-    else if (!frameTimer.IsRunning())
-        frameTimer.StartOnce(static_cast<int>(kFrameMs - since.GetValue()));
+    frameRefresh.Request();
 }
 
 double SpectrumWindow::LargestPeak(int input) const {
@@ -488,7 +483,7 @@ bool SpectrumWindow::Marker(int input, std::size_t marker, double* hz, double* l
 }
 
 void SpectrumWindow::ShowSpectrum() {
-    lastFrame = wxGetLocalTimeMillis();
+    frameRefresh.Done();
     if (sweepWaiting) {
         sweepWaiting = false;
         TakeLastSweep();
@@ -529,15 +524,11 @@ void SpectrumWindow::ShowSpectrum() {
         picture.binHz = 0.0;
     canvas->SetPicture(std::move(picture));
 
-    const wxLongLong since = wxGetLocalTimeMillis() - lastTables;
-    if (since >= kTableMs)
-        ShowTables();
-    else if (!tableTimer.IsRunning())
-        tableTimer.StartOnce(static_cast<int>(kTableMs - since.GetValue()));
+    tableRefresh.Request();
 }
 
 void SpectrumWindow::ShowTables() {
-    lastTables = wxGetLocalTimeMillis();
+    tableRefresh.Done();
     for (ChannelRowsStore* rows : {markerRows, distortionRows}) {
         rows->moreColours.clear();
         for (int k = 0; k < kMathTraces; ++k)
@@ -842,12 +833,4 @@ void SpectrumWindow::OnTableKey(wxKeyEvent& event) {
         return;
     }
     CopyText(FiguresText());
-}
-
-void SpectrumWindow::OnFrameTimer(wxTimerEvent&) {
-    ShowSpectrum();
-}
-
-void SpectrumWindow::OnTableTimer(wxTimerEvent&) {
-    ShowTables();
 }

@@ -11,7 +11,6 @@
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
-#include <wx/timer.h>
 
 #include <array>
 #include <cstddef>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "common/analysisWindow.h"
+#include "common/throttledRefresh.h"
 #include "dataManager.h"
 #include "fourierAnalysis.h"
 #include "mathExpression.h"
@@ -64,7 +64,7 @@ public:
     /// now off had and shows the rest at once.
     void FollowControls() override;
     /// Whether a spectrum or the tables have yet to show the last sweep.
-    bool DisplayPending() const { return frameTimer.IsRunning() || tableTimer.IsRunning(); }
+    bool DisplayPending() const { return frameRefresh.Pending() || tableRefresh.Pending(); }
     /// Starts every input's averaging again (the Reset button).
     void ResetAveraging();
     /// Spectra of the main window's last sweep, of the inputs it took that
@@ -121,10 +121,8 @@ private:
     std::array<bool, kSpectrumSources> swept{};  ///< the inputs the last sweep took
     LevelUnit unit = LevelUnit::Dbv;
     std::array<SpectrumScale, 3> scales;  ///< each unit's, as last set
-    wxTimer frameTimer;
-    wxTimer tableTimer;
-    wxLongLong lastFrame = 0;
-    wxLongLong lastTables = 0;
+    ThrottledRefresh frameRefresh;
+    ThrottledRefresh tableRefresh;
 
     void LetGo() override;
     /// "Ch1" … for an input, the math trace's name for one of those.
@@ -176,8 +174,6 @@ private:
     void OnProminence(wxSpinDoubleEvent& event);
     void OnTableKey(wxKeyEvent& event);
     void OnSave(wxCommandEvent& event);
-    void OnFrameTimer(wxTimerEvent& event);
-    void OnTableTimer(wxTimerEvent& event);
 };
 
 #endif  // VANTOR_SPECTRUM_WINDOW_H

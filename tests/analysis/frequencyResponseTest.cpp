@@ -482,6 +482,51 @@ TEST(ResponseMarkersTest, GainAndPhaseMarginsOfALoopGain) {
     EXPECT_FALSE(none.peakHz);
 }
 
+TEST(ResponseMarkersTest, GainCrossoverInNoiseIsWhereTheGainLeavesZeroDecibels) {
+    // A low-pass's plateau sits within its error of 0 dB and crosses it again and again in
+    // noise: no crossover. A gain of 10 with a 1 kHz pole falls through 0 dB at sqrt(99) kHz.
+    struct Case {
+        const char* name;
+        analytic::Response h;
+        std::optional<double> crossoverHz;
+    };
+    const Case cases[] = {
+        {"lowpass 1k", analytic::Lowpass(1000.0), std::nullopt},
+        {"amp 10 1k", analytic::Amp(10.0, 1000.0), 1000.0 * std::sqrt(99.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResponseSettings settings = Settings(10.0, 20000.0, 20);
+        std::vector<double> hertz, gain, phase, gainError, phaseError;
+        for (const ResponsePoint& p : Sweep(c.h, settings, 0.05)) {
+            const ResponseValue& v = p.responses[0];
+            hertz.push_back(p.hertz);
+            gain.push_back(v.gainDb);
+            phase.push_back(v.phaseDeg);
+            gainError.push_back(v.gainErrorDb());
+            phaseError.push_back(v.phaseErrorDeg());
+        }
+        const auto plateauCrossings = [&] {
+            int crossings = 0;
+            for (std::size_t i = 1; i < gain.size() && hertz[i] < 300.0; ++i)
+                crossings += (gain[i - 1] >= 0.0) != (gain[i] >= 0.0);
+            return crossings;
+        };
+        if (!c.crossoverHz) {
+            // The noise must make the fault show: a plateau that wanders over and under 0 dB.
+            ASSERT_GE(plateauCrossings(), 2);
+            EXPECT_FALSE(FindMarkers(hertz, gain, phase, gainError, phaseError).gainCrossoverHz);
+            continue;
+        }
+        const ResponseMarkers markers = FindMarkers(hertz, gain, phase, gainError, phaseError);
+        ASSERT_TRUE(markers.gainCrossoverHz && markers.phaseMarginDeg);
+        EXPECT_NEAR(*markers.gainCrossoverHz, *c.crossoverHz, 0.01 * *c.crossoverHz);
+        const double marginDeg = 180.0 - std::atan(*c.crossoverHz / 1000.0) * 180.0 / kPi;
+        EXPECT_NEAR(*markers.phaseMarginDeg, marginDeg, 0.5);
+        EXPECT_FALSE(markers.phaseCrossoverHz);
+    }
+}
+
 std::vector<std::string> CsvCells(const std::string& line) {
     std::vector<std::string> cells;
     std::stringstream stream(line);
