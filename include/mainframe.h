@@ -144,8 +144,8 @@ public:
     /// Takes lastSweep from the canvas's lists as they are now: as a sweep
     /// ends, or, stopped, the sweep on show.
     void TakeLastSweep();
-    /// Whether no sweep has ended since lastSweep was taken: false once one
-    /// ended while no feature read it.
+    /// Whether lastSweep was taken and no sweep has ended since: false once
+    /// one ended while no feature read it.
     bool LastSweepCurrent() const { return lastSweepAt == sweepsEnded; }
     /// Grows with every take of lastSweep, so that a reader can tell whether
     /// it still holds the sweep it read.
@@ -163,7 +163,8 @@ public:
 
 private:
     unsigned long sweepsEnded = 0;  ///< complete sweeps, whether lastSweep took them or not
-    unsigned long lastSweepAt = 0;  ///< sweepsEnded when lastSweep was taken
+    /// sweepsEnded when lastSweep was taken; never, before the first take.
+    unsigned long lastSweepAt = ~0ul;
     unsigned long lastSweepRevision = 0;
     bool resizePending = false;  ///< a resize awaits its FinalResize
     /// Set while the screenshot waits with the window system's events let

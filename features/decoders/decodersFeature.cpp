@@ -127,9 +127,9 @@ void DecodersFeature::SweepDone(const CompleteSweep& sweep) {
     if (!saveAwaitingSweep)
         return;
     AwaitSweep(false);
-    // After every feature has read the sweep, and before the dialog waits
-    // for the user.
-    frame.CallAfter([this] { SaveSession(); });
+    // Stopped before the next sweep is asked for, so that the canvas keeps
+    // the sweep saved; the dialog waits until every feature has read it.
+    SaveSession(true);
 }
 
 const SetupSection* DecodersFeature::SetupPart() const {
@@ -233,7 +233,7 @@ void DecodersFeature::OnSaveSession(wxCommandEvent&) {
         AwaitSweep(true);
         return;
     }
-    SaveSession();
+    SaveSession(false);
 }
 
 void DecodersFeature::AwaitSweep(bool awaiting) {
@@ -254,14 +254,21 @@ void DecodersFeature::OnIdleAwaitingSweep(wxIdleEvent& event) {
     if (frame.rcPanel->isRunning() && anyOn && Vantor)
         return;
     AwaitSweep(false);
-    frame.CallAfter([this] { SaveSession(); });
+    SaveSession(true);
 }
 
-void DecodersFeature::SaveSession() {
+void DecodersFeature::SaveSession(bool askLater) {
     // Made before stopping, which would cut the sweep in progress short.
     std::string error;
-    const std::string bytes = SigrokSessionOfSweep(&error);
+    std::string bytes = SigrokSessionOfSweep(&error);
     frame.rcPanel->SetSelection(2);
+    if (askLater)
+        frame.CallAfter([this, bytes = std::move(bytes), error] { OfferSession(bytes, error); });
+    else
+        OfferSession(bytes, error);
+}
+
+void DecodersFeature::OfferSession(const std::string& bytes, const std::string& error) {
     if (bytes.empty()) {
         wxMessageBox(wxString::FromUTF8("Could not make the session: " + error + "."), "Vantor",
                      wxOK | wxICON_ERROR, &frame);

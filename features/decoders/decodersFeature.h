@@ -52,9 +52,11 @@ private:
     /// Running, with no whole sweep kept, waits for the end of the sweep in
     /// progress; otherwise saves at once.
     void OnSaveSession(wxCommandEvent& event);
-    /// Makes the session of the current sweep, stops the acquisition, then
-    /// asks where to save it.
-    void SaveSession();
+    /// Makes the session of the current sweep and stops the acquisition,
+    /// then asks where to save it: at once, or `askLater` once the events
+    /// queued have been handled.
+    void SaveSession(bool askLater);
+    void OfferSession(const std::string& bytes, const std::string& error);
     void AwaitSweep(bool awaiting);
     /// The sweep awaited will not end (stopped, Single, no input on, the
     /// instrument gone): the session is saved of what there is now.
