@@ -61,9 +61,10 @@ private:
     /// The sweep awaited will not end (stopped, Single, no input on, the
     /// instrument gone): the session is saved of what there is now.
     void OnIdleAwaitingSweep(wxIdleEvent& event);
-    bool saveAwaitingSweep = false;
     /// The math traces on, computed from a sweep as long as the inputs'.
     void AddMathChannels(SessionContent* content) const;
+
+    bool saveAwaitingSweep = false;
 };
 
 /// The decoders window of the main window, while it is open; else null.
