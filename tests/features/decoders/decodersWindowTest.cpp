@@ -880,7 +880,12 @@ TEST_F(Decoders, SessionAwaitingASweepStoppedHoldsWhatIsShown) {
     SetTimeBase(kTenMsPerDiv);
     frame->rcPanel->SetSelection(0);
     const int before = SweepsCompleted();
-    ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > before; }, 20));
+    // Some way into a sweep: one just begun has nothing to save yet.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return SweepsCompleted() > before && CopyPairs(frame->graphPanel->newTraceData[0]).size() > 100;
+        },
+        20));
 
     const TempFolder folder;
     const std::string file = (folder.path / "stopped.sr").string();
@@ -890,7 +895,8 @@ TEST_F(Decoders, SessionAwaitingASweepStoppedHoldsWhatIsShown) {
     ASSERT_TRUE(DecodingOf(frame)->SaveAwaitingSweep());
     // Before any event: a sweep end on its way is one of before the stop.
     frame->rcPanel->SetSelection(2);
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(file); }, 20));
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(file); }, 20))
+        << (dialogs.shown.empty() ? "no dialog" : dialogs.shown[0].message);
     EXPECT_FALSE(DecodingOf(frame)->SaveAwaitingSweep());
     EXPECT_FALSE(DecodingOf(frame)->WantsSweeps());
     ExpectSameVolts(SavedInputs(file), CanvasVolts(frame));
