@@ -141,6 +141,15 @@ public:
     /// The last complete sweep, taken as it ends while a feature reads it,
     /// as the features left it (averaged, while averaging is on).
     CompleteSweep lastSweep;
+    /// Takes lastSweep from the canvas's lists as they are now: as a sweep
+    /// ends, or, stopped, the sweep on show.
+    void TakeLastSweep();
+    /// Whether lastSweep was taken and no sweep has ended since: false once
+    /// one ended while no feature read it.
+    bool LastSweepCurrent() const { return lastSweepAt == sweepsEnded; }
+    /// Grows with every take of lastSweep, so that a reader can tell whether
+    /// it still holds the sweep it read.
+    unsigned long LastSweepRevision() const { return lastSweepRevision; }
     /// Every addition beyond the design, in the order of their menu items.
     std::vector<std::unique_ptr<Feature>> features;
     /// The sweep the canvas shows and the exports save in place of the trace
@@ -155,6 +164,10 @@ public:
     std::atomic<bool> hasConnected{false};
 
 private:
+    unsigned long sweepsEnded = 0;  ///< complete sweeps, whether lastSweep took them or not
+    /// sweepsEnded when lastSweep was taken; never, before the first take.
+    unsigned long lastSweepAt = ~0ul;
+    unsigned long lastSweepRevision = 0;
     bool resizePending = false;  ///< a resize awaits its FinalResize
     /// Set while the screenshot waits with the window system's events let
     /// through; a close asked for meanwhile is held until the wait ends.

@@ -294,11 +294,12 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
         return;
     // Taken before the next request: until then the lists hold just this
     // sweep. Nothing is copied while nothing reads it.
+    ++sweepsEnded;
     const bool wanted =
         std::any_of(features.begin(), features.end(),
                     [](const std::unique_ptr<Feature>& feature) { return feature->WantsSweeps(); });
     if (wanted) {
-        lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
+        TakeLastSweep();
         for (const std::unique_ptr<Feature>& feature : features)
             feature->PrepareSweep(lastSweep);
         for (const std::unique_ptr<Feature>& feature : features)
@@ -308,6 +309,12 @@ void MainFrame::OnDataDone(wxCommandEvent& event) {
     if (rcPanel->isSingle() && !dManager->Held())
         rcPanel->SetSelection(2);
     dManager->MakeRequest();
+}
+
+void MainFrame::TakeLastSweep() {
+    lastSweep.TakeFrom(*graphPanel, dManager->LastSweepTiming());
+    lastSweepAt = sweepsEnded;
+    ++lastSweepRevision;
 }
 
 const CompleteSweep* MainFrame::ShownSweep(unsigned long* revision) const {

@@ -39,6 +39,12 @@ double ProcessCpuSeconds() {
     return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
 void AllChannelsOn(MainFrame* frame) {
     for (InputControl* channel : frame->icPanels) {
         if (!channel->ooButton->GetValue())
@@ -199,6 +205,41 @@ BENCHMARK(BM_AcquisitionRate)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The GUI thread's CPU time for each sweep while running continuously with
+// four inputs at 200 μs/div (sweeps of 600 samples each, the fastest sweep
+// rate of the longest sweeps) and no window open: the end of the sweep
+// handled and the next one asked for, the canvas's frames stopped. The
+// instrument unpaced, so that sweeps come as fast as the program takes them.
+static void BM_RunningSweepEnd(benchmark::State& state) {
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
+        return;
+    frame->rcPanel->SetSelection(2);
+    AllChannelsOn(frame);
+    SetTimeBase(12);
+    frame->graphPanel->ActivateRenderLoop(false);
+    frame->rcPanel->SetSelection(0);
+    PumpFor(0.5);
+
+    double sweeps = 0;
+    double cpuSeconds = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const int before = SweepsCompleted();
+        const double cpuBefore = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        PumpFor(2.0);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds = ThreadCpuSeconds() - cpuBefore;
+        sweeps = SweepsCompleted() - before;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["sweeps_per_s"] = sweeps / seconds;
+    state.counters["gui_cpu_us_per_sweep"] = sweeps > 0 ? cpuSeconds / sweeps * 1e6 : 0.0;
+    CloseMainWindow();
+}
+BENCHMARK(BM_RunningSweepEnd)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // What the measurements window does on the GUI thread when a sweep completes:
 // four inputs of 19 200 samples each (the longest sweep the lists hold)

@@ -20,8 +20,10 @@
 #include "decodersSetup.h"
 #include "decodersWindow.h"
 #include "fileSave.h"
+#include "inputControl.h"
 #include "mainframe.h"
 #include "math/mathFeature.h"
+#include "onOffButton.h"
 #include "protocolDecoding.h"
 #include "runControl.h"
 #include "sigrokSession.h"
@@ -82,7 +84,13 @@ DecodersFeature::DecodersFeature(MainFrame& frame)
 }
 
 DecodersFeature::~DecodersFeature() {
+    AwaitSweep(false);
     frame.Unbind(wxEVT_MENU, &DecodersFeature::OnSaveSession, this, Vantor_Save_Sigrok);
+}
+
+void DecodersFeature::MainWindowClosing() {
+    AwaitSweep(false);
+    AnalysisWindowFeatureOf::MainWindowClosing();
 }
 
 void DecodersFeature::AppendMenuItems(wxMenuBar& menus) {
@@ -103,14 +111,25 @@ AnalysisWindow* DecodersFeature::Open() {
     // Stopped, the sweep on show is what there is to decode; running, the
     // next complete sweep comes soon. An averaged sweep is kept.
     if (frame.rcPanel->isStopped() && !frame.ShownSweep())
-        frame.lastSweep.TakeFrom(*frame.graphPanel, frame.dManager->LastSweepTiming());
+        frame.TakeLastSweep();
     return AnalysisWindowFeatureOf::Open();
 }
 
 bool DecodersFeature::WantsSweeps() const {
-    // Running, a session saved meanwhile is of the last whole sweep: the
-    // one in progress is only part of one.
-    return home.window != nullptr || frame.rcPanel->isRunning();
+    // Nothing is copied for a window with every decoder off, nor for a
+    // session that may never be saved.
+    const DecodersWindow* window = Window();
+    return (window && window->AnyOn()) || saveAwaitingSweep;
+}
+
+void DecodersFeature::SweepDone(const CompleteSweep& sweep) {
+    AnalysisWindowFeatureOf::SweepDone(sweep);
+    if (!saveAwaitingSweep)
+        return;
+    AwaitSweep(false);
+    // Stopped before the next sweep is asked for, so that the canvas keeps
+    // the sweep saved; the dialog waits until every feature has read it.
+    SaveSession(true);
 }
 
 const SetupSection* DecodersFeature::SetupPart() const {
@@ -168,14 +187,13 @@ void DecodersFeature::ApplySetup(const std::any& settings) {
 }
 
 std::string DecodersFeature::SigrokSessionOfSweep(std::string* error) {
-    // The averaged sweep on show; else, running, the last whole sweep (the
-    // one in progress is only part of one); stopped, the sweep on show.
+    // Running, the sweep in progress is only part of one.
     const CompleteSweep* averaged = frame.ShownSweep();
-    const bool running = frame.rcPanel->isRunning();
+    const bool whole = frame.rcPanel->isRunning() && frame.LastSweepCurrent();
     CompleteSweep shown;
-    if (!averaged && !running)
+    if (!averaged && !whole)
         shown.TakeFrom(*frame.graphPanel, frame.dManager->LastSweepTiming());
-    CompleteSweep sweep = averaged ? *averaged : running ? frame.lastSweep : shown;
+    CompleteSweep sweep = averaged ? *averaged : whole ? frame.lastSweep : shown;
     // Before any sweep there is only the instrument's interval.
     if (sweep.timing.intervalUs <= 0)
         Vantor_get_time_between_samples_in_us(Vantor, &sweep.timing.intervalUs);
@@ -209,10 +227,48 @@ void DecodersFeature::AddMathChannels(SessionContent* content) const {
 }
 
 void DecodersFeature::OnSaveSession(wxCommandEvent&) {
+    // Stopping now would cut the sweep in progress short: the session is of
+    // it once it ends, and nothing is copied for one until it is asked for.
+    if (frame.rcPanel->isRunning() && !frame.ShownSweep() && !frame.LastSweepCurrent()) {
+        AwaitSweep(true);
+        return;
+    }
+    SaveSession(false);
+}
+
+void DecodersFeature::AwaitSweep(bool awaiting) {
+    if (awaiting == saveAwaitingSweep)
+        return;
+    saveAwaitingSweep = awaiting;
+    if (awaiting)
+        frame.Bind(wxEVT_IDLE, &DecodersFeature::OnIdleAwaitingSweep, this);
+    else
+        frame.Unbind(wxEVT_IDLE, &DecodersFeature::OnIdleAwaitingSweep, this);
+}
+
+void DecodersFeature::OnIdleAwaitingSweep(wxIdleEvent& event) {
+    event.Skip();
+    bool anyOn = false;
+    for (const InputControl* input : frame.icPanels)
+        anyOn = anyOn || input->ooButton->GetValue();
+    if (frame.rcPanel->isRunning() && anyOn && Vantor)
+        return;
+    AwaitSweep(false);
+    SaveSession(true);
+}
+
+void DecodersFeature::SaveSession(bool askLater) {
     // Made before stopping, which would cut the sweep in progress short.
     std::string error;
-    const std::string bytes = SigrokSessionOfSweep(&error);
+    std::string bytes = SigrokSessionOfSweep(&error);
     frame.rcPanel->SetSelection(2);
+    if (askLater)
+        frame.CallAfter([this, bytes = std::move(bytes), error] { OfferSession(bytes, error); });
+    else
+        OfferSession(bytes, error);
+}
+
+void DecodersFeature::OfferSession(const std::string& bytes, const std::string& error) {
     if (bytes.empty()) {
         wxMessageBox(wxString::FromUTF8("Could not make the session: " + error + "."), "Vantor",
                      wxOK | wxICON_ERROR, &frame);
@@ -223,6 +279,15 @@ void DecodersFeature::OnSaveSession(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK)
         return;
     SaveOrReport(&frame, dialog.GetPath(), bytes.data(), bytes.size());
+}
+
+const CompleteSweep* LiveSweepToDecode(MainFrame& frame) {
+    if (frame.LastSweepCurrent())
+        return &frame.lastSweep;
+    if (!frame.rcPanel->isStopped())
+        return nullptr;
+    frame.TakeLastSweep();
+    return &frame.lastSweep;
 }
 
 const DecodersWindow* OpenDecodersWindow() {

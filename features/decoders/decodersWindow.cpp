@@ -14,6 +14,7 @@
 
 #include "VantorGraph.h"
 #include "common/numberText.h"
+#include "decodersFeature.h"
 #include "displayModes/displayModes.h"
 #include "fileSave.h"
 #include "mainframe.h"
@@ -529,7 +530,9 @@ void DecodersWindow::Decode(bool settingsChanged) {
     if (!AnyOn() || !owner)
         return;
     const CompleteSweep* averaged = owner->ShownSweep();
-    const CompleteSweep* sweep = averaged ? averaged : &owner->lastSweep;
+    const CompleteSweep* sweep = averaged                       ? averaged
+                                 : source == DecodeSource::Live ? LiveSweepToDecode(*owner)
+                                                                : nullptr;
     sourceMessage.clear();
     if (source != DecodeSource::Live) {
         const int index = source == DecodeSource::RefA ? 0 : 1;
@@ -549,7 +552,8 @@ void DecodersWindow::Decode(bool settingsChanged) {
             return;
         }
     }
-    if (sweep->IntervalS() <= 0)
+    // A sweep that ended unread: the next one comes to SweepDone.
+    if (!sweep || sweep->IntervalS() <= 0)
         return;
     DecodeJob job;
     job.decoders = configurations;

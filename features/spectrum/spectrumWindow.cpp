@@ -152,6 +152,13 @@ const std::vector<double>& SpectrumWindow::SourceSamples(int source) const {
     return math->Shown(source - 4).samples;
 }
 
+bool SpectrumWindow::StillTaken(int source) const {
+    if (source < 4)
+        return owner->LastSweepRevision() == takenRevision;
+    const MathFeature* math = MathOf(*owner);
+    return math && math->Computations() == takenComputations;
+}
+
 wxColour SpectrumWindow::SourceColour(int source) const {
     if (source < 4)
         return owner->chColors[source];
@@ -161,7 +168,9 @@ wxColour SpectrumWindow::SourceColour(int source) const {
 SpectrumWindow::SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home)
     : AnalysisWindow(owner, "Spectrum", home),
       frameRefresh(kFrameMs, [this] { ShowSpectrum(); }),
-      tableRefresh(kTableMs, [this] { ShowTables(); }) {
+      // A sweep waiting is taken first, as the figures are fitted to the sweep
+      // the main window holds; the spectrum shows it with them.
+      tableRefresh(kTableMs, [this] { sweepWaiting ? ShowSpectrum() : ShowTables(); }) {
     for (std::size_t u = 0; u < scales.size(); ++u)
         scales[u] = kUnitScales[u].start;
     for (InputSpectrum& input : inputs)
@@ -366,19 +375,20 @@ void SpectrumWindow::TakeLastSweep() {
             continue;
         }
         input.average.Add(power);
-        input.sweep = samples;
         const double interval = sweep.IntervalS();
         if (interval > 0)
             shape = SpectrumShape{settings.window, samples.size(),
                                   1.0 / (interval * static_cast<double>(samples.size()))};
     }
+    takenRevision = owner->LastSweepRevision();
+    const MathFeature* math = MathOf(*owner);
+    takenComputations = math ? math->Computations() : 0;
 }
 
 void SpectrumWindow::Forget(int input) {
     inputs[input].average.Reset();
     inputs[input].peaks.clear();
     inputs[input].distortion = DistortionFigures{};
-    inputs[input].sweep.clear();
 }
 
 void SpectrumWindow::FollowControls() {
@@ -611,7 +621,13 @@ void SpectrumWindow::ShowDistortionTable() {
         const int c = distortionInputs[row];
         InputSpectrum& input = inputs[c];
         const std::vector<double>& shown = input.average.Result();
-        input.distortion = shown.empty() ? DistortionFigures{} : Distortion(input.sweep, shown, shape);
+        // Fitted to the sweep itself, with no copy of it kept: once it is
+        // replaced outside a sweep's end (taken anew while stopped), the
+        // figures stay those of the sweep they were fitted to.
+        if (shown.empty())
+            input.distortion = DistortionFigures{};
+        else if (StillTaken(c))
+            input.distortion = Distortion(SourceSamples(c), shown, shape);
         const DistortionFigures& f = input.distortion;
         auto decibels = [](const Figure& figure, const char* unit) {
             return figure.valid ? Fixed(figure.value, 2) + " " + unit : std::string(kNone);

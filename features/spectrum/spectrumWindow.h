@@ -44,7 +44,6 @@ struct InputSpectrum {
     /// Of what `average` shows: largest first.
     std::vector<SpectralPeak> peaks;
     DistortionFigures distortion;
-    std::vector<double> sweep;  ///< the volts of the last sweep taken, which the figures are fitted to
     /// Each marker's bin while the user has moved it there; otherwise the
     /// marker follows the peaks.
     std::array<long, kMarkers> markerBin{-1, -1, -1, -1, -1};
@@ -119,6 +118,10 @@ private:
     bool sweepWaiting = false;                   ///< a sweep to show that averaging has not taken
     bool haveSweep = false;                      ///< the main window's last sweep is one this window saw end
     std::array<bool, kSpectrumSources> swept{};  ///< the inputs the last sweep took
+    /// The main window's last sweep and the math traces as the last sweep was
+    /// taken: the figures are fitted to them while they still hold it.
+    unsigned long takenRevision = 0;
+    unsigned long takenComputations = 0;
     LevelUnit unit = LevelUnit::Dbv;
     std::array<SpectrumScale, 3> scales;  ///< each unit's, as last set
     ThrottledRefresh frameRefresh;
@@ -131,6 +134,8 @@ private:
     bool SourceOn(int source) const;
     /// A source's samples of the main window's last sweep; empty when it has none.
     const std::vector<double>& SourceSamples(int source) const;
+    /// Whether the source's samples are still those of the last sweep taken.
+    bool StillTaken(int source) const;
     wxColour SourceColour(int source) const;
     wxPanel* BuildControls();
     /// A table of columns given as their title and their widest cell.

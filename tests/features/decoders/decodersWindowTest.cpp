@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "decoders/decoderAnnotationLayer.h"
 #include "decoders/decodersFeature.h"
 #include "decoders/decodersWindow.h"
+#include "dialogs.h"
 #include "featureAccess.h"
 #include "files.h"
 #include "guiDriver.h"
@@ -36,6 +39,7 @@ constexpr int kTenMsPerDiv = 7;
 constexpr int kOneMsPerDiv = 10;
 constexpr int kFiveMsPerDiv = 8;
 constexpr int kFiveHundredUsPerDiv = 11;
+constexpr int kTwoHundredUsPerDiv = 12;
 constexpr int kHundredUsPerDiv = 13;
 constexpr int kFiftyUsPerDiv = 14;
 
@@ -729,4 +733,171 @@ TEST_F(Decoders, DecodesAReferenceOrALoadedSession) {
     window->SetSource(DecodeSource::Live);
     ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
     EXPECT_TRUE(ContainsRun(Data(), Letters("Vantor"))) << Joined(Data());
+}
+
+// Nothing is copied as each sweep ends for the decoders until one is on:
+// not while running, not for a window with every decoder off.
+TEST_F(Decoders, NoSweepIsCopiedUntilADecoderIsOn) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    StopWithInputsOn({1, 2, 3, 4});
+    SetTimeBase(kTwoHundredUsPerDiv);
+    DecodersFeature* decoding = DecodingOf(frame);
+    frame->rcPanel->SetSelection(0);
+    const int before = SweepsCompleted();
+    ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > before + 5; }));
+    EXPECT_FALSE(decoding->WantsSweeps());
+    for (const std::vector<double>& volts : frame->lastSweep.volts)
+        EXPECT_TRUE(volts.empty()) << "a sweep was copied that nothing reads";
+
+    ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+    window = DecodersOf(frame);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(decoding->WantsSweeps()) << "no decoder yet";
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    EXPECT_TRUE(decoding->WantsSweeps());
+    window->SetDecoderOn(0, false);
+    EXPECT_FALSE(decoding->WantsSweeps());
+}
+
+// A decoder switched on after sweeps ended unread decodes the sweep on show,
+// not the one the window last read.
+TEST_F(Decoders, ADecoderSwitchedOnDecodesTheSweepOnShow) {
+    ASSERT_NO_FATAL_FAILURE(Open("", 3));
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 Hello"), "ok");
+    ASSERT_TRUE(window->AddDecoder("uart"));
+    window->MapChannel(0, "rx", 2);
+    window->SetOption(0, "baudrate", "9600");
+    window->SetOption(0, "format", "ascii");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    ASSERT_TRUE(ContainsRun(Data(), Letters("Hello"))) << Joined(Data());
+
+    window->SetDecoderOn(0, false);
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 World"), "ok");
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kFiveMsPerDiv));
+    window->SetDecoderOn(0, true);
+    ASSERT_TRUE(PumpUntil([&] { return !window->Decoding(); }, 30));
+    EXPECT_TRUE(ContainsRun(Data(), Letters("World"))) << Joined(Data());
+}
+
+/// The samples of each input of a saved session, by input (empty for one it lacks).
+std::array<std::vector<double>, 4> SavedInputs(const std::string& file) {
+    SessionContent content;
+    EXPECT_EQ(ReadSigrokSession(ReadFile(file), &content), "");
+    std::array<std::vector<double>, 4> inputs;
+    for (const auto& channel : content.analog) {
+        if (channel.name.size() == 3 && channel.name.compare(0, 2, "Ch") == 0)
+            inputs[channel.name[2] - '1'] = channel.volts;
+    }
+    return inputs;
+}
+
+/// What the canvas's new lists hold now, by input.
+std::array<std::vector<double>, 4> CanvasVolts(MainFrame* frame) {
+    std::array<std::vector<double>, 4> volts;
+    for (int c = 0; c < 4; ++c) {
+        for (const auto& [x, v] : CopyPairs(frame->graphPanel->newTraceData[c]))
+            volts[c].push_back(v);
+    }
+    return volts;
+}
+
+void ExpectSameVolts(const std::array<std::vector<double>, 4>& saved,
+                     const std::array<std::vector<double>, 4>& expected) {
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c + 1);
+        ASSERT_EQ(saved[c].size(), expected[c].size());
+        for (std::size_t i = 0; i < saved[c].size(); ++i)
+            ASSERT_NEAR(saved[c][i], expected[c][i], 1e-6 * (1 + std::abs(expected[c][i]))) << i;
+    }
+}
+
+// "Save sigrok Session..." while running continuously, no decoder on: the
+// sweep in progress is waited for, and the session holds every sample the
+// instrument sent of it; the acquisition stops at its end, so stopped, the
+// next save holds that same sweep, the one on show.
+TEST_F(Decoders, SessionSavedWhileRunningWaitsForTheWholeSweep) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    StopWithInputsOn({1, 2, 3, 4});
+    ASSERT_EQ(vantor_sim::command("pattern 3 uart 9600 Hello"), "ok");
+    SetTimeBase(kTwoHundredUsPerDiv);
+    vantor_sim::setCallLog(true, true);
+    frame->rcPanel->SetSelection(0);
+    const int before = SweepsCompleted();
+    ASSERT_TRUE(PumpUntil([&] { return SweepsCompleted() > before + 3; }));
+    ASSERT_FALSE(frame->LastSweepCurrent()) << "the sweeps were copied";
+
+    const TempFolder folder;
+    const std::string running = (folder.path / "running.sr").string();
+    const std::string stopped = (folder.path / "stopped.sr").string();
+    {
+        DialogRecorder dialogs;
+        dialogs.Answer(wxID_OK, wxString::FromUTF8(running));
+        ASSERT_TRUE(RunMenu(frame, Vantor_Save_Sigrok));
+        EXPECT_TRUE(DecodingOf(frame)->SaveAwaitingSweep());
+        ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(running); }, 20)) << RecentCalls();
+    }
+    EXPECT_TRUE(frame->rcPanel->isStopped());
+    EXPECT_FALSE(DecodingOf(frame)->SaveAwaitingSweep());
+    EXPECT_FALSE(DecodingOf(frame)->WantsSweeps());
+    const std::array<std::vector<double>, 4> saved = SavedInputs(running);
+
+    // The last sweep the instrument finished, and each input's samples read of it.
+    const std::vector<vantor_sim::Call> finished = CallsNamed("Vantor_wait_for_request_finish");
+    ASSERT_FALSE(finished.empty());
+    ASSERT_EQ(finished.back().status, SUCCESS);
+    const std::string request = finished.back().args.substr(finished.back().args.find(", ") + 2);
+    std::array<std::size_t, 4> read{};
+    for (const vantor_sim::Call& call : CallsNamed("Vantor_read_data")) {
+        const auto at = call.args.find(", " + request + ", ");
+        if (call.status == SUCCESS && at != std::string::npos)
+            ++read[call.args[at + request.size() + 4] - '1'];
+    }
+    const std::vector<vantor_sim::Call> requests = CallsNamed("Vantor_request_data");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_NE(requests.back().args.find(", 600, "), std::string::npos) << requests.back().text();
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(saved[c].size(), read[c]) << "Ch" << c + 1 << " of " << request;
+    EXPECT_EQ(read[0], 600u);
+    // No sweep was asked for after it: the canvas shows the one saved.
+    ASSERT_NO_FATAL_FAILURE(ExpectSameVolts(saved, CanvasVolts(frame)));
+
+    DialogRecorder dialogs;
+    dialogs.Answer(wxID_OK, wxString::FromUTF8(stopped));
+    ASSERT_TRUE(RunMenu(frame, Vantor_Save_Sigrok));
+    EXPECT_FALSE(DecodingOf(frame)->SaveAwaitingSweep());
+    ASSERT_TRUE(std::filesystem::exists(stopped));
+    ExpectSameVolts(SavedInputs(stopped), saved);
+}
+
+// A save waiting for the sweep in progress, stopped before its end: the
+// session holds what the canvas shows, as a save while stopped does.
+TEST_F(Decoders, SessionAwaitingASweepStoppedHoldsWhatIsShown) {
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    StopWithInputsOn({1, 2});
+    SetTimeBase(kTenMsPerDiv);
+    frame->rcPanel->SetSelection(0);
+    const int before = SweepsCompleted();
+    // Some way into a sweep: one just begun has nothing to save yet.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return SweepsCompleted() > before && CopyPairs(frame->graphPanel->newTraceData[0]).size() > 100;
+        },
+        20));
+
+    const TempFolder folder;
+    const std::string file = (folder.path / "stopped.sr").string();
+    DialogRecorder dialogs;
+    dialogs.Answer(wxID_OK, wxString::FromUTF8(file));
+    ASSERT_TRUE(RunMenu(frame, Vantor_Save_Sigrok));
+    ASSERT_TRUE(DecodingOf(frame)->SaveAwaitingSweep());
+    // Before any event: a sweep end on its way is one of before the stop.
+    frame->rcPanel->SetSelection(2);
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(file); }, 20))
+        << (dialogs.shown.empty() ? "no dialog" : dialogs.shown[0].message);
+    EXPECT_FALSE(DecodingOf(frame)->SaveAwaitingSweep());
+    EXPECT_FALSE(DecodingOf(frame)->WantsSweeps());
+    ExpectSameVolts(SavedInputs(file), CanvasVolts(frame));
 }

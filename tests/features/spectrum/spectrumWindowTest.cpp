@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "VantorAPI.h"
+#include "VantorGraph.h"
 #include "appHarness.h"
 #include "canvasReadback.h"
 #include "completeSweep.h"
 #include "dataManager.h"
+#include "decoders/decodersFeature.h"
 #include "dialogs.h"
 #include "featureAccess.h"
 #include "files.h"
@@ -575,6 +577,39 @@ TEST_F(Spectrum, FiguresAreAFitOfTheSweepThroughEveryWindow) {
             EXPECT_NEAR(harmonic, std::round(harmonic), 0.1) << "M" << m + 1 << " at " << hz << " Hz";
         }
     }
+}
+
+// While averaging, the figures are fitted to the last sweep averaged. The
+// main window's last sweep taken anew while stopped (the decoders window
+// opened on a sweep no longer the one averaged) leaves them as they were:
+// they never pair that sweep with the spectrum of another.
+TEST_F(Spectrum, FiguresStayThoseOfTheLastSweepAveraged) {
+    ASSERT_NO_FATAL_FAILURE(Open("seed=11", {1}));
+    const double toneHz = 12.5 * 1e6 / (5.0 * 2400);
+    Analog(1, toneHz, 2.0, SINE_WAVE);
+    ASSERT_TRUE(Choose(window->averagingChoice, 1));
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    ASSERT_NO_FATAL_FAILURE(TakeSweep(kOneMsPerDiv));
+    const DistortionFigures before = window->inputs[0].distortion;
+    ASSERT_TRUE(before.snr.valid && before.thd.valid);
+    const std::string shownSnr = DistortionCell(1, 2);
+
+    // The canvas's list as long as the sweep's, of a tone three times as high.
+    plotDataList& list = frame->graphPanel->newTraceData[0];
+    const std::size_t samples = frame->lastSweep.volts[0].size();
+    const double sampleHz = window->Shape().binHz * static_cast<double>(window->Shape().samples);
+    list.clear();
+    for (std::size_t i = 0; i < samples; ++i)
+        list.emplace_back(i / (samples - 1.0), 0.5 * std::sin(2 * M_PI * 3 * toneHz * i / sampleHz));
+    ASSERT_TRUE(RunMenu(frame, Vantor_Decoders));
+    ASSERT_NEAR(frame->lastSweep.volts[0][1], 0.5 * std::sin(2 * M_PI * 3 * toneHz / sampleHz), 1e-12);
+    ASSERT_TRUE(Choose(window->unitChoice, 1));
+    ASSERT_TRUE(PumpUntil([&] { return !window->DisplayPending(); }));
+    const DistortionFigures& after = window->inputs[0].distortion;
+    EXPECT_EQ(after.snr.value, before.snr.value);
+    EXPECT_EQ(after.thd.value, before.thd.value);
+    EXPECT_EQ(after.sinad.value, before.sinad.value);
+    EXPECT_EQ(DistortionCell(1, 2), shownSnr);
 }
 
 // Figures that cannot be made say why, under the table and in what Ctrl+C
