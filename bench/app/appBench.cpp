@@ -469,13 +469,6 @@ static void BM_SpectrumFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumFrame)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-/// The calling thread's CPU seconds so far.
-static double ThreadCpuSeconds() {
-    timespec cpu{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-    return cpu.tv_sec + cpu.tv_nsec * 1e-9;
-}
-
 // The wall time of a frequency response sweep through the window at the
 // instrument's own pace (speed 1): 50 points from 10 Hz to 20 kHz across a
 // first-order low-pass at 1 kHz between A1 and input 2, automatic settling,
