@@ -260,7 +260,7 @@ srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& 
         for (const DecoderChannelInfo& ch : info->channels) {
             const auto mapped = setup.channels.find(ch.id);
             const bool connected =
-                mapped != setup.channels.end() && mapped->second >= 0 && mapped->second < 4;
+                mapped != setup.channels.end() && mapped->second >= 0 && mapped->second < kDecodeSignals;
             if (!connected) {
                 if (ch.optional)
                     continue;
@@ -268,7 +268,12 @@ srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& 
                 return nullptr;
             }
             if (job.volts[mapped->second].empty()) {
-                *error = "Input " + std::to_string(mapped->second + 1) + " (" + ch.name + ") is not swept.";
+                const int signal = mapped->second;
+                const std::string& why = job.missing[signal];
+                *error = signal < kDecodeInputs
+                             ? "Input " + std::to_string(signal + 1) + " (" + ch.name + ") is not swept."
+                             : SignalName(signal) + " (" + ch.name + ") has no samples" +
+                                   (why.empty() ? std::string() : ": " + why) + ".";
                 return nullptr;
             }
             Insert(channels.get(), ch.id, g_variant_new_int32(mapped->second));
@@ -380,6 +385,12 @@ std::string ThresholdVoltsFault(double volts) {
     return why.str();
 }
 
+std::string MathThresholdFault(double value) {
+    if (std::isfinite(value))
+        return std::string();
+    return std::isnan(value) ? "is not a number" : "is not finite";
+}
+
 bool StartDecoderLibrary(std::string* error) {
     static std::once_flag once;
     std::call_once(once, Start);
@@ -435,13 +446,18 @@ std::string RaisedInWords(const std::string& logged) {
     return std::string(starting ? "Could not start: " : "") + message + " (" + kind + ").";
 }
 
+std::string SignalName(int signal) {
+    return signal < kDecodeInputs ? "Ch" + std::to_string(signal + 1)
+                                  : "M" + std::to_string(signal - kDecodeInputs + 1);
+}
+
 unsigned InputsUsed(const std::vector<DecoderConfiguration>& decoders) {
     unsigned mask = 0;
     for (const DecoderConfiguration& d : decoders) {
         if (!d.on || d.stackedOn >= 0)
             continue;
         for (const auto& [id, input] : d.channels) {
-            if (input >= 0 && input < 4)
+            if (input >= 0 && input < kDecodeSignals)
                 mask |= 1u << input;
         }
     }
@@ -451,7 +467,7 @@ unsigned InputsUsed(const std::vector<DecoderConfiguration>& decoders) {
 std::vector<uint8_t> LogicOfInputs(const DecodeJob& job) {
     std::vector<uint8_t> logic(SweepLength(job), 0);
     const unsigned used = InputsUsed(job.decoders);
-    for (int input = 0; input < 4; ++input) {
+    for (int input = 0; input < kDecodeSignals; ++input) {
         if (!(used & (1u << input)) || job.volts[input].empty())
             continue;
         const std::vector<uint8_t> levels = SchmittTrigger(job.volts[input], job.thresholds[input]);

@@ -43,7 +43,8 @@ private:
     AnalysisWindow* Open() override;
     /// Stops the acquisition and saves the current sweep as a sigrok session.
     void OnSaveSession(wxCommandEvent& event);
-    /// The math traces on, computed from a sweep as long as the inputs'.
+    /// The math traces on, computed from a sweep as long as the inputs', and
+    /// the logic levels of those the decoders read.
     void AddMathChannels(SessionContent* content) const;
 };
 
