@@ -228,6 +228,33 @@ void OnAnnotation(srd_proto_data* pdata, void* data) {
     collector->annotations.push_back(std::move(a));
 }
 
+std::string NoSamplesError(const DecodeJob& job, int signal, const DecoderChannelInfo& channel) {
+    const std::string& why = job.missing[signal];
+    return signal < kDecodeInputs
+               ? "Input " + std::to_string(signal + 1) + " (" + channel.name + ") is not swept."
+               : SignalName(signal) + " (" + channel.name + ") has no samples" +
+                     (why.empty() ? std::string() : ": " + why) + ".";
+}
+
+/// With nothing at all to decode, each decoder on the signals says which of
+/// those it reads has no samples, as it would beside one that has.
+void SayWhatHasNoSamples(const DecodeJob& job, DecodeResult* result) {
+    for (std::size_t d = 0; d < job.decoders.size(); ++d) {
+        const DecoderConfiguration& setup = job.decoders[d];
+        const DecoderInfo* info = FindDecoder(setup.id);
+        if (!setup.on || setup.stackedOn >= 0 || !info)
+            continue;
+        for (const DecoderChannelInfo& ch : info->channels) {
+            const auto mapped = setup.channels.find(ch.id);
+            if (mapped != setup.channels.end() && mapped->second >= 0 && mapped->second < kDecodeSignals &&
+                job.volts[mapped->second].empty()) {
+                result->errors[d] = NoSamplesError(job, mapped->second, ch);
+                break;
+            }
+        }
+    }
+}
+
 /// Creates the decoder's instance in the session; null with the reason when
 /// it cannot decode.
 srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& setup, const DecodeJob& job,
@@ -268,12 +295,7 @@ srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& 
                 return nullptr;
             }
             if (job.volts[mapped->second].empty()) {
-                const int signal = mapped->second;
-                const std::string& why = job.missing[signal];
-                *error = signal < kDecodeInputs
-                             ? "Input " + std::to_string(signal + 1) + " (" + ch.name + ") is not swept."
-                             : SignalName(signal) + " (" + ch.name + ") has no samples" +
-                                   (why.empty() ? std::string() : ": " + why) + ".";
+                *error = NoSamplesError(job, mapped->second, ch);
                 return nullptr;
             }
             Insert(channels.get(), ch.id, g_variant_new_int32(mapped->second));
@@ -578,6 +600,8 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
         return result;
     }
     result.logic = LogicOfInputs(job);
+    if (job.intervalS > 0 && result.logic.empty())
+        SayWhatHasNoSamples(job, &result);
     if (job.intervalS <= 0 || result.logic.empty())
         return result;
 

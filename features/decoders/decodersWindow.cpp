@@ -730,7 +730,7 @@ void DecodersWindow::TakeMathSignals(const CompleteSweep& sweep, unsigned used, 
         const auto bad = std::find_if(samples.begin(), samples.end(), [](double v) { return !std::isfinite(v); });
         if (bad != samples.end()) {
             missing = "its value is not finite at " +
-                      FormatSI(static_cast<double>(bad - samples.begin()) * sweep.IntervalS(), "s");
+                      SampleSeconds(static_cast<uint64_t>(bad - samples.begin()), sweep.IntervalS()) + " s";
             samples.clear();
         }
         job->volts[signal] = std::move(samples);

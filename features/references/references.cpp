@@ -90,9 +90,10 @@ int MathTraceNamed(const MathFeature* math, const std::string& name) {
 /// traces (the file has no unit for them); the rest are left out.
 std::string SweepOfSession(const std::string& bytes, const MathFeature* math, ReferenceSweep* sweep) {
     SessionContent content;
-    std::string why = ReadSigrokSession(bytes, &content, [math](const std::string& name) {
-        return InputNamed(name) != 0 || MathTraceNamed(math, name) >= 0;
-    });
+    auto isMath = [math](const std::string& name) { return MathTraceNamed(math, name) >= 0; };
+    std::string why = ReadSigrokSession(
+        bytes, &content, [isMath](const std::string& name) { return InputNamed(name) != 0 || isMath(name); },
+        isMath);
     if (!why.empty())
         return why;
     ReferenceSweep read;
