@@ -144,8 +144,8 @@ std::any DecodersFeature::CaptureSetup() const {
     for (int signal = 0; signal < kDecodeSignals; ++signal) {
         if (signal >= kDecodeInputs && !mathSet)
             break;
-        SetupThresholds& thresholds = signal < kDecodeInputs ? to.thresholds[signal]
-                                                             : to.mathThresholds[signal - kDecodeInputs];
+        SetupThresholds& thresholds =
+            signal < kDecodeInputs ? to.thresholds[signal] : to.mathThresholds[signal - kDecodeInputs];
         thresholds.preset = window->presetChoice[signal]->GetSelection();
         if (*thresholds.preset == static_cast<int>(ThresholdPreset::Custom)) {
             thresholds.lowVolts = window->ThresholdsOf(signal).lowV;
@@ -164,8 +164,8 @@ void DecodersFeature::ApplySetup(const std::any& settings) {
     if (to.decoders)
         ApplyDecoderList(window, *to.decoders);
     for (int input = 0; input < kDecodeSignals; ++input) {
-        const SetupThresholds& thresholds = input < kDecodeInputs ? to.thresholds[input]
-                                                                  : to.mathThresholds[input - kDecodeInputs];
+        const SetupThresholds& thresholds =
+            input < kDecodeInputs ? to.thresholds[input] : to.mathThresholds[input - kDecodeInputs];
         if (!thresholds.preset)
             continue;
         PickIndex(window->presetChoice[input], *thresholds.preset);

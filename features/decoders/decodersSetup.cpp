@@ -141,8 +141,7 @@ void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string
 }
 
 /// A custom threshold, held to the rule the decoders window holds it to.
-std::optional<double> ThresholdVolts(const json& entry, const std::string& path, const char* key,
-                                     bool math) {
+std::optional<double> ThresholdVolts(const json& entry, const std::string& path, const char* key, bool math) {
     const std::optional<double> volts = SetupWalker::Number(entry, path, key, -HUGE_VAL, HUGE_VAL, "");
     if (volts) {
         const std::string fault = math ? MathThresholdFault(*volts) : ThresholdVoltsFault(*volts);
@@ -195,8 +194,8 @@ SetupDecoders ReadDecoders(const json& root) {
         return to;
     const json& windows = root.at("windows");
     const std::string path = "windows.decoders";
-    const json& window =
-        SetupWalker::Object(windows.at("decoders"), path, {"open", "decoders", "thresholds", "mathThresholds"});
+    const json& window = SetupWalker::Object(windows.at("decoders"), path,
+                                             {"open", "decoders", "thresholds", "mathThresholds"});
     to.open = SetupWalker::Bool(window, path, "open");
     if (window.contains("decoders")) {
         const std::string listPath = SetupWalker::Join(path, "decoders");

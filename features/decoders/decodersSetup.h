@@ -13,7 +13,7 @@
 /// One decoder of the decoders window; a decoder is held whole.
 struct SetupDecoder {
     std::string id;
-    int stackedOn = -1;                          ///< index of an earlier decoder, or -1 on the inputs
+    int stackedOn = -1;  ///< index of an earlier decoder, or -1 on the inputs
     /// Channel id to input 0-3 (in the file 1-4), or math trace 4-7 (in the
     /// file "M1"-"M4"); one left out is not connected.
     std::map<std::string, int> channels;

@@ -139,6 +139,14 @@ DecodersWindow::DecodersWindow(MainFrame* owner, AnalysisWindowHome& home)
         CallAfter([this, shared] { TakeResult(std::move(*shared)); });
     });
     Bind(wxEVT_TIMER, &DecodersWindow::OnTableTimer, this);
+    // A math trace switched while sweeping, or by a setup before the run
+    // mode, tells no one: the channels and thresholds follow it once the
+    // program is idle.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        FollowMath();
+        event.Skip();
+    });
 }
 
 DecodersWindow::~DecodersWindow() {
@@ -266,7 +274,7 @@ wxSizer* DecodersWindow::BuildThresholds(wxWindow* parent) {
             mathUnits[row] = new wxStaticText(parent, wxID_ANY, "");
             grid->Add(mathUnits[row], 0, wxALIGN_CENTER_VERTICAL);
             for (wxWindow* w : std::initializer_list<wxWindow*>{title, presetChoice[input], lowText[input],
-                                                                 highText[input], mathUnits[row]})
+                                                                highText[input], mathUnits[row]})
                 w->Hide();
         }
         presetChoice[input]->Bind(wxEVT_CHOICE, [this, input](wxCommandEvent&) { OnPreset(input); });
@@ -575,7 +583,8 @@ void DecodersWindow::Decode(bool settingsChanged) {
         const ReferenceLayer* references = ReferencesOf(*owner);
         referenceSweep = references ? SweepOfReference(references->Get(index)) : CompleteSweep{};
         for (int k = 0; k < kMathThresholdRows; ++k)
-            referenceMath[k] = references ? MathOfReference(references->Get(index), k) : std::vector<double>();
+            referenceMath[k] =
+                references ? MathOfReference(references->Get(index), k) : std::vector<double>();
         sweep = &referenceSweep;
         if (sweep->IntervalS() <= 0) {
             sourceMessage = std::string("Ref ") + static_cast<char>('A' + index) +
@@ -727,7 +736,8 @@ void DecodersWindow::TakeMathSignals(const CompleteSweep& sweep, unsigned used, 
         } else {
             samples = math->Shown(k).samples;
         }
-        const auto bad = std::find_if(samples.begin(), samples.end(), [](double v) { return !std::isfinite(v); });
+        const auto bad =
+            std::find_if(samples.begin(), samples.end(), [](double v) { return !std::isfinite(v); });
         if (bad != samples.end()) {
             missing = "its value is not finite at " +
                       SampleSeconds(static_cast<uint64_t>(bad - samples.begin()), sweep.IntervalS()) + " s";
@@ -755,8 +765,8 @@ void DecodersWindow::FollowMath() {
         const bool on = shown & (1u << k);
         mathNames[k]->SetLabel(wxString::FromUTF8(math->Label(k)));
         mathUnits[k]->SetLabel(wxString::FromUTF8(math->Unit(k)));
-        for (wxWindow* w : std::initializer_list<wxWindow*>{mathNames[k], presetChoice[signal], lowText[signal],
-                                                             highText[signal], mathUnits[k]})
+        for (wxWindow* w : std::initializer_list<wxWindow*>{mathNames[k], presetChoice[signal],
+                                                            lowText[signal], highText[signal], mathUnits[k]})
             w->Show(on);
     }
     ShowSettings();
@@ -1004,7 +1014,8 @@ void DecodersWindow::OnThresholdText(int input) {
     for (const wxTextCtrl* text : {lowText[input], highText[input]}) {
         double volts = 0;
         text->GetValue().ToCDouble(&volts);
-        const std::string fault = input < kDecodeInputs ? ThresholdVoltsFault(volts) : MathThresholdFault(volts);
+        const std::string fault =
+            input < kDecodeInputs ? ThresholdVoltsFault(volts) : MathThresholdFault(volts);
         if (!fault.empty()) {
             message->SetLabel(text->GetName() + ": " + text->GetValue().Strip(wxString::both) + " " +
                               wxString::FromUTF8(fault + "."));

@@ -180,7 +180,7 @@ private:
     CompleteSweep referenceSweep;  ///< the reference decoded, while one is
     /// Its math traces, M1 first; empty for one it does not hold.
     std::array<std::vector<double>, kMathThresholdRows> referenceMath;
-    uint64_t settingsFrom = 0;     ///< the first job's serial with the settings as they are
+    uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
     unsigned long resultsShown = 0;
     unsigned long decodesReturned = 0;
     unsigned long canvasRevision = 0;
@@ -197,7 +197,7 @@ private:
     wxPanel* BuildControls();
     wxSizer* BuildThresholds(wxWindow* parent);
     /// Shows the math traces that are on among the channels and thresholds,
-    /// each by its name and unit.
+    /// each by its name and unit; nothing changes while they are as shown.
     void FollowMath();
     /// Each math trace a decoder reads, as the math feature computed it from
     /// `sweep`'s samples (or the reference's); empty with the reason in

@@ -204,7 +204,8 @@ void References::SweepDone(const CompleteSweep&) {
 }
 
 const CompleteSweep* References::LastWholeSweep() const {
-    if (!swept || sweptAtPictureChanges != frame->dManager->pictureChanges || frame->lastSweep.IntervalS() <= 0)
+    if (!swept || sweptAtPictureChanges != frame->dManager->pictureChanges ||
+        frame->lastSweep.IntervalS() <= 0)
         return nullptr;
     return &frame->lastSweep;
 }
@@ -273,9 +274,8 @@ std::string References::Load(int index, const wxString& path) {
     const MathFeature* math = MathOf(*frame);
     std::string why = session ? SweepOfSession(text, math, &sweep) : Utf8Fault(text);
     if (!session && why.empty())
-        why = ReadReferenceCsv(text, &sweep, [math](const std::string& name) {
-            return MathTraceNamed(math, name) >= 0;
-        });
+        why = ReadReferenceCsv(text, &sweep,
+                               [math](const std::string& name) { return MathTraceNamed(math, name) >= 0; });
     if (!why.empty())
         return why + ".";
     // The file holds volts but not the scale they were shown on: each input

@@ -55,7 +55,7 @@ private:
     const CompleteSweep* LastWholeSweep() const;
 
     MainFrame* frame;
-    bool swept = false;                 ///< a whole sweep has come
+    bool swept = false;                  ///< a whole sweep has come
     unsigned sweptAtPictureChanges = 0;  ///< the acquisition's picture changes as it came
 };
 

@@ -273,7 +273,8 @@ TEST_F(ProtocolDecoding, MathTracesDecodeOnTheirOwnThresholdsAndMissingSignalsSa
     job.missing[kDecodeInputs] = "Ch2 is off";
     job.decoders.push_back(Uart(kDecodeInputs, 9600));
     job.decoders.push_back(Uart(2, 9600));
-    const std::vector<std::string> said{"", "M1 (RX) has no samples: Ch2 is off.", "Input 3 (RX) is not swept."};
+    const std::vector<std::string> said{"", "M1 (RX) has no samples: Ch2 is off.",
+                                        "Input 3 (RX) is not swept."};
     const DecodeResult beside = DecodeSweep(job);
     EXPECT_EQ(beside.errors, said);
     EXPECT_EQ(DataText(beside), "Hi");

@@ -16,6 +16,7 @@
 #include "common/controlActions.h"
 #include "decoders/decodersFeature.h"
 #include "decoders/decodersWindow.h"
+#include "dialogs.h"
 #include "featureAccess.h"
 #include "files.h"
 #include "guiDriver.h"
@@ -24,6 +25,7 @@
 #include "pump.h"
 #include "runControl.h"
 #include "schmittTrigger.h"
+#include "setups/setups.h"
 
 namespace {
 
@@ -103,7 +105,8 @@ TEST_F(MathDecoding, DecodesTheInstrumentsUartThroughAMathTraceAsSigrokCliDoes) 
     ASSERT_FALSE(math->SetExpression(0, "ch3 * 2"));
     math->SetOn(0, true);
     EXPECT_EQ(window->MathShown(), 1u);
-    EXPECT_EQ(Choices(RxChoice()), (std::vector<std::string>{"\xe2\x80\x94", "Ch1", "Ch2", "Ch3", "Ch4", "M1"}));
+    EXPECT_EQ(Choices(RxChoice()),
+              (std::vector<std::string>{"\xe2\x80\x94", "Ch1", "Ch2", "Ch3", "Ch4", "M1"}));
     EXPECT_TRUE(window->presetChoice[kM1]->IsShown());
     EXPECT_FALSE(window->presetChoice[kM1 + 1]->IsShown());
     ControlActions::PickIndex(RxChoice(), 5);
@@ -134,9 +137,9 @@ TEST_F(MathDecoding, DecodesTheInstrumentsUartThroughAMathTraceAsSigrokCliDoes) 
         std::ofstream(file, std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::vector<std::string> theirs;
-        std::istringstream decoded(CommandOutput("sigrok-cli -i " + file +
-                                                 " -P uart:rx=LM1:baudrate=9600:format=ascii:invert_rx=" +
-                                                 c.invert + " -A uart=rx-data --protocol-decoder-samplenum"));
+        std::istringstream decoded(CommandOutput(
+            "sigrok-cli -i " + file + " -P uart:rx=LM1:baudrate=9600:format=ascii:invert_rx=" + c.invert +
+            " -A uart=rx-data --protocol-decoder-samplenum"));
         for (std::string line; std::getline(decoded, line);) {
             const auto colon = line.find(": ");
             theirs.push_back(line.substr(0, line.find(' ')) + " " +
@@ -164,9 +167,10 @@ TEST_F(MathDecoding, AMathTraceWithoutValuesLeavesTheDecoderWithoutDataAndSaysWh
         bool on;
         const char* message;
     };
-    for (const Case& c : {Case{"ch3 * 2", false, "1: UART: M1 (RX) has no samples: it is off."},
-                          Case{"ch1 * 2", true, "1: UART: M1 (RX) has no samples: Ch1 is off."},
-                          Case{"ch3 / 0", true, "1: UART: M1 (RX) has no samples: its value is not finite at 0 s."}}) {
+    for (const Case& c :
+         {Case{"ch3 * 2", false, "1: UART: M1 (RX) has no samples: it is off."},
+          Case{"ch1 * 2", true, "1: UART: M1 (RX) has no samples: Ch1 is off."},
+          Case{"ch3 / 0", true, "1: UART: M1 (RX) has no samples: its value is not finite at 0 s."}}) {
         SCOPED_TRACE(c.expression);
         ASSERT_FALSE(math->SetExpression(0, c.expression));
         math->SetOn(0, c.on);
@@ -182,4 +186,45 @@ TEST_F(MathDecoding, AMathTraceWithoutValuesLeavesTheDecoderWithoutDataAndSaysWh
     text.clear();
     Data(&text);
     EXPECT_NE(text.find("Hello, Vantor!"), std::string::npos) << window->Message();
+}
+
+// A setup keeps a channel on a math trace and the trace's own thresholds,
+// which lie beyond any input's range, in its unit.
+TEST_F(MathDecoding, ASetupKeepsAMathChannelAndItsThresholds) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_FALSE(math->SetExpression(0, "ch3 * 10"));
+    math->SetOn(0, true);
+    window->MapChannel(0, "rx", kM1);
+    window->SetThresholds(kM1, ThresholdPreset::Custom, {20, 12.5});
+    const TempFolder folder;
+    const std::filesystem::path file = folder.path / "math.vantor";
+    auto runSetup = [&](int menu) {
+        DialogRecorder dialogs;
+        dialogs.Answer(wxID_OK, wxString::FromUTF8(file.string()));
+        dialogs.Answer(wxID_OK);
+        RunMenu(frame, menu);
+        return dialogs.shown;
+    };
+    ASSERT_EQ(runSetup(Vantor_Save_Setup).size(), 1u);
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("\"rx\": \"M1\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"mathThresholds\""), std::string::npos) << text;
+
+    ASSERT_TRUE(CloseWindow());
+    ASSERT_NO_FATAL_FAILURE(Launch(""));
+    ASSERT_TRUE(WaitConnected());
+    const std::vector<ShownDialog> shown = runSetup(Vantor_Load_Setup);
+    ASSERT_EQ(shown.size(), 1u) << (shown.size() > 1 ? shown[1].message : "");
+    window = DecodersOf(frame);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->Configurations().size(), 1u);
+    EXPECT_EQ(window->Configurations()[0].channels.at("rx"), kM1);
+    EXPECT_EQ(window->presetChoice[kM1]->GetSelection(), static_cast<int>(ThresholdPreset::Custom));
+    EXPECT_EQ(window->ThresholdsOf(kM1), (Thresholds{12.5, 20}));
+    // Applied before the run mode stopped the sweeps, M1 is shown once the program is idle.
+    EXPECT_TRUE(frame->rcPanel->isStopped());
+    math = MathOf(*frame);
+    ASSERT_TRUE(math->Look(0).on);
+    EXPECT_TRUE(PumpUntil([&] { return window->MathShown() == 1u; }));
+    EXPECT_EQ(RxChoice()->GetStringSelection(), "M1");
 }
