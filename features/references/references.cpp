@@ -195,7 +195,8 @@ void References::AppendMenuItems(wxMenuBar& menus) {
 }
 
 bool References::WantsSweeps() const {
-    return !frame->rcPanel->isStopped();
+    // A single sweep ends with the lists holding it whole, and stops.
+    return frame->rcPanel->isRunning();
 }
 
 void References::SweepDone(const CompleteSweep&) {
@@ -236,7 +237,9 @@ bool References::SaveAs(int index) {
             // sweep, or before there is one the sweep in progress alone.
             input.strips.push_back(Pairs(canvas->newTraceData[c]));
             input.strips.push_back(Pairs(canvas->oldTraceData[c]));
-            if (whole && !whole->volts[c].empty()) {
+            // Of the same settings, a sweep shorter than the last whole one is
+            // still under way (or was stopped part way).
+            if (whole && input.strips[0].size() < whole->volts[c].size()) {
                 input.volts = whole->volts[c];
                 input.intervalSeconds = whole->IntervalS();
             } else {

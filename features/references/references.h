@@ -30,8 +30,8 @@ public:
     /// Appends the reference items to the Capture menu, after a separator.
     void AppendMenuItems(wxMenuBar& menus) override;
 
-    /// While sweeping: a reference measures the last whole sweep, not the
-    /// one in progress.
+    /// While sweeping continuously: a reference measures the last whole
+    /// sweep, not the one in progress.
     bool WantsSweeps() const override;
     void SweepDone(const CompleteSweep& sweep) override;
 

@@ -14,6 +14,7 @@
 #include "VantorGraph.h"
 #include "appHarness.h"
 #include "canvasReadback.h"
+#include "dataManager.h"
 #include "dialogs.h"
 #include "featureAccess.h"
 #include "files.h"
@@ -65,6 +66,14 @@ protected:
 
     ReferenceLayer& Layer() { return *ReferenceTracesOf(frame)->layer; }
 
+    /// What the canvas shows of input `c` (0 for Ch1): stopped, the sweep taken.
+    std::vector<double> OnCanvas(int c) {
+        std::vector<double> volts;
+        frame->graphPanel->newTraceData[c].copy_volts(volts);
+        return volts;
+    }
+    double IntervalS() const { return frame->dManager->LastSweepTiming().intervalUs * 1e-6; }
+
     /// The reference's math trace `trace` (1 for M1), or null.
     const ReferenceInput* MathOfReference(int index, int trace) {
         for (const ReferenceInput& input : Layer().Get(index).inputs) {
@@ -96,8 +105,8 @@ TEST_F(MathReferences, AReferenceOfM1HoldsItsSamplesAndIsDrawnWhereTheTraceWas) 
     EXPECT_EQ(m1->colour, math->Look(0).colour);
     EXPECT_EQ(m1->mVdiv, 1000);
     EXPECT_EQ(m1->mVmid, 0);
-    const std::vector<double>& ch1 = frame->lastSweep.volts[0];
-    const std::vector<double>& ch2 = frame->lastSweep.volts[1];
+    const std::vector<double> ch1 = OnCanvas(0);
+    const std::vector<double> ch2 = OnCanvas(1);
     ASSERT_GT(ch1.size(), 1000u);
     ASSERT_EQ(m1->volts.size(), ch1.size());
     double largest = 0;
@@ -106,7 +115,7 @@ TEST_F(MathReferences, AReferenceOfM1HoldsItsSamplesAndIsDrawnWhereTheTraceWas) 
         largest = std::max(largest, std::fabs(m1->volts[i]));
     }
     EXPECT_GT(largest, 1.0) << "the inputs carry their signals";
-    EXPECT_DOUBLE_EQ(m1->intervalSeconds, frame->lastSweep.IntervalS());
+    EXPECT_DOUBLE_EQ(m1->intervalSeconds, IntervalS());
 
     math->SetOn(0, false);
     for (int c : {0, 1})
@@ -166,7 +175,7 @@ TEST_F(MathReferences, MathTracesComeBackFromTheProgramsOwnCsv) {
     ASSERT_EQ(diff->volts.size(), shown.size());
     for (std::size_t i = 0; i < shown.size(); ++i)
         ASSERT_NEAR(diff->volts[i], shown[i], 5.1e-5) << i;  // each cell is rounded to 0.05 mV
-    EXPECT_NEAR(diff->intervalSeconds, frame->lastSweep.IntervalS(), 1e-9);
+    EXPECT_NEAR(diff->intervalSeconds, IntervalS(), 1e-9);
 
     const ReferenceInput* m2 = MathOfReference(1, 2);
     ASSERT_NE(m2, nullptr);
@@ -188,6 +197,9 @@ TEST_F(MathReferences, AReferenceTakenAsASweepBeginsMeasuresTheLastWholeSweep) {
     ASSERT_NO_FATAL_FAILURE(Launch(""));
     ASSERT_TRUE(WaitConnected());
     StopWithInputsOn({1});
+    Vantor_set_AX_frequency_in_hz(Vantor, 1, 1013);
+    Vantor_set_AX_amplitude(Vantor, 1, 2.0);
+    Vantor_set_AX_on(Vantor, 1, true);
     SetTimeBase(kTenMsPerDiv);
     const int before = SweepsCompleted();
     frame->rcPanel->SetSelection(0);
@@ -197,7 +209,10 @@ TEST_F(MathReferences, AReferenceTakenAsASweepBeginsMeasuresTheLastWholeSweep) {
     const int now = SweepsCompleted();
     plotDataList& inProgress = frame->graphPanel->newTraceData[0];
     ASSERT_TRUE(PumpUntil(
-        [&] { return SweepsCompleted() > now && inProgress.size() > 0 && inProgress.size() < whole / 4; },
+        [&] {
+            return SweepsCompleted() > now && inProgress.size() > 0 &&
+                   static_cast<std::size_t>(inProgress.size()) < whole / 4;
+        },
         20));
     ASSERT_TRUE(ReferenceTracesOf(frame)->SaveAs(0));
     const ReferenceInput& ch1 = Layer().Get(0).inputs.at(0);
@@ -205,4 +220,16 @@ TEST_F(MathReferences, AReferenceTakenAsASweepBeginsMeasuresTheLastWholeSweep) {
     ASSERT_EQ(ch1.volts.size(), whole);
     EXPECT_EQ(ch1.volts, frame->lastSweep.volts[0]);
     EXPECT_DOUBLE_EQ(ch1.intervalSeconds, frame->lastSweep.IntervalS());
+
+    // A single sweep ends with the canvas holding it whole: that one, not
+    // the last one sweeping continuously, is measured.
+    const std::vector<double> continuous = frame->lastSweep.volts[0];
+    const int single = SweepsCompleted();
+    frame->rcPanel->SetSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > single; }, 20));
+    ASSERT_TRUE(ReferenceTracesOf(frame)->SaveAs(1));
+    const std::vector<double>& measured = Layer().Get(1).inputs.at(0).volts;
+    EXPECT_EQ(measured, OnCanvas(0));
+    EXPECT_EQ(measured.size(), whole);
+    EXPECT_NE(measured, continuous) << "the sine is not locked to the sweeps";
 }
