@@ -82,11 +82,22 @@ constexpr double kFarthestThresholdVolts = 8.0;
 std::string DecoderOptionFault(const DecoderOptionInfo& option, const std::string& text);
 /// Why a custom threshold cannot be `volts` ("lies outside -8 to 8 V"); empty when it can.
 std::string ThresholdVoltsFault(double volts);
+/// Why a math trace's custom threshold cannot be `value`, in the trace's own
+/// unit and of any size; empty when it can.
+std::string MathThresholdFault(double value);
+
+/// What a decoder's channel reads: the inputs 0-3, then the math traces
+/// M1-M4 as 4-7, each thresholded on its own; one bit each of a logic byte.
+constexpr int kDecodeInputs = 4;
+constexpr int kDecodeSignals = 8;
+/// "Ch3" for 2, "M1" for 4.
+std::string SignalName(int signal);
 
 /// One decoder as the user set it up.
 struct DecoderConfiguration {
     std::string id;
-    /// Channel id to input index 0-3; a channel left out is not connected.
+    /// Channel id to signal 0-7 (an input, or a math trace from 4 on); a
+    /// channel left out is not connected.
     std::map<std::string, int> channels;
     /// Option id to value text; an option left out keeps its default.
     std::map<std::string, std::string> options;
@@ -108,8 +119,13 @@ struct Annotation {
 /// One sweep to decode.
 struct DecodeJob {
     std::vector<DecoderConfiguration> decoders;
-    std::array<std::vector<double>, 4> volts;  ///< empty for an input not swept
-    std::array<Thresholds, 4> thresholds{};
+    /// Each signal's samples, in its own unit; empty for an input not swept
+    /// or a math trace that could not be computed.
+    std::array<std::vector<double>, kDecodeSignals> volts;
+    std::array<Thresholds, kDecodeSignals> thresholds{};
+    /// Why a signal has no samples, where the decoder's error should say
+    /// more than that it has none (a math trace's reason).
+    std::array<std::string, kDecodeSignals> missing;
     double intervalS = 0.0;
     uint64_t serial = 0;  ///< handed back in the result
 };
@@ -128,7 +144,7 @@ struct DecodeResult {
     /// Per decoder: its error came from the decoder itself as it decoded (a
     /// Python exception), rather than from how it was set up.
     std::vector<bool> raised;
-    /// The logic levels decoded, one bit per input (bit 0 for input 1).
+    /// The logic levels decoded, one bit per signal (bit 0 for input 1).
     std::vector<uint8_t> logic;
 };
 
@@ -136,12 +152,12 @@ struct DecodeResult {
 /// once `cancel` is set.
 DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel = nullptr);
 
-/// The logic levels of the inputs the decoders use, one bit per input.
+/// The logic levels of the signals the decoders use, one bit per signal.
 std::vector<uint8_t> LogicOfInputs(const DecodeJob& job);
 /// A decoder's Python exception as libsigrokdecode logs it, in words: its
 /// message and kind, and whether it came as the decoder started.
 std::string RaisedInWords(const std::string& logged);
-/// The inputs (bit mask) that the decoders that are on read.
+/// The signals (bit mask) that the decoders that are on read.
 unsigned InputsUsed(const std::vector<DecoderConfiguration>& decoders);
 
 /// A thread that decodes the latest job given to it: a job given while

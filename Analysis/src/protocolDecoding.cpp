@@ -228,6 +228,33 @@ void OnAnnotation(srd_proto_data* pdata, void* data) {
     collector->annotations.push_back(std::move(a));
 }
 
+std::string NoSamplesError(const DecodeJob& job, int signal, const DecoderChannelInfo& channel) {
+    const std::string& why = job.missing[signal];
+    return signal < kDecodeInputs
+               ? "Input " + std::to_string(signal + 1) + " (" + channel.name + ") is not swept."
+               : SignalName(signal) + " (" + channel.name + ") has no samples" +
+                     (why.empty() ? std::string() : ": " + why) + ".";
+}
+
+/// With nothing at all to decode, each decoder on the signals says which of
+/// those it reads has no samples, as it would beside one that has.
+void SayWhatHasNoSamples(const DecodeJob& job, DecodeResult* result) {
+    for (std::size_t d = 0; d < job.decoders.size(); ++d) {
+        const DecoderConfiguration& setup = job.decoders[d];
+        const DecoderInfo* info = FindDecoder(setup.id);
+        if (!setup.on || setup.stackedOn >= 0 || !info)
+            continue;
+        for (const DecoderChannelInfo& ch : info->channels) {
+            const auto mapped = setup.channels.find(ch.id);
+            if (mapped != setup.channels.end() && mapped->second >= 0 && mapped->second < kDecodeSignals &&
+                job.volts[mapped->second].empty()) {
+                result->errors[d] = NoSamplesError(job, mapped->second, ch);
+                break;
+            }
+        }
+    }
+}
+
 /// Creates the decoder's instance in the session; null with the reason when
 /// it cannot decode.
 srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& setup, const DecodeJob& job,
@@ -260,7 +287,7 @@ srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& 
         for (const DecoderChannelInfo& ch : info->channels) {
             const auto mapped = setup.channels.find(ch.id);
             const bool connected =
-                mapped != setup.channels.end() && mapped->second >= 0 && mapped->second < 4;
+                mapped != setup.channels.end() && mapped->second >= 0 && mapped->second < kDecodeSignals;
             if (!connected) {
                 if (ch.optional)
                     continue;
@@ -268,7 +295,7 @@ srd_decoder_inst* NewInstance(srd_session* session, const DecoderConfiguration& 
                 return nullptr;
             }
             if (job.volts[mapped->second].empty()) {
-                *error = "Input " + std::to_string(mapped->second + 1) + " (" + ch.name + ") is not swept.";
+                *error = NoSamplesError(job, mapped->second, ch);
                 return nullptr;
             }
             Insert(channels.get(), ch.id, g_variant_new_int32(mapped->second));
@@ -380,6 +407,12 @@ std::string ThresholdVoltsFault(double volts) {
     return why.str();
 }
 
+std::string MathThresholdFault(double value) {
+    if (std::isfinite(value))
+        return std::string();
+    return std::isnan(value) ? "is not a number" : "is not finite";
+}
+
 bool StartDecoderLibrary(std::string* error) {
     static std::once_flag once;
     std::call_once(once, Start);
@@ -435,13 +468,18 @@ std::string RaisedInWords(const std::string& logged) {
     return std::string(starting ? "Could not start: " : "") + message + " (" + kind + ").";
 }
 
+std::string SignalName(int signal) {
+    return signal < kDecodeInputs ? "Ch" + std::to_string(signal + 1)
+                                  : "M" + std::to_string(signal - kDecodeInputs + 1);
+}
+
 unsigned InputsUsed(const std::vector<DecoderConfiguration>& decoders) {
     unsigned mask = 0;
     for (const DecoderConfiguration& d : decoders) {
         if (!d.on || d.stackedOn >= 0)
             continue;
         for (const auto& [id, input] : d.channels) {
-            if (input >= 0 && input < 4)
+            if (input >= 0 && input < kDecodeSignals)
                 mask |= 1u << input;
         }
     }
@@ -451,7 +489,7 @@ unsigned InputsUsed(const std::vector<DecoderConfiguration>& decoders) {
 std::vector<uint8_t> LogicOfInputs(const DecodeJob& job) {
     std::vector<uint8_t> logic(SweepLength(job), 0);
     const unsigned used = InputsUsed(job.decoders);
-    for (int input = 0; input < 4; ++input) {
+    for (int input = 0; input < kDecodeSignals; ++input) {
         if (!(used & (1u << input)) || job.volts[input].empty())
             continue;
         const std::vector<uint8_t> levels = SchmittTrigger(job.volts[input], job.thresholds[input]);
@@ -562,6 +600,8 @@ DecodeResult DecodeSweep(const DecodeJob& job, const std::atomic<bool>* cancel) 
         return result;
     }
     result.logic = LogicOfInputs(job);
+    if (job.intervalS > 0 && result.logic.empty())
+        SayWhatHasNoSamples(job, &result);
     if (job.intervalS <= 0 || result.logic.empty())
         return result;
 

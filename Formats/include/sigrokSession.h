@@ -30,9 +30,11 @@ std::string SigrokSessionBytes(const SessionContent& content, std::string* error
 /// out). On success fills `content` and returns an empty string; otherwise
 /// returns why, naming the member of the archive, and leaves `content` alone.
 /// With `reads`, the analog channels whose names it refuses are skipped
-/// unread (math traces, say, whose samples may be NaN).
+/// unread. A sample that is no number is refused, except in the channels
+/// `withNoNumbers` takes (math traces, where a value may not be finite),
+/// which keep it as NaN.
 using ChannelFilter = std::function<bool(const std::string& name)>;
 std::string ReadSigrokSession(const std::string& bytes, SessionContent* content,
-                              const ChannelFilter& reads = {});
+                              const ChannelFilter& reads = {}, const ChannelFilter& withNoNumbers = {});
 
 #endif  // VANTOR_SIGROK_SESSION_H

@@ -18,5 +18,8 @@
 SessionContent SessionOfSweep(const std::array<std::vector<double>, 4>& volts, double intervalS,
                               unsigned inputsOn,
                               const std::optional<std::array<Thresholds, 4>>& logicThresholds);
+/// `samples` thresholded as the file stores them, as a logic channel of that name.
+void AddLogicChannel(SessionContent* content, const std::string& name, const std::vector<double>& samples,
+                     Thresholds thresholds);
 
 #endif  // VANTOR_SWEEP_SESSION_H

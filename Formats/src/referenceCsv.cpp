@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <sstream>
 
@@ -37,7 +38,19 @@ std::string Line(size_t number) {
     return "line " + std::to_string(number);
 }
 
-std::string ReadCsv(const std::string& text, ReferenceSweep* sweep);
+std::string ReadCsv(const std::string& text, ReferenceSweep* sweep, const MathColumnFilter& isMath);
+
+/// A math trace's column header, "<name> (<unit>)", split; false for another.
+bool MathHeader(const std::string& cell, const MathColumnFilter& isMath, ReferenceTrace* trace) {
+    const size_t open = cell.rfind(" (");
+    if (!isMath || open == std::string::npos || open == 0 || cell.back() != ')')
+        return false;
+    const std::string name = cell.substr(0, open);
+    if (!isMath(name))
+        return false;
+    *trace = {0, {}, name, cell.substr(open + 2, cell.size() - open - 3)};
+    return true;
+}
 
 }  // namespace
 
@@ -49,9 +62,9 @@ std::string SampleIntervalFault(double seconds) {
     return why.str();
 }
 
-std::string ReadReferenceCsv(const std::string& text, ReferenceSweep* sweep) {
+std::string ReadReferenceCsv(const std::string& text, ReferenceSweep* sweep, const MathColumnFilter& isMath) {
     try {
-        return ReadCsv(text, sweep);
+        return ReadCsv(text, sweep, isMath);
     } catch (const std::bad_alloc&) {
         return "it is too large to read into the memory left";
     }
@@ -59,7 +72,7 @@ std::string ReadReferenceCsv(const std::string& text, ReferenceSweep* sweep) {
 
 namespace {
 
-std::string ReadCsv(const std::string& text, ReferenceSweep* sweep) {
+std::string ReadCsv(const std::string& text, ReferenceSweep* sweep, const MathColumnFilter& isMath) {
     std::vector<std::string> lines;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -88,6 +101,15 @@ std::string ReadCsv(const std::string& text, ReferenceSweep* sweep) {
     ReferenceSweep read;
     for (size_t c = 1; c < header.size(); ++c) {
         const std::string& cell = header[c];
+        ReferenceTrace math;
+        if (MathHeader(cell, isMath, &math)) {
+            const bool repeated = std::any_of(read.traces.begin(), read.traces.end(),
+                                              [&](const ReferenceTrace& t) { return t.name == math.name; });
+            if (repeated)
+                return Line(1) + ", column " + std::to_string(c + 1) + ": \"" + cell + "\" comes twice";
+            read.traces.push_back(std::move(math));
+            continue;
+        }
         const int input = cell.size() == 12 && cell.rfind("Ch ", 0) == 0 && cell.substr(4) == " (volts)"
                               ? cell[3] - '0'
                               : 0;
@@ -97,7 +119,7 @@ std::string ReadCsv(const std::string& text, ReferenceSweep* sweep) {
         if (input < 1 || input > 4 || repeated)
             return Line(1) + ", column " + std::to_string(c + 1) + ": \"" + cell +
                    "\" is not an input's column";
-        read.traces.push_back({input, {}});
+        read.traces.push_back({input, {}, {}, {}});
     }
     if (read.traces.empty())
         return Line(1) + ": the file holds no input's column";
@@ -120,6 +142,12 @@ std::string ReadCsv(const std::string& text, ReferenceSweep* sweep) {
             return Line(n + 1) + ", column 1: the time goes back";
         times.push_back(time);
         for (size_t c = 1; c < cells.size(); ++c) {
+            ReferenceTrace& trace = read.traces[c - 1];
+            // A math trace's value that is not finite is saved as an empty cell.
+            if (trace.input == 0 && cells[c].empty()) {
+                trace.volts.push_back(std::numeric_limits<double>::quiet_NaN());
+                continue;
+            }
             // A column shorter than the others ends in empty cells.
             if (cells[c].empty()) {
                 ended[c - 1] = true;

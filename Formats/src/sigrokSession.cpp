@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -222,8 +223,9 @@ double SampleRate(const std::string& text) {
     return std::isfinite(rate) ? rate : 0;
 }
 
-/// Float32 little-endian samples; throws at one that is no number.
-std::vector<double> Volts(const std::string& bytes, const std::string& name) {
+/// Float32 little-endian samples; throws at one that is no number, unless
+/// `withNoNumbers`, which keeps it as NaN.
+std::vector<double> Volts(const std::string& bytes, const std::string& name, bool withNoNumbers) {
     std::vector<double> volts(bytes.size() / 4);
     for (std::size_t i = 0; i < volts.size(); ++i) {
         uint32_t bits = 0;
@@ -231,14 +233,14 @@ std::vector<double> Volts(const std::string& bytes, const std::string& name) {
             bits |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i * 4 + b])) << (8 * b);
         float v = 0;
         std::memcpy(&v, &bits, 4);
-        if (!std::isfinite(v))
+        if (!std::isfinite(v) && !withNoNumbers)
             throw "member \"" + name + "\": sample " + std::to_string(i + 1) + " is not a number";
-        volts[i] = v;
+        volts[i] = std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
     }
     return volts;
 }
 
-SessionContent ReadArchive(zip_t* archive, const ChannelFilter& reads) {
+SessionContent ReadArchive(zip_t* archive, const ChannelFilter& reads, const ChannelFilter& withNoNumbers) {
     CheckUnpackedSize(archive);
     const std::optional<std::string> version = Member(archive, "version", kLargestTextMember);
     if (!version)
@@ -292,7 +294,8 @@ SessionContent ReadArchive(zip_t* archive, const ChannelFilter& reads) {
                 throw "member \"" + member + "\" does not hold whole samples";
             volts += *bytes;  // within kLargestUnpacked, all members together
         }
-        content.analog.push_back({name, Volts(volts, "analog-1-" + std::to_string(index) + "-1")});
+        content.analog.push_back({name, Volts(volts, "analog-1-" + std::to_string(index) + "-1",
+                                              withNoNumbers && withNoNumbers(name))});
     }
     if (content.analog.empty() && !analog.empty())
         throw std::string(
@@ -314,7 +317,8 @@ SessionContent ReadArchive(zip_t* archive, const ChannelFilter& reads) {
 
 }  // namespace
 
-std::string ReadSigrokSession(const std::string& bytes, SessionContent* content, const ChannelFilter& reads) {
+std::string ReadSigrokSession(const std::string& bytes, SessionContent* content, const ChannelFilter& reads,
+                              const ChannelFilter& withNoNumbers) {
     zip_error_t zipError;
     zip_error_init(&zipError);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zipError);
@@ -326,7 +330,7 @@ std::string ReadSigrokSession(const std::string& bytes, SessionContent* content,
     }
     std::unique_ptr<zip_t, ArchiveDeleter> archive(opened);
     try {
-        *content = ReadArchive(archive.get(), reads);
+        *content = ReadArchive(archive.get(), reads, withNoNumbers);
     } catch (const std::string& why) {
         return why;
     } catch (const std::bad_alloc&) {

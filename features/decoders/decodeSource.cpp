@@ -5,11 +5,18 @@
 CompleteSweep SweepOfReference(const Reference& reference) {
     CompleteSweep sweep;
     for (const ReferenceInput& input : reference.inputs) {
-        if (input.input < 1 || input.input > 4)
-            continue;
-        sweep.volts[input.input - 1] = input.volts;
-        // The inputs of one reference were taken together.
+        // The traces of one reference were taken together.
         sweep.timing.intervalUs = input.intervalSeconds * 1e6;
+        if (input.input >= 1 && input.input <= 4)
+            sweep.volts[input.input - 1] = input.volts;
     }
     return sweep;
+}
+
+std::vector<double> MathOfReference(const Reference& reference, int trace) {
+    for (const ReferenceInput& input : reference.inputs) {
+        if (input.math == trace + 1)
+            return input.volts;
+    }
+    return {};
 }

@@ -13,5 +13,8 @@ enum class DecodeSource { Live, RefA, RefB };
 /// The reference as a sweep: each of its inputs' samples, at its interval;
 /// no samples and no interval for an empty reference.
 CompleteSweep SweepOfReference(const Reference& reference);
+/// The samples of the reference's math trace `trace` (0 for M1); empty when
+/// it holds none.
+std::vector<double> MathOfReference(const Reference& reference, int trace);
 
 #endif  // VANTOR_DECODE_SOURCE_H

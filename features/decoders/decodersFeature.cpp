@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -155,12 +156,19 @@ std::any DecodersFeature::CaptureSetup() const {
         decoders.push_back(std::move(entry));
     }
     to.decoders = std::move(decoders);
-    for (int input = 0; input < 4; ++input) {
-        SetupThresholds& thresholds = to.thresholds[input];
-        thresholds.preset = window->presetChoice[input]->GetSelection();
+    // The math traces' only once set: a setup that never used them reads as before.
+    bool mathSet = false;
+    for (int signal = kDecodeInputs; signal < kDecodeSignals; ++signal)
+        mathSet = mathSet || window->presetChoice[signal]->GetSelection() != 0;
+    for (int signal = 0; signal < kDecodeSignals; ++signal) {
+        if (signal >= kDecodeInputs && !mathSet)
+            break;
+        SetupThresholds& thresholds =
+            signal < kDecodeInputs ? to.thresholds[signal] : to.mathThresholds[signal - kDecodeInputs];
+        thresholds.preset = window->presetChoice[signal]->GetSelection();
         if (*thresholds.preset == static_cast<int>(ThresholdPreset::Custom)) {
-            thresholds.lowVolts = window->ThresholdsOf(input).lowV;
-            thresholds.highVolts = window->ThresholdsOf(input).highV;
+            thresholds.lowVolts = window->ThresholdsOf(signal).lowV;
+            thresholds.highVolts = window->ThresholdsOf(signal).highV;
         }
     }
     return to;
@@ -174,8 +182,9 @@ void DecodersFeature::ApplySetup(const std::any& settings) {
         return;
     if (to.decoders)
         ApplyDecoderList(window, *to.decoders);
-    for (int input = 0; input < 4; ++input) {
-        const SetupThresholds& thresholds = to.thresholds[input];
+    for (int input = 0; input < kDecodeSignals; ++input) {
+        const SetupThresholds& thresholds =
+            input < kDecodeInputs ? to.thresholds[input] : to.mathThresholds[input - kDecodeInputs];
         if (!thresholds.preset)
             continue;
         PickIndex(window->presetChoice[input], *thresholds.preset);
@@ -219,10 +228,21 @@ void DecodersFeature::AddMathChannels(SessionContent* content) const {
     // Computed from another sweep than the one saved (none yet, or a
     // different length), a trace would not line up with the inputs.
     const std::size_t samples = content->analog[0].volts.size();
+    const DecodersWindow* decoders = Window();
+    // A trace the decoders read has its logic levels too, as an input has,
+    // where it has a value throughout.
+    const unsigned decoded = decoders && decoders->AnyOn() ? InputsUsed(decoders->Configurations()) : 0;
     for (int trace = 0; trace < kMathTraces; ++trace) {
         const MathTraceResult& shown = math->Shown(trace);
-        if (math->Look(trace).on && shown.available && shown.samples.size() == samples)
-            content->analog.push_back({math->Label(trace), shown.samples});
+        if (!math->Look(trace).on || !shown.available || shown.samples.size() != samples)
+            continue;
+        content->analog.push_back({math->Label(trace), shown.samples});
+        const int signal = kDecodeInputs + trace;
+        const bool finite = std::all_of(shown.samples.begin(), shown.samples.end(),
+                                        [](double v) { return std::isfinite(v); });
+        if ((decoded & (1u << signal)) && finite)
+            AddLogicChannel(content, "L" + math->Label(trace), shown.samples,
+                            decoders->SignalThresholds(signal, shown.samples));
     }
 }
 

@@ -61,7 +61,8 @@ private:
     /// The sweep awaited will not end (stopped, Single, no input on, the
     /// instrument gone): the session is saved of what there is now.
     void OnIdleAwaitingSweep(wxIdleEvent& event);
-    /// The math traces on, computed from a sweep as long as the inputs'.
+    /// The math traces on, computed from a sweep as long as the inputs', and
+    /// the logic levels of those the decoders read.
     void AddMathChannels(SessionContent* content) const;
 
     bool saveAwaitingSweep = false;

@@ -19,6 +19,15 @@ namespace {
 
 constexpr int kCustomPreset = 4;
 
+const char* const kMathSignalNames[] = {"M1", "M2", "M3", "M4"};
+
+/// A channel's input, 1-4 in the file, or its math trace, "M1"-"M4".
+int ReadSignal(const json& channels, const std::string& path, const std::string& key) {
+    if (channels.at(key).is_string())
+        return kDecodeInputs + *SetupWalker::Name(channels, path, key.c_str(), kMathSignalNames);
+    return *SetupWalker::Integer(channels, path, key.c_str(), 1, kDecodeInputs) - 1;
+}
+
 /// One decoder's entry, as far as it can be checked without the decoders
 /// installed.
 SetupDecoder ReadDecoder(const json& entry, const std::string& path, std::size_t index) {
@@ -50,7 +59,7 @@ SetupDecoder ReadDecoder(const json& entry, const std::string& path, std::size_t
         if (to.stackedOn >= 0 && !channels.empty())
             SetupWalker::Fail(channelsPath, "are given, but a decoder stacked on another reads no inputs");
         for (auto it = channels.begin(); it != channels.end(); ++it)
-            to.channels[it.key()] = *SetupWalker::Integer(channels, channelsPath, it.key().c_str(), 1, 4) - 1;
+            to.channels[it.key()] = ReadSignal(channels, channelsPath, it.key());
     }
     if (decoder.contains("options")) {
         const std::string optionsPath = SetupWalker::Join(path, "options");
@@ -132,10 +141,10 @@ void CheckInstalled(const std::vector<SetupDecoder>& decoders, const std::string
 }
 
 /// A custom threshold, held to the rule the decoders window holds it to.
-std::optional<double> ThresholdVolts(const json& entry, const std::string& path, const char* key) {
+std::optional<double> ThresholdVolts(const json& entry, const std::string& path, const char* key, bool math) {
     const std::optional<double> volts = SetupWalker::Number(entry, path, key, -HUGE_VAL, HUGE_VAL, "");
     if (volts) {
-        const std::string fault = ThresholdVoltsFault(*volts);
+        const std::string fault = math ? MathThresholdFault(*volts) : ThresholdVoltsFault(*volts);
         if (!fault.empty())
             SetupWalker::Fail(SetupWalker::Join(path, key),
                               SetupWalker::Describe(entry.at(key)) + " " + fault);
@@ -143,20 +152,24 @@ std::optional<double> ThresholdVolts(const json& entry, const std::string& path,
     return volts;
 }
 
-void ReadThresholds(const json& window, const std::string& windowPath, SetupDecoders& to) {
-    if (!window.contains("thresholds"))
+/// The inputs' thresholds ("thresholds"), or the math traces' ("mathThresholds").
+void ReadThresholds(const json& window, const std::string& windowPath, bool math,
+                    std::array<SetupThresholds, 4>& to) {
+    const char* const key = math ? "mathThresholds" : "thresholds";
+    if (!window.contains(key))
         return;
-    const std::string listPath = SetupWalker::Join(windowPath, "thresholds");
-    const json& list = window.at("thresholds");
+    const std::string listPath = SetupWalker::Join(windowPath, key);
+    const json& list = window.at(key);
     if (!list.is_array() || list.size() != 4)
-        SetupWalker::Fail(listPath, "is " + SetupWalker::Describe(list) + ", not a list of 4 inputs");
+        SetupWalker::Fail(listPath, "is " + SetupWalker::Describe(list) + ", not a list of 4 " +
+                                        (math ? "math traces" : "inputs"));
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string path = listPath + "[" + std::to_string(i) + "]";
         const json& entry = SetupWalker::Object(list[i], path, {"preset", "lowVolts", "highVolts"});
-        SetupThresholds& input = to.thresholds[i];
+        SetupThresholds& input = to[i];
         input.preset = SetupWalker::Name(entry, path, "preset", kSetupThresholdPresets);
-        input.lowVolts = ThresholdVolts(entry, path, "lowVolts");
-        input.highVolts = ThresholdVolts(entry, path, "highVolts");
+        input.lowVolts = ThresholdVolts(entry, path, "lowVolts", math);
+        input.highVolts = ThresholdVolts(entry, path, "highVolts", math);
         const bool custom = input.preset == kCustomPreset;
         for (const char* key : {"lowVolts", "highVolts"}) {
             if (entry.contains(key) && !custom)
@@ -170,14 +183,19 @@ void ReadThresholds(const json& window, const std::string& windowPath, SetupDeco
     }
 }
 
+void ReadAllThresholds(const json& window, const std::string& windowPath, SetupDecoders& to) {
+    ReadThresholds(window, windowPath, false, to.thresholds);
+    ReadThresholds(window, windowPath, true, to.mathThresholds);
+}
+
 SetupDecoders ReadDecoders(const json& root) {
     SetupDecoders to;
     if (!root.contains("windows") || !root.at("windows").contains("decoders"))
         return to;
     const json& windows = root.at("windows");
     const std::string path = "windows.decoders";
-    const json& window =
-        SetupWalker::Object(windows.at("decoders"), path, {"open", "decoders", "thresholds"});
+    const json& window = SetupWalker::Object(windows.at("decoders"), path,
+                                             {"open", "decoders", "thresholds", "mathThresholds"});
     to.open = SetupWalker::Bool(window, path, "open");
     if (window.contains("decoders")) {
         const std::string listPath = SetupWalker::Join(path, "decoders");
@@ -201,14 +219,29 @@ SetupDecoders ReadDecoders(const json& root) {
                                       " decoders, more than the window holds (" +
                                       std::to_string(kDeepestDecoderStack) + ")");
         }
-        ReadThresholds(window, path, to);
+        ReadAllThresholds(window, path, to);
         if (!decoders.empty())
             CheckInstalled(decoders, listPath);
         to.decoders = std::move(decoders);
     } else {
-        ReadThresholds(window, path, to);
+        ReadAllThresholds(window, path, to);
     }
     return to;
+}
+
+void WriteThresholds(const std::array<SetupThresholds, 4>& list, const char* key, Json& window) {
+    if (std::none_of(list.begin(), list.end(),
+                     [](const SetupThresholds& input) { return input.preset.has_value(); }))
+        return;
+    Json thresholds = Json::array();
+    for (const SetupThresholds& input : list) {
+        Json entry = Json::object();
+        SetupPut::Named(entry, "preset", input.preset, kSetupThresholdPresets);
+        SetupPut::Value(entry, "lowVolts", input.lowVolts);
+        SetupPut::Value(entry, "highVolts", input.highVolts);
+        thresholds.push_back(entry);
+    }
+    window[key] = thresholds;
 }
 
 void WriteDecoders(const SetupDecoders& decoders, Json& root) {
@@ -223,8 +256,12 @@ void WriteDecoders(const SetupDecoders& decoders, Json& root) {
                 entry["stackedOn"] = decoder.stackedOn + 1;
             entry["on"] = decoder.on;
             Json channels = Json::object();
-            for (const auto& [channel, input] : decoder.channels)
-                channels[channel] = input + 1;
+            for (const auto& [channel, input] : decoder.channels) {
+                if (input < kDecodeInputs)
+                    channels[channel] = input + 1;
+                else
+                    channels[channel] = kMathSignalNames[input - kDecodeInputs];
+            }
             if (decoder.stackedOn < 0)
                 entry["channels"] = channels;
             entry["options"] = Json(decoder.options);
@@ -233,18 +270,8 @@ void WriteDecoders(const SetupDecoders& decoders, Json& root) {
         }
         window["decoders"] = list;
     }
-    if (std::any_of(decoders.thresholds.begin(), decoders.thresholds.end(),
-                    [](const SetupThresholds& input) { return input.preset.has_value(); })) {
-        Json thresholds = Json::array();
-        for (const SetupThresholds& input : decoders.thresholds) {
-            Json entry = Json::object();
-            SetupPut::Named(entry, "preset", input.preset, kSetupThresholdPresets);
-            SetupPut::Value(entry, "lowVolts", input.lowVolts);
-            SetupPut::Value(entry, "highVolts", input.highVolts);
-            thresholds.push_back(entry);
-        }
-        window["thresholds"] = thresholds;
-    }
+    WriteThresholds(decoders.thresholds, "thresholds", window);
+    WriteThresholds(decoders.mathThresholds, "mathThresholds", window);
     root["windows"]["decoders"] = window;
 }
 

@@ -13,8 +13,10 @@
 /// One decoder of the decoders window; a decoder is held whole.
 struct SetupDecoder {
     std::string id;
-    int stackedOn = -1;                          ///< index of an earlier decoder, or -1 on the inputs
-    std::map<std::string, int> channels;         ///< channel id to input 0-3; one left out is not connected
+    int stackedOn = -1;  ///< index of an earlier decoder, or -1 on the inputs
+    /// Channel id to input 0-3 (in the file 1-4), or math trace 4-7 (in the
+    /// file "M1"-"M4"); one left out is not connected.
+    std::map<std::string, int> channels;
     std::map<std::string, std::string> options;  ///< option id to value; one left out keeps its default
     std::vector<std::string> hiddenRows;         ///< annotation row ids
     bool on = true;
@@ -30,6 +32,9 @@ struct SetupDecoders {
     std::optional<bool> open;
     std::optional<std::vector<SetupDecoder>> decoders;
     std::array<SetupThresholds, 4> thresholds;
+    /// The math traces' ("mathThresholds"), in each trace's own unit; left
+    /// out of the file while all four are at the middle preset.
+    std::array<SetupThresholds, 4> mathThresholds;
 };
 
 /// The names the file gives the threshold presets.

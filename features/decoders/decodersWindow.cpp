@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <set>
 
 #include "VantorGraph.h"
@@ -18,6 +19,7 @@
 #include "displayModes/displayModes.h"
 #include "fileSave.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "measurements.h"
 #include "references/referenceLayer.h"
 #include "references/references.h"
@@ -130,6 +132,7 @@ DecodersWindow::DecodersWindow(MainFrame* owner, AnalysisWindowHome& home)
     : AnalysisWindow(owner, "Decoders", home), tableTimer(this) {
     presets.fill(ThresholdPreset::Middle);
     PlaceBesideOwner(ClientToWindowSize(BuildControls()->GetBestSize()));
+    FollowMath();
     ShowThresholds();
     // The result comes on the decode thread; the window takes it on its own.
     worker = std::make_unique<DecodeWorker>([this](DecodeResult result) {
@@ -137,6 +140,14 @@ DecodersWindow::DecodersWindow(MainFrame* owner, AnalysisWindowHome& home)
         CallAfter([this, shared] { TakeResult(std::move(*shared)); });
     });
     Bind(wxEVT_TIMER, &DecodersWindow::OnTableTimer, this);
+    // A math trace switched while sweeping, or by a setup before the run
+    // mode, tells no one: the channels and thresholds follow it once the
+    // program is idle.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        FollowMath();
+        event.Skip();
+    });
 }
 
 DecodersWindow::~DecodersWindow() {
@@ -237,24 +248,36 @@ wxSizer* DecodersWindow::BuildThresholds(wxWindow* parent) {
     auto* grid = new wxFlexGridSizer(5, FromDIP(4), FromDIP(8));
     for (const char* title : {"Threshold", "Preset", "Low (V)", "High (V)", ""})
         grid->Add(new wxStaticText(parent, wxID_ANY, wxString::FromUTF8(title)));
-    for (int input = 0; input < 4; ++input) {
-        grid->Add(new wxStaticText(parent, wxID_ANY, wxString::Format("Ch%d", input + 1)), 0,
-                  wxALIGN_CENTER_VERTICAL);
+    for (int input = 0; input < kDecodeSignals; ++input) {
+        const wxString name = SignalName(input);
+        auto* title = new wxStaticText(parent, wxID_ANY, name);
+        grid->Add(title, 0, wxALIGN_CENTER_VERTICAL);
         presetChoice[input] = new wxChoice(parent, wxID_ANY);
-        for (const char* name : kPresetNames)
-            presetChoice[input]->Append(wxString::FromUTF8(name));
+        for (const char* preset : kPresetNames)
+            presetChoice[input]->Append(wxString::FromUTF8(preset));
         presetChoice[input]->SetSelection(0);
-        presetChoice[input]->SetName(wxString::Format("Ch%d threshold preset", input + 1));
+        presetChoice[input]->SetName(name + " threshold preset");
         lowText[input] = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(70, -1)),
                                         wxTE_PROCESS_ENTER);
         highText[input] = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, FromDIP(wxSize(70, -1)),
                                          wxTE_PROCESS_ENTER);
-        lowText[input]->SetName(wxString::Format("Ch%d low threshold", input + 1));
-        highText[input]->SetName(wxString::Format("Ch%d high threshold", input + 1));
+        lowText[input]->SetName(name + " low threshold");
+        highText[input]->SetName(name + " high threshold");
         grid->Add(presetChoice[input]);
         grid->Add(lowText[input]);
         grid->Add(highText[input]);
-        grid->AddSpacer(0);
+        if (input < kDecodeInputs) {
+            grid->AddSpacer(0);
+        } else {
+            // Hidden, a row takes no room: the inputs' alone show while no math trace is on.
+            const int row = input - kDecodeInputs;
+            mathNames[row] = title;
+            mathUnits[row] = new wxStaticText(parent, wxID_ANY, "");
+            grid->Add(mathUnits[row], 0, wxALIGN_CENTER_VERTICAL);
+            for (wxWindow* w : std::initializer_list<wxWindow*>{title, presetChoice[input], lowText[input],
+                                                                highText[input], mathUnits[row]})
+                w->Hide();
+        }
         presetChoice[input]->Bind(wxEVT_CHOICE, [this, input](wxCommandEvent&) { OnPreset(input); });
         for (wxTextCtrl* text : {lowText[input], highText[input]}) {
             text->Bind(wxEVT_TEXT_ENTER, [this, input](wxCommandEvent&) { OnThresholdText(input); });
@@ -317,13 +340,26 @@ void DecodersWindow::ShowSettings() {
                 label(ch.name + (ch.optional ? " (optional)" : ""));
                 auto* choice = new wxChoice(settings, wxID_ANY);
                 choice->SetName(wxString::FromUTF8(ch.name + " input"));
-                choice->Append(wxString::FromUTF8(kNotConnected));
-                for (int c = 1; c <= 4; ++c)
-                    choice->Append(wxString::Format("Ch%d", c));
                 const auto mapped = setup.channels.find(ch.id);
-                choice->SetSelection(mapped == setup.channels.end() ? 0 : mapped->second + 1);
-                choice->Bind(wxEVT_CHOICE, [this, index, id = ch.id](wxCommandEvent& e) {
-                    ChangeChannel(index, id, e.GetSelection() - 1);
+                const int now = mapped == setup.channels.end() ? -1 : mapped->second;
+                // The signal of each item, the first none; a math trace
+                // turned off stays where a channel reads it.
+                std::vector<int> signals{-1, 0, 1, 2, 3};
+                const MathFeature* math = owner ? MathOf(*owner) : nullptr;
+                for (int k = 0; k < kMathThresholdRows; ++k) {
+                    if ((mathShown & (1u << k)) || now == kDecodeInputs + k)
+                        signals.push_back(kDecodeInputs + k);
+                }
+                for (int signal : signals)
+                    choice->Append(signal < 0 ? wxString::FromUTF8(kNotConnected)
+                                   : signal >= kDecodeInputs && math
+                                       ? wxString::FromUTF8(math->Label(signal - kDecodeInputs))
+                                       : wxString(SignalName(signal)));
+                choice->SetSelection(static_cast<int>(
+                    std::find(signals.begin(), signals.end(), now < kDecodeSignals ? now : -1) -
+                    signals.begin()));
+                choice->Bind(wxEVT_CHOICE, [this, index, id = ch.id, signals](wxCommandEvent& e) {
+                    ChangeChannel(index, id, signals[e.GetSelection()]);
                 });
                 grid->Add(choice);
             }
@@ -415,7 +451,7 @@ void DecodersWindow::ShowMessage() {
 }
 
 void DecodersWindow::ShowThresholds() {
-    for (int input = 0; input < 4; ++input) {
+    for (int input = 0; input < kDecodeSignals; ++input) {
         const bool custom = presets[input] == ThresholdPreset::Custom;
         presetChoice[input]->SetSelection(static_cast<int>(presets[input]));
         lowText[input]->Enable(custom);
@@ -511,6 +547,7 @@ std::string DecodersWindow::TableCsv() const {
 }
 
 void DecodersWindow::SweepDone() {
+    FollowMath();
     if (source == DecodeSource::Live)
         Decode(false);
 }
@@ -526,6 +563,16 @@ void DecodersWindow::ReferencesChanged() {
         Redecode();
 }
 
+void DecodersWindow::FollowControls() {
+    FollowMath();
+    // A math trace may have changed on a stopped sweep, which no sweep to come
+    // would decode.
+    if (source == DecodeSource::Live && (InputsUsed(configurations) >> kDecodeInputs) != 0)
+        Redecode();
+    else
+        ReferencesChanged();
+}
+
 void DecodersWindow::Decode(bool settingsChanged) {
     if (!AnyOn() || !owner)
         return;
@@ -538,6 +585,9 @@ void DecodersWindow::Decode(bool settingsChanged) {
         const int index = source == DecodeSource::RefA ? 0 : 1;
         const ReferenceLayer* references = ReferencesOf(*owner);
         referenceSweep = references ? SweepOfReference(references->Get(index)) : CompleteSweep{};
+        for (int k = 0; k < kMathThresholdRows; ++k)
+            referenceMath[k] =
+                references ? MathOfReference(references->Get(index), k) : std::vector<double>();
         sweep = &referenceSweep;
         if (sweep->IntervalS() <= 0) {
             sourceMessage = std::string("Ref ") + static_cast<char>('A' + index) +
@@ -561,12 +611,14 @@ void DecodersWindow::Decode(bool settingsChanged) {
     for (std::size_t i = 0; i < configurations.size(); ++i)
         job.decoders[i].on = configurations[i].on && !halted[i];
     const unsigned used = InputsUsed(job.decoders);
-    for (int input = 0; input < 4; ++input) {
-        if (!(used & (1u << input)))
-            continue;
-        job.volts[input] = sweep->volts[input];
-        if (presets[input] == ThresholdPreset::Middle)
-            thresholds[input] = MiddlePreset(sweep->volts[input]);
+    for (int input = 0; input < kDecodeInputs; ++input) {
+        if (used & (1u << input))
+            job.volts[input] = sweep->volts[input];
+    }
+    TakeMathSignals(*sweep, used, &job);
+    for (int input = 0; input < kDecodeSignals; ++input) {
+        if (used & (1u << input))
+            thresholds[input] = SignalThresholds(input, job.volts[input]);
     }
     job.thresholds = thresholds;
     job.intervalS = sweep->IntervalS();
@@ -654,12 +706,81 @@ void DecodersWindow::PauseTable(bool paused) {
 }
 
 std::array<Thresholds, 4> DecodersWindow::ThresholdsFor(const CompleteSweep& sweep) const {
-    std::array<Thresholds, 4> out = thresholds;
-    for (int input = 0; input < 4; ++input) {
-        if (presets[input] == ThresholdPreset::Middle)
-            out[input] = MiddlePreset(sweep.volts[input]);
-    }
+    std::array<Thresholds, 4> out;
+    for (int input = 0; input < kDecodeInputs; ++input)
+        out[input] = SignalThresholds(input, sweep.volts[input]);
     return out;
+}
+
+Thresholds DecodersWindow::SignalThresholds(int signal, const std::vector<double>& samples) const {
+    return presets[signal] == ThresholdPreset::Middle ? MiddlePreset(samples) : thresholds[signal];
+}
+
+void DecodersWindow::TakeMathSignals(const CompleteSweep& sweep, unsigned used, DecodeJob* job) const {
+    const MathFeature* math = MathOf(*owner);
+    std::size_t length = 0;
+    for (const std::vector<double>& volts : sweep.volts)
+        length = std::max(length, volts.size());
+    for (int k = 0; k < kMathThresholdRows; ++k) {
+        const int signal = kDecodeInputs + k;
+        if (!(used & (1u << signal)))
+            continue;
+        std::string& missing = job->missing[signal];
+        std::vector<double> samples;
+        if (source != DecodeSource::Live) {
+            samples = referenceMath[k];
+            if (samples.empty())
+                missing = "the reference holds no " + SignalName(signal);
+        } else if (!math || !math->Look(k).on) {
+            missing = "it is off";
+        } else if (!math->Shown(k).available) {
+            missing = math->Shown(k).reason;
+        } else if (math->Shown(k).samples.size() != length) {
+            missing = "it is not computed from this sweep yet";
+        } else {
+            samples = math->Shown(k).samples;
+        }
+        const auto bad =
+            std::find_if(samples.begin(), samples.end(), [](double v) { return !std::isfinite(v); });
+        if (bad != samples.end()) {
+            missing = "its value is not finite at " +
+                      SampleSeconds(static_cast<uint64_t>(bad - samples.begin()), sweep.IntervalS()) + " s";
+            samples.clear();
+        }
+        job->volts[signal] = std::move(samples);
+    }
+}
+
+void DecodersWindow::FollowMath() {
+    const MathFeature* math = owner ? MathOf(*owner) : nullptr;
+    unsigned shown = 0;
+    std::string labels;
+    for (int k = 0; math && k < kMathThresholdRows; ++k) {
+        if (math->Look(k).on)
+            shown |= 1u << k;
+        labels += math->Label(k) + '\n' + math->Unit(k) + '\n';
+    }
+    if (shown == mathShown && labels == mathLabels)
+        return;
+    mathShown = shown;
+    mathLabels = labels;
+    for (int k = 0; math && k < kMathThresholdRows; ++k) {
+        const int signal = kDecodeInputs + k;
+        const bool on = shown & (1u << k);
+        mathNames[k]->SetLabel(wxString::FromUTF8(math->Label(k)));
+        mathUnits[k]->SetLabel(wxString::FromUTF8(math->Unit(k)));
+        for (wxWindow* w : std::initializer_list<wxWindow*>{mathNames[k], presetChoice[signal],
+                                                            lowText[signal], highText[signal], mathUnits[k]})
+            w->Show(on);
+    }
+    ShowSettings();
+    wxWindow* panel = presetChoice[0]->GetParent();
+    panel->Layout();
+    // Grown, never shrunk: the user may have sized the window.
+    const wxSize best = ClientToWindowSize(panel->GetBestSize());
+    const wxSize now = GetSize();
+    if (best.y > now.y || best.x > now.x)
+        SetSize(std::max(best.x, now.x), std::max(best.y, now.y));
 }
 
 bool DecodersWindow::AddDecoder(const std::string& id, int stackedOn) {
@@ -892,11 +1013,13 @@ void DecodersWindow::OnThresholdText(int input) {
         ShowThresholds();  // back to the values in use
         return;
     }
-    // A setup file holds the thresholds to the same rule.
+    // A setup file holds the thresholds to the same rule; a math trace's are
+    // in its own unit, of any size.
     for (const wxTextCtrl* text : {lowText[input], highText[input]}) {
         double volts = 0;
         text->GetValue().ToCDouble(&volts);
-        const std::string fault = ThresholdVoltsFault(volts);
+        const std::string fault =
+            input < kDecodeInputs ? ThresholdVoltsFault(volts) : MathThresholdFault(volts);
         if (!fault.empty()) {
             message->SetLabel(text->GetName() + ": " + text->GetValue().Strip(wxString::both) + " " +
                               wxString::FromUTF8(fault + "."));

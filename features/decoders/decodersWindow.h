@@ -29,6 +29,8 @@
 class MainFrame;
 struct CompleteSweep;
 
+constexpr int kMathThresholdRows = kDecodeSignals - kDecodeInputs;
+
 /// How an input's two thresholds are set.
 enum class ThresholdPreset { Middle, Family18, Family33, Family50, Custom };
 
@@ -65,9 +67,9 @@ public:
     DecodeSource Source() const { return source; }
     /// GUI thread: Ref A or Ref B was kept, loaded or cleared.
     void ReferencesChanged();
-    /// What the traces are compared with may have changed: a reference
-    /// decoded is decoded anew.
-    void FollowControls() override { ReferencesChanged(); }
+    /// What the traces are compared with, or a math trace, may have
+    /// changed: a reference decoded, or a math trace, is decoded anew.
+    void FollowControls() override;
 
     /// Adds an installed decoder, stacked on decoder `stackedOn` (or -1), and
     /// selects it. False, with the reason shown, when it cannot go there.
@@ -75,15 +77,21 @@ public:
     /// Removes the selected decoder and those stacked on it.
     void RemoveSelected();
     void SetDecoderOn(int decoder, bool on);
-    /// Maps a decoder's channel to input 0-3, or -1 for none.
+    /// Maps a decoder's channel to signal 0-7 (an input, or a math trace from
+    /// 4 on), or -1 for none.
     void MapChannel(int decoder, const std::string& channel, int input);
     void SetOption(int decoder, const std::string& option, const std::string& value);
     void SetRowShown(int decoder, int row, bool shown);
     void SetThresholds(int input, ThresholdPreset preset, Thresholds custom = {});
-    /// The thresholds of `input` as the last decode used them.
+    /// The thresholds of signal `input` as the last decode used them.
     Thresholds ThresholdsOf(int input) const { return thresholds[input]; }
     /// Each input's thresholds as a decode of `sweep` would take them.
     std::array<Thresholds, 4> ThresholdsFor(const CompleteSweep& sweep) const;
+    /// A signal's thresholds as a decode of `samples` would take them.
+    Thresholds SignalThresholds(int signal, const std::vector<double>& samples) const;
+    /// The math traces (bit k for M<k+1>) whose threshold rows and channel
+    /// choices the window shows: those on.
+    unsigned MathShown() const { return mathShown; }
 
     /// Whether any decoder is on: the canvas draws nothing of them otherwise.
     bool AnyOn() const;
@@ -133,9 +141,10 @@ public:
     wxButton* removeButton;
     wxCheckBox* onBox;
     wxScrolledWindow* settings;
-    std::array<wxChoice*, 4> presetChoice;
-    std::array<wxTextCtrl*, 4> lowText;
-    std::array<wxTextCtrl*, 4> highText;
+    /// A row each for the inputs, then for the math traces, shown while on.
+    std::array<wxChoice*, kDecodeSignals> presetChoice;
+    std::array<wxTextCtrl*, kDecodeSignals> lowText;
+    std::array<wxTextCtrl*, kDecodeSignals> highText;
     wxStaticText* message;
     wxCollapsiblePane* detailsPane;
     wxTextCtrl* detailsText;
@@ -152,8 +161,14 @@ private:
     std::vector<std::string> decoderMessages;
     std::vector<std::string> decoderDetails;
     std::vector<bool> halted;
-    std::array<ThresholdPreset, 4> presets;
-    std::array<Thresholds, 4> thresholds{};
+    std::array<ThresholdPreset, kDecodeSignals> presets;
+    std::array<Thresholds, kDecodeSignals> thresholds{};
+    /// The math threshold rows' name and unit.
+    std::array<wxStaticText*, kMathThresholdRows> mathNames{};
+    std::array<wxStaticText*, kMathThresholdRows> mathUnits{};
+    unsigned mathShown = 0;
+    /// The math traces' names and units as last shown.
+    std::string mathLabels;
     DecodeResult last;
     /// What the table shows: the last decode, or an earlier one while paused.
     std::vector<Annotation> tableAnnotations;
@@ -163,7 +178,9 @@ private:
     DecodeSource source = DecodeSource::Live;
     std::string sourceMessage;     ///< why the source has nothing to decode
     CompleteSweep referenceSweep;  ///< the reference decoded, while one is
-    uint64_t settingsFrom = 0;     ///< the first job's serial with the settings as they are
+    /// Its math traces, M1 first; empty for one it does not hold.
+    std::array<std::vector<double>, kMathThresholdRows> referenceMath;
+    uint64_t settingsFrom = 0;  ///< the first job's serial with the settings as they are
     unsigned long resultsShown = 0;
     unsigned long decodesReturned = 0;
     unsigned long canvasRevision = 0;
@@ -179,6 +196,13 @@ private:
     void Decode(bool settingsChanged);
     wxPanel* BuildControls();
     wxSizer* BuildThresholds(wxWindow* parent);
+    /// Shows the math traces that are on among the channels and thresholds,
+    /// each by its name and unit; nothing changes while they are as shown.
+    void FollowMath();
+    /// Each math trace a decoder reads, as the math feature computed it from
+    /// `sweep`'s samples (or the reference's); empty with the reason in
+    /// `job.missing` where it has none.
+    void TakeMathSignals(const CompleteSweep& sweep, unsigned used, DecodeJob* job) const;
     // What the settings' controls change; the public setters also show it.
     void ChangeChannel(int decoder, const std::string& channel, int input);
     void ChangeOption(int decoder, const std::string& option, const std::string& value);

@@ -373,6 +373,10 @@ void MeasurementsWindow::MeasureReferences() {
     references.clear();
     for (int r = 0; r < ReferenceLayer::kCount; ++r) {
         for (const ReferenceInput& input : layer->Get(r).inputs) {
+            // Measured as an input's on the converter's resolution and edges,
+            // which a math trace has not.
+            if (input.math)
+                continue;
             ReferenceMeasurements reference;
             reference.name =
                 std::string("Ref ") + static_cast<char>('A' + r) + " Ch" + std::to_string(input.input);

@@ -51,7 +51,7 @@ std::string ReferenceLayer::Label(int index) const {
     const Reference& reference = references[index];
     std::string label = std::string("Ref ") + static_cast<char>('A' + index) + ":";
     for (const ReferenceInput& input : reference.inputs)
-        label += " Ch" + std::to_string(input.input);
+        label += " " + (input.math ? input.name : "Ch" + std::to_string(input.input));
     return label + ", " + TimeText(reference.secondsPerDivision);
 }
 
@@ -68,7 +68,7 @@ void ReferenceLayer::Draw(VantorGraphGL& canvas) {
         }
         for (const ReferenceInput& input : reference.inputs) {
             // Half intensity over the dark background: dimmed, in its input's colour.
-            const wxColour& colour = chColors[input.input - 1];
+            const wxColour& colour = input.math ? input.colour : chColors[input.input - 1];
             glColor3ub(colour.Red() / 2, colour.Green() / 2, colour.Blue() / 2);
             for (const auto& strip : input.strips) {
                 glBegin(GL_LINE_STRIP);

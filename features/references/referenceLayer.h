@@ -1,4 +1,4 @@
-// The reference traces on the canvas: each input of Ref A and Ref B dimmed
+// The reference traces on the canvas: each input and math trace of Ref A and Ref B dimmed
 // in its colour under the live traces, where it was on the screen when it
 // was taken, with a label that says what it is.
 #ifndef VANTOR_REFERENCE_LAYER_H
@@ -13,9 +13,15 @@
 
 #include "canvasLayer.h"
 
-/// One input of a reference, on the scale it was taken with.
+/// One input or math trace of a reference, on the scale it was taken with.
 struct ReferenceInput {
-    int input = 1;  ///< 1 to 4
+    int input = 1;  ///< 1 to 4; 0 for a math trace
+    /// A math trace's reference: 1 to 4 for M1 …; 0 for an input's.
+    int math = 0;
+    std::string name;  ///< a math trace's, as it was called ("M1" or the user's)
+    std::string unit;  ///< a math trace's
+    wxColour colour;   ///< a math trace's; an input's is its channel's
+    /// Per division and at the centre line, in thousandths of the unit.
     double mVdiv = 2000;
     double mVmid = 0;
     /// Runs of (position across the graph 0 to 1, volts), each drawn as one line.

@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <memory>
 
@@ -16,9 +17,12 @@
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "math/mathFeature.h"
 #include "onOffButton.h"
 #include "referenceCsv.h"
 #include "referenceLayer.h"
+#include "runControl.h"
+#include "scaleFit.h"
 #include "sigrokSession.h"
 #include "userFile.h"
 
@@ -47,35 +51,107 @@ std::vector<std::pair<double, double>> Spread(const std::vector<double>& volts) 
     return pairs;
 }
 
+/// Runs of consecutive finite samples, evenly across the graph as the canvas
+/// draws a whole sweep: a value that is not finite is drawn as a gap.
+std::vector<std::vector<std::pair<double, double>>> FiniteStrips(const std::vector<double>& samples,
+                                                                 std::size_t spanned) {
+    std::vector<std::vector<std::pair<double, double>>> strips(1);
+    const double last = spanned > 1 ? static_cast<double>(spanned - 1) : 1.0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!std::isfinite(samples[i])) {
+            if (!strips.back().empty())
+                strips.emplace_back();
+            continue;
+        }
+        strips.back().emplace_back(i / last, samples[i]);
+    }
+    if (strips.back().empty())
+        strips.pop_back();
+    return strips;
+}
+
 /// The input "Ch1" … "Ch4" names, else 0.
 int InputNamed(const std::string& name) {
     const int input = name.size() == 3 && name.rfind("Ch", 0) == 0 ? name[2] - '0' : 0;
     return input >= 1 && input <= 4 ? input : 0;
 }
 
+/// The math trace (0 for M1) called `name`, now or by default; -1 for none.
+int MathTraceNamed(const MathFeature* math, const std::string& name) {
+    for (int k = 0; k < kMathTraces; ++k) {
+        if (name == MathTraces::Name(k) || (math && name == math->Label(k)))
+            return k;
+    }
+    return -1;
+}
+
 /// The sweep of a session this program saved: its analog channels named
-/// after inputs are those inputs; the rest (math traces) are left out.
-std::string SweepOfSession(const std::string& bytes, ReferenceSweep* sweep) {
+/// after inputs are those inputs, and those named after math traces those
+/// traces (the file has no unit for them); the rest are left out.
+std::string SweepOfSession(const std::string& bytes, const MathFeature* math, ReferenceSweep* sweep) {
     SessionContent content;
-    std::string why =
-        ReadSigrokSession(bytes, &content, [](const std::string& name) { return InputNamed(name) != 0; });
+    auto isMath = [math](const std::string& name) { return MathTraceNamed(math, name) >= 0; };
+    std::string why = ReadSigrokSession(
+        bytes, &content, [isMath](const std::string& name) { return InputNamed(name) != 0 || isMath(name); },
+        isMath);
     if (!why.empty())
         return why;
     ReferenceSweep read;
     read.intervalSeconds = content.intervalS;
     for (SessionChannel& channel : content.analog) {
         const int input = InputNamed(channel.name);
-        if (std::any_of(read.traces.begin(), read.traces.end(),
-                        [&](const ReferenceTrace& trace) { return trace.input == input; }))
+        if (std::any_of(read.traces.begin(), read.traces.end(), [&](const ReferenceTrace& trace) {
+                return input ? trace.input == input : trace.name == channel.name;
+            }))
             return "channel \"" + channel.name + "\" comes twice";
         if (channel.volts.size() > kMostReferenceRows)
             return "channel \"" + channel.name + "\" has " + std::to_string(channel.volts.size()) +
                    " samples, more than any sweep of this program (" + std::to_string(kMostReferenceRows) +
                    ")";
-        read.traces.push_back({input, std::move(channel.volts)});
+        read.traces.push_back({input, std::move(channel.volts), input ? std::string() : channel.name, ""});
     }
     *sweep = std::move(read);
     return std::string();
+}
+
+/// A math trace's reference as it is on the screen now: its samples, name,
+/// unit, colour and scale.
+ReferenceInput MathReference(const MathFeature& math, int trace, double intervalSeconds) {
+    ReferenceInput reference;
+    reference.input = 0;
+    reference.math = trace + 1;
+    reference.name = math.Label(trace);
+    reference.unit = math.Unit(trace);
+    reference.colour = math.Look(trace).colour;
+    reference.mVdiv = math.Look(trace).perDivision * 1000;
+    reference.mVmid = math.Look(trace).offset * 1000;
+    reference.volts = math.Shown(trace).samples;
+    reference.intervalSeconds = intervalSeconds;
+    reference.strips = FiniteStrips(reference.volts, reference.volts.size());
+    return reference;
+}
+
+/// A math trace read from a file, shown in the colour and on the scale the
+/// trace of its name has now, as an input's is on its channel's; in a
+/// program without math traces, fitted to its samples.
+void LookOfLoadedMath(const MathFeature* math, ReferenceInput* input) {
+    const int trace = MathTraceNamed(math, input->name);
+    input->math = trace + 1;
+    if (math) {
+        input->colour = math->Look(trace).colour;
+        input->mVdiv = math->Look(trace).perDivision * 1000;
+        input->mVmid = math->Look(trace).offset * 1000;
+        // A session holds no unit.
+        if (input->unit.empty())
+            input->unit = math->Unit(trace);
+        return;
+    }
+    input->colour = *wxWHITE;
+    ScaleFit fit;
+    if (FitScale(input->volts, 8, &fit)) {
+        input->mVdiv = fit.perDivision * 1000;
+        input->mVmid = fit.centre * 1000;
+    }
 }
 
 }  // namespace
@@ -118,12 +194,30 @@ void References::AppendMenuItems(wxMenuBar& menus) {
     capture->Append(Vantor_Clear_References, "Clear References", "Take the references off the screen");
 }
 
+bool References::WantsSweeps() const {
+    // A single sweep ends with the lists holding it whole, and stops.
+    return frame->rcPanel->isRunning();
+}
+
+void References::SweepDone(const CompleteSweep&) {
+    swept = true;
+    sweptAtPictureChanges = frame->dManager->pictureChanges;
+}
+
+const CompleteSweep* References::LastWholeSweep() const {
+    if (!swept || sweptAtPictureChanges != frame->dManager->pictureChanges ||
+        frame->lastSweep.IntervalS() <= 0)
+        return nullptr;
+    return &frame->lastSweep;
+}
+
 bool References::SaveAs(int index) {
     Reference reference;
     const int time = frame->hcPanel->tSlider->GetValue();
     reference.secondsPerDivision = TimeSlider::uSecDiv[time] * 1e-6;
     // While averaging, the canvas shows the averaged sweep: that is what is kept.
     const CompleteSweep* averaged = frame->ShownSweep();
+    const CompleteSweep* whole = LastWholeSweep();
     VantorGraphGL* canvas = frame->graphPanel;
     for (int c = 0; c < 4; ++c) {
         const InputControl* control = frame->icPanels[c];
@@ -139,14 +233,29 @@ bool References::SaveAs(int index) {
             input.intervalSeconds = averaged->timing.intervalUs * 1e-6;
         } else {
             // The sweep in progress and, beyond it, what is left of the one
-            // before: drawn both, measured the first alone, one sweep.
+            // before, as the canvas shows them; measured is the last whole
+            // sweep, or before there is one the sweep in progress alone.
             input.strips.push_back(Pairs(canvas->newTraceData[c]));
             input.strips.push_back(Pairs(canvas->oldTraceData[c]));
-            canvas->newTraceData[c].copy_volts(input.volts);
-            input.intervalSeconds = frame->dManager->LastSweepTiming().intervalUs * 1e-6;
+            // Of the same settings, a sweep shorter than the last whole one is
+            // still under way (or was stopped part way).
+            if (whole && input.strips[0].size() < whole->volts[c].size()) {
+                input.volts = whole->volts[c];
+                input.intervalSeconds = whole->IntervalS();
+            } else {
+                canvas->newTraceData[c].copy_volts(input.volts);
+                input.intervalSeconds = frame->dManager->LastSweepTiming().intervalUs * 1e-6;
+            }
         }
         if (!input.strips[0].empty() || (input.strips.size() > 1 && !input.strips[1].empty()))
             reference.inputs.push_back(std::move(input));
+    }
+    // The math traces as they are drawn: computed from the last whole sweep.
+    if (const MathFeature* math = MathOf(*frame)) {
+        for (int k = 0; k < kMathTraces; ++k) {
+            if (math->Look(k).on && math->Shown(k).available && !math->Shown(k).samples.empty())
+                reference.inputs.push_back(MathReference(*math, k, math->ShownIntervalS()));
+        }
     }
     if (reference.inputs.empty())
         return false;
@@ -165,9 +274,11 @@ std::string References::Load(int index, const wxString& path) {
     ReferenceSweep sweep;
     // A session is a zip archive, whatever the file is called.
     const bool session = text.rfind("PK\x03\x04", 0) == 0;
-    std::string why = session ? SweepOfSession(text, &sweep) : Utf8Fault(text);
+    const MathFeature* math = MathOf(*frame);
+    std::string why = session ? SweepOfSession(text, math, &sweep) : Utf8Fault(text);
     if (!session && why.empty())
-        why = ReadReferenceCsv(text, &sweep);
+        why = ReadReferenceCsv(text, &sweep,
+                               [math](const std::string& name) { return MathTraceNamed(math, name) >= 0; });
     if (!why.empty())
         return why + ".";
     // The file holds volts but not the scale they were shown on: each input
@@ -175,25 +286,28 @@ std::string References::Load(int index, const wxString& path) {
     Reference reference;
     size_t samples = 0;
     for (const ReferenceTrace& trace : sweep.traces) {
-        if (trace.volts.empty())
+        // A math trace that had no value anywhere has nothing to show.
+        if (std::none_of(trace.volts.begin(), trace.volts.end(), [](double v) { return std::isfinite(v); }))
             continue;
-        const InputControl* control = frame->icPanels[trace.input - 1];
         ReferenceInput input;
         input.input = trace.input;
-        input.mVdiv = control->mVdiv;
-        input.mVmid = control->mVmid;
         input.volts = trace.volts;
         input.intervalSeconds = sweep.intervalSeconds;
+        if (trace.input > 0) {
+            const InputControl* control = frame->icPanels[trace.input - 1];
+            input.mVdiv = control->mVdiv;
+            input.mVmid = control->mVmid;
+        } else {
+            input.name = trace.name;
+            input.unit = trace.unit;
+            LookOfLoadedMath(math, &input);
+        }
         samples = std::max(samples, trace.volts.size());
         reference.inputs.push_back(std::move(input));
     }
     // The longest column spans the graph, as the sweep it was saved from did.
-    for (ReferenceInput& input : reference.inputs) {
-        std::vector<std::pair<double, double>> strip;
-        for (std::size_t i = 0; i < input.volts.size(); ++i)
-            strip.emplace_back(samples > 1 ? i / static_cast<double>(samples - 1) : 0.0, input.volts[i]);
-        input.strips.push_back(std::move(strip));
-    }
+    for (ReferenceInput& input : reference.inputs)
+        input.strips = FiniteStrips(input.volts, samples);
     reference.secondsPerDivision = samples * sweep.intervalSeconds / 12;
     layer->Set(index, std::move(reference));
     frame->graphPanel->Refresh();

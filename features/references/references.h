@@ -30,8 +30,13 @@ public:
     /// Appends the reference items to the Capture menu, after a separator.
     void AppendMenuItems(wxMenuBar& menus) override;
 
-    /// Keeps what the canvas shows of every input that is on as Ref A (0) or
-    /// Ref B (1); false when no input that is on has a sample.
+    /// While sweeping continuously: a reference measures the last whole
+    /// sweep, not the one in progress.
+    bool WantsSweeps() const override;
+    void SweepDone(const CompleteSweep& sweep) override;
+
+    /// Keeps what the canvas shows of every input and math trace that is on
+    /// as Ref A (0) or Ref B (1); false when none of them has a sample.
     bool SaveAs(int index);
     /// Reads a CSV the program saved into Ref A (0) or Ref B (1): empty when
     /// done, otherwise why not, with nothing changed.
@@ -45,8 +50,13 @@ private:
     void OnClear(wxCommandEvent& event);
     /// Lets whatever reads the references (the measurements window) read them anew.
     void TellMeasurements();
+    /// The last whole sweep, while the canvas still shows it (no setting
+    /// has changed the picture since); else null.
+    const CompleteSweep* LastWholeSweep() const;
 
     MainFrame* frame;
+    bool swept = false;                  ///< a whole sweep has come
+    unsigned sweptAtPictureChanges = 0;  ///< the acquisition's picture changes as it came
 };
 
 /// The references of the main window's feature; null without one.

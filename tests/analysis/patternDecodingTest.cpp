@@ -2,6 +2,7 @@
 // what the instrument was told to send.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ std::array<std::vector<double>, 4> Sweep(const std::string& pattern, double inte
 DecodeJob Job(const std::array<std::vector<double>, 4>& volts, double intervalUs,
               std::vector<DecoderConfiguration> decoders) {
     DecodeJob job;
-    job.volts = volts;
+    std::copy(volts.begin(), volts.end(), job.volts.begin());
     job.intervalS = intervalUs * 1e-6;
     for (int c = 0; c < 4; ++c)
         job.thresholds[c] = LogicFamilyPreset(3.3);

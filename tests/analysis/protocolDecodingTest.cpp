@@ -255,6 +255,34 @@ TEST_F(ProtocolDecoding, ErrorsStayWithTheirDecoder) {
     EXPECT_EQ(DataText(rest), "Hi");
 }
 
+// A math trace's samples decode as an input's, on thresholds of their own;
+// a signal without samples is named with its reason, whether or not any
+// other signal has samples to decode.
+TEST_F(ProtocolDecoding, MathTracesDecodeOnTheirOwnThresholdsAndMissingSignalsSaySo) {
+    const double rate = 1e6;
+    std::vector<double> power = UartVolts("Hi", 9600, rate, 50);
+    for (double& v : power)
+        v *= 40;  // far beyond any input's range, in its own unit
+    DecodeJob job;
+    job.intervalS = 1 / rate;
+    job.decoders = {Uart(kDecodeInputs + 1, 9600)};
+    job.volts[kDecodeInputs + 1] = power;
+    job.thresholds[kDecodeInputs + 1] = MiddlePreset(power);
+    EXPECT_EQ(DataText(DecodeSweep(job)), "Hi");
+
+    job.missing[kDecodeInputs] = "Ch2 is off";
+    job.decoders.push_back(Uart(kDecodeInputs, 9600));
+    job.decoders.push_back(Uart(2, 9600));
+    const std::vector<std::string> said{"", "M1 (RX) has no samples: Ch2 is off.",
+                                        "Input 3 (RX) is not swept."};
+    const DecodeResult beside = DecodeSweep(job);
+    EXPECT_EQ(beside.errors, said);
+    EXPECT_EQ(DataText(beside), "Hi");
+    job.decoders.erase(job.decoders.begin());
+    job.volts[kDecodeInputs + 1].clear();
+    EXPECT_EQ(DecodeSweep(job).errors, std::vector<std::string>(said.begin() + 1, said.end()));
+}
+
 // A decoder of more lines than the instrument has inputs says so, rather
 // than that one of its lines is not connected.
 TEST_F(ProtocolDecoding, DecoderNeedingMoreThanFourInputsSaysSo) {

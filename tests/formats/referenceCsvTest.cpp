@@ -2,6 +2,7 @@
 // its samples and interval; anything else is refused with the line and why.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "referenceCsv.h"
@@ -24,6 +25,45 @@ TEST(ReferenceCsv, ReadsTheProgramsOwnFileWithAShorterColumn) {
     EXPECT_EQ(sweep.traces[0].volts, (std::vector<double>{1.25, 1.5, -4.999}));
     EXPECT_EQ(sweep.traces[1].input, 3);
     EXPECT_EQ(sweep.traces[1].volts, (std::vector<double>{-0.004}));
+}
+
+// A math trace's column after the inputs', by the names the caller takes:
+// its name and unit from the header, an empty cell a value that was not
+// finite rather than the column's end.
+TEST(ReferenceCsv, MathTracesColumnsByTheirNames) {
+    const std::string text =
+        "Time (ms), Ch 1 (volts), Power (W), M2 (V\xc2\xb7s)\r\n"
+        "  0.00000,       1.2500,          ,    0.5000\r\n"
+        "  0.02000,       1.5000,    2.0000,          \r\n"
+        "  0.04000,      -4.9990,          ,          \r\n";
+    auto named = [](const std::string& name) { return name == "Power" || name == "M2"; };
+    ReferenceSweep sweep;
+    ASSERT_EQ(ReadReferenceCsv(text, &sweep, named), "");
+    ASSERT_EQ(sweep.traces.size(), 3u);
+    EXPECT_EQ(sweep.traces[0].input, 1);
+    const ReferenceTrace& power = sweep.traces[1];
+    EXPECT_EQ(power.input, 0);
+    EXPECT_EQ(power.name, "Power");
+    EXPECT_EQ(power.unit, "W");
+    ASSERT_EQ(power.volts.size(), 3u);
+    EXPECT_TRUE(std::isnan(power.volts[0]) && std::isnan(power.volts[2]));
+    EXPECT_EQ(power.volts[1], 2.0);
+    EXPECT_EQ(sweep.traces[2].name, "M2");
+    EXPECT_EQ(sweep.traces[2].unit, "V\xc2\xb7s");
+    EXPECT_EQ(sweep.traces[2].volts.size(), 3u);
+
+    struct Refused {
+        std::string text;
+        std::string message;
+    };
+    for (const Refused& r : {Refused{text, "line 1, column 3: \"Power (W)\" is not an input's column"},
+                             Refused{"Time (ms), Ch 1 (volts), M2 (V), M2 (A)\n0,1,1,1\n1,1,1,1\n",
+                                     "line 1, column 4: \"M2 (A)\" comes twice"}}) {
+        // Without the name taken, as before; twice, refused.
+        ReferenceSweep refused;
+        EXPECT_EQ(ReadReferenceCsv(r.text, &refused, r.text == text ? MathColumnFilter() : named), r.message);
+        EXPECT_TRUE(refused.traces.empty());
+    }
 }
 
 TEST(ReferenceCsv, SecondsAtSlowTimeBases) {

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -221,6 +222,17 @@ TEST(SigrokSession, AFilterSkipsChannelsUnread) {
     EXPECT_EQ(read.analog[1].volts, (std::vector<double>{4, 5, 6}));
     EXPECT_EQ(ReadSigrokSession(bytes, &read, [](const std::string&) { return false; }),
               "member \"metadata\": none of the session's analog channels is one this program reads");
+
+    // A channel that may hold no numbers keeps them as NaN; the others are still held to numbers.
+    auto isM1 = [](const std::string& name) { return name == "M1"; };
+    ASSERT_EQ(ReadSigrokSession(bytes, &read, {}, isM1), "");
+    ASSERT_EQ(read.analog.size(), 3u);
+    EXPECT_EQ(read.analog[1].name, "M1");
+    EXPECT_TRUE(std::isnan(read.analog[1].volts[0]) && std::isnan(read.analog[1].volts[2]));
+    EXPECT_EQ(read.analog[1].volts[1], 0.5);
+    written.analog[2].volts[1] = nan;
+    EXPECT_EQ(ReadSigrokSession(SigrokSessionBytes(written, &error), &read, {}, isM1),
+              "member \"analog-1-3-1\": sample 2 is not a number");
 }
 
 struct BadSession {

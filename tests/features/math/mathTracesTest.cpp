@@ -424,7 +424,8 @@ TEST_F(MathTracesTest, ABadExpressionRefusesTheWholeSetup) {
 
 // "Save sigrok Session..." holds each math trace that is on as an analog
 // channel of its name, as sigrok-cli reads it (NaN where the value is not
-// finite), and the file still loads as a reference of its inputs alone.
+// finite), and the file loads as a reference of its inputs and of each
+// trace that has a value.
 TEST_F(MathTracesTest, ASigrokSessionHoldsTheTracesOnAndLoadsAsAReference) {
     ASSERT_NO_FATAL_FAILURE(Open({1, 2}));
     ASSERT_NO_FATAL_FAILURE(TakeSweep());
@@ -472,8 +473,15 @@ TEST_F(MathTracesTest, ASigrokSessionHoldsTheTracesOnAndLoadsAsAReference) {
     RunMenu(frame, Vantor_Load_Reference_A);
     ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().message;
     const Reference& reference = ReferenceTracesOf(frame)->layer->Get(0);
-    ASSERT_EQ(reference.inputs.size(), 2u);
+    ASSERT_EQ(reference.inputs.size(), 3u);
     EXPECT_EQ(reference.inputs[0].input, 1);
     EXPECT_EQ(reference.inputs[1].input, 2);
     EXPECT_EQ(reference.inputs[1].volts.size(), ch2.size());
+    const ReferenceInput& m1Reference = reference.inputs[2];
+    EXPECT_EQ(m1Reference.math, 1);
+    EXPECT_EQ(m1Reference.name, "M1");
+    EXPECT_EQ(m1Reference.unit, "V");
+    ASSERT_EQ(m1Reference.volts.size(), ch1.size());
+    for (std::size_t i = 0; i < ch1.size(); ++i)
+        ASSERT_NEAR(m1Reference.volts[i], ch1[i] - ch2[i], 1e-6) << i;  // stored in single precision
 }

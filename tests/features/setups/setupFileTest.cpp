@@ -44,11 +44,17 @@ SetupSettings EverySetting() {
         {"i2c", -1, {{"scl", 0}, {"sda", 1}}, {{"address_format", "unshifted"}}, {"bits"}, true},
         {"eeprom24xx", 0, {}, {}, {"fields", "warnings"}, false},
         {"uart", -1, {{"rx", 3}}, {{"baudrate", "9600"}, {"parity", "even"}}, {}, true},
+        {"uart", -1, {{"rx", kDecodeInputs + 1}}, {}, {}, true},
     };
     setup.decoders.thresholds[0].preset = 0;
     setup.decoders.thresholds[1].preset = 2;
     setup.decoders.thresholds[2] = {4, -0.25, 1.75};
     setup.decoders.thresholds[3].preset = 3;
+    // A math trace's, in its own unit, beyond any input's range.
+    setup.decoders.mathThresholds[0].preset = 0;
+    setup.decoders.mathThresholds[1] = {4, 12.5, 40};
+    setup.decoders.mathThresholds[2].preset = 1;
+    setup.decoders.mathThresholds[3].preset = 0;
     return setup;
 }
 
@@ -115,6 +121,9 @@ void ExpectSame(const SetupSettings& a, const SetupSettings& b) {
         EXPECT_EQ(a.decoders.thresholds[i].preset, b.decoders.thresholds[i].preset) << i;
         EXPECT_EQ(a.decoders.thresholds[i].lowVolts, b.decoders.thresholds[i].lowVolts) << i;
         EXPECT_EQ(a.decoders.thresholds[i].highVolts, b.decoders.thresholds[i].highVolts) << i;
+        EXPECT_EQ(a.decoders.mathThresholds[i].preset, b.decoders.mathThresholds[i].preset) << i;
+        EXPECT_EQ(a.decoders.mathThresholds[i].lowVolts, b.decoders.mathThresholds[i].lowVolts) << i;
+        EXPECT_EQ(a.decoders.mathThresholds[i].highVolts, b.decoders.mathThresholds[i].highVolts) << i;
     }
 }
 
@@ -133,6 +142,7 @@ TEST(SetupFile, EverySettingReadsBackAsWritten) {
     EXPECT_NE(text.find("\"stackedOn\": 1"), std::string::npos) << "decoders counted from 1, as listed\n"
                                                                 << text;
     EXPECT_NE(text.find("\"rx\": 4"), std::string::npos) << "inputs counted from 1\n" << text;
+    EXPECT_NE(text.find("\"rx\": \"M2\""), std::string::npos) << "math traces by name\n" << text;
 }
 
 TEST(SetupFile, AnOlderSetupLeavesWhatItLacksUnset) {
@@ -361,6 +371,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "key \"windows.decoders.decoders[0].options.baudrate\": is not an option of \"i2c\""},
         BadSetup{"ChannelOutOfRange", Decoders(R"({"id": "uart", "channels": {"rx": 5}})"),
                  "key \"windows.decoders.decoders[0].channels.rx\": 5 lies outside 1 to 4"},
+        BadSetup{"ChannelNoMathTrace", Decoders(R"({"id": "uart", "channels": {"rx": "M5"}})"),
+                 "key \"windows.decoders.decoders[0].channels.rx\": is \"M5\", not one of \"M1\", \"M2\", "
+                 "\"M3\" or \"M4\""},
+        BadSetup{"MathThresholdsTooFew",
+                 Valid(R"("windows": {"decoders": {"mathThresholds": [{}, {}, {}]}})"),
+                 "key \"windows.decoders.mathThresholds\": is [{},{},{}], not a list of 4 math traces"},
         BadSetup{"ChannelUnknown", Decoders(R"({"id": "uart", "channels": {"scl": 1}})"),
                  "key \"windows.decoders.decoders[0].channels.scl\": is not a channel of \"uart\""},
         BadSetup{"RowUnknown", Decoders(R"({"id": "i2c", "hiddenRows": ["bits", "rx"]})"),
