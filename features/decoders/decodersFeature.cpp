@@ -77,7 +77,8 @@ void ApplyDecoderList(DecodersWindow* window, const std::vector<SetupDecoder>& d
 
 DecodersFeature::DecodersFeature(MainFrame& frame)
     : AnalysisWindowFeatureOf(frame, Vantor_Decoders, "Decoders...\tCtrl+D",
-                              "Decode protocols on the inputs") {
+                              "Decode protocols on the inputs"),
+      sessionSweep(frame, [this] { SaveSession(true); }) {
     annotations = static_cast<DecoderAnnotationLayer*>(
         frame.graphPanel->AddLayer(std::make_unique<DecoderAnnotationLayer>(), LayerPlace::UnderTraces));
     frame.graphPanel->AddLayer(std::make_unique<ThresholdLayer>(), LayerPlace::UnderTraces);
@@ -85,12 +86,11 @@ DecodersFeature::DecodersFeature(MainFrame& frame)
 }
 
 DecodersFeature::~DecodersFeature() {
-    AwaitSweep(false);
     frame.Unbind(wxEVT_MENU, &DecodersFeature::OnSaveSession, this, Vantor_Save_Sigrok);
 }
 
 void DecodersFeature::MainWindowClosing() {
-    AwaitSweep(false);
+    sessionSweep.Cancel();
     AnalysisWindowFeatureOf::MainWindowClosing();
 }
 
@@ -120,17 +120,14 @@ bool DecodersFeature::WantsSweeps() const {
     // Nothing is copied for a window with every decoder off, nor for a
     // session that may never be saved.
     const DecodersWindow* window = Window();
-    return (window && window->AnyOn()) || saveAwaitingSweep;
+    return (window && window->AnyOn()) || sessionSweep.Awaiting();
 }
 
 void DecodersFeature::SweepDone(const CompleteSweep& sweep) {
     AnalysisWindowFeatureOf::SweepDone(sweep);
-    if (!saveAwaitingSweep)
-        return;
-    AwaitSweep(false);
     // Stopped before the next sweep is asked for, so that the canvas keeps
     // the sweep saved; the dialog waits until every feature has read it.
-    SaveSession(true);
+    sessionSweep.SweepDone();
 }
 
 const SetupSection* DecodersFeature::SetupPart() const {
@@ -249,32 +246,11 @@ void DecodersFeature::AddMathChannels(SessionContent* content) const {
 void DecodersFeature::OnSaveSession(wxCommandEvent&) {
     // Stopping now would cut the sweep in progress short: the session is of
     // it once it ends, and nothing is copied for one until it is asked for.
-    if (frame.rcPanel->isRunning() && !frame.ShownSweep() && !frame.LastSweepCurrent()) {
-        AwaitSweep(true);
+    if (sessionSweep.Needed()) {
+        sessionSweep.Await();
         return;
     }
     SaveSession(false);
-}
-
-void DecodersFeature::AwaitSweep(bool awaiting) {
-    if (awaiting == saveAwaitingSweep)
-        return;
-    saveAwaitingSweep = awaiting;
-    if (awaiting)
-        frame.Bind(wxEVT_IDLE, &DecodersFeature::OnIdleAwaitingSweep, this);
-    else
-        frame.Unbind(wxEVT_IDLE, &DecodersFeature::OnIdleAwaitingSweep, this);
-}
-
-void DecodersFeature::OnIdleAwaitingSweep(wxIdleEvent& event) {
-    event.Skip();
-    bool anyOn = false;
-    for (const InputControl* input : frame.icPanels)
-        anyOn = anyOn || input->ooButton->GetValue();
-    if (frame.rcPanel->isRunning() && anyOn && Vantor)
-        return;
-    AwaitSweep(false);
-    SaveSession(true);
 }
 
 void DecodersFeature::SaveSession(bool askLater) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/analysisWindowFeature.h"
+#include "common/sweepAwaiter.h"
 #include "decodersWindow.h"
 #include "sigrokSession.h"
 
@@ -40,7 +41,7 @@ public:
     /// reason, when there is nothing to save.
     std::string SigrokSessionOfSweep(std::string* error);
     /// Whether "Save sigrok Session..." waits for the sweep in progress to end.
-    bool SaveAwaitingSweep() const { return saveAwaitingSweep; }
+    bool SaveAwaitingSweep() const { return sessionSweep.Awaiting(); }
 
     /// The decoders' annotation rows on the canvas (the canvas owns it).
     DecoderAnnotationLayer* annotations;
@@ -57,15 +58,12 @@ private:
     /// queued have been handled.
     void SaveSession(bool askLater);
     void OfferSession(const std::string& bytes, const std::string& error);
-    void AwaitSweep(bool awaiting);
-    /// The sweep awaited will not end (stopped, Single, no input on, the
-    /// instrument gone): the session is saved of what there is now.
-    void OnIdleAwaitingSweep(wxIdleEvent& event);
     /// The math traces on, computed from a sweep as long as the inputs', and
     /// the logic levels of those the decoders read.
     void AddMathChannels(SessionContent* content) const;
 
-    bool saveAwaitingSweep = false;
+    /// A save asked for while the sweep in progress is not yet whole.
+    SweepAwaiter sessionSweep;
 };
 
 /// The decoders window of the main window, while it is open; else null.

@@ -569,7 +569,7 @@ void MeasurementsWindow::AddMathReadouts(bool reading, std::vector<std::string>*
 void MeasurementsWindow::ShowMathReadoutRows(const std::vector<std::string>& names) {
     if (names == mathReadoutNames)
         return;
-    while (cursorTable->GetItemCount() > kInputReadouts)
+    while (static_cast<unsigned>(cursorTable->GetItemCount()) > kInputReadouts)
         cursorTable->DeleteItem(cursorTable->GetItemCount() - 1);
     for (const std::string& name : names) {
         wxVector<wxVariant> cells;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
@@ -165,7 +166,7 @@ const int Vantor_Load_Reference_A = kReferenceIds + 2;
 const int Vantor_Load_Reference_B = kReferenceIds + 3;
 const int Vantor_Clear_References = kReferenceIds + 4;
 
-References::References(MainFrame& frame) : frame(&frame) {
+References::References(MainFrame& frame) : frame(&frame), wholeSweep(frame, [this] { KeepAsked(); }) {
     auto referenceLayer = std::make_unique<ReferenceLayer>(frame.chColors);
     layer = referenceLayer.get();
     frame.graphPanel->AddLayer(std::move(referenceLayer), LayerPlace::UnderTraces);
@@ -195,20 +196,33 @@ void References::AppendMenuItems(wxMenuBar& menus) {
 }
 
 bool References::WantsSweeps() const {
-    // A single sweep ends with the lists holding it whole, and stops.
-    return frame->rcPanel->isRunning();
+    return wholeSweep.Awaiting();
 }
 
 void References::SweepDone(const CompleteSweep&) {
-    swept = true;
-    sweptAtPictureChanges = frame->dManager->pictureChanges;
+    wholeSweep.SweepDone();
+}
+
+void References::MainWindowClosing() {
+    wholeSweep.Cancel();
+}
+
+void References::KeepAsked() {
+    for (int index = 0; index < 2; ++index) {
+        if (!std::exchange(asked[index], false))
+            continue;
+        if (!SaveAs(index))
+            wxMessageBox("There is no trace to keep: no input that is on has a sample yet.", "Vantor",
+                         wxOK | wxICON_INFORMATION, frame);
+    }
 }
 
 const CompleteSweep* References::LastWholeSweep() const {
-    if (!swept || sweptAtPictureChanges != frame->dManager->pictureChanges ||
-        frame->lastSweep.IntervalS() <= 0)
+    const CompleteSweep& last = frame->lastSweep;
+    if (!frame->LastSweepCurrent() || last.IntervalS() <= 0 ||
+        last.timing.intervalUs != frame->dManager->LastSweepTiming().intervalUs)
         return nullptr;
-    return &frame->lastSweep;
+    return &last;
 }
 
 bool References::SaveAs(int index) {
@@ -316,10 +330,13 @@ std::string References::Load(int index, const wxString& path) {
 }
 
 void References::OnSave(wxCommandEvent& event) {
-    const int index = event.GetId() - Vantor_Save_Reference_A;
-    if (!SaveAs(index))
-        wxMessageBox("There is no trace to keep: no input that is on has a sample yet.", "Vantor",
-                     wxOK | wxICON_INFORMATION, frame);
+    // Running, a reference measures a whole sweep: the one in progress, once
+    // it ends, unless one is kept.
+    asked[event.GetId() - Vantor_Save_Reference_A] = true;
+    if (wholeSweep.Needed())
+        wholeSweep.Await();
+    else
+        KeepAsked();
 }
 
 void References::OnLoad(wxCommandEvent& event) {

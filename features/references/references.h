@@ -7,8 +7,10 @@
 #include <wx/menu.h>
 #include <wx/string.h>
 
+#include <array>
 #include <string>
 
+#include "common/sweepAwaiter.h"
 #include "feature.h"
 
 class MainFrame;
@@ -30,10 +32,10 @@ public:
     /// Appends the reference items to the Capture menu, after a separator.
     void AppendMenuItems(wxMenuBar& menus) override;
 
-    /// While sweeping continuously: a reference measures the last whole
-    /// sweep, not the one in progress.
+    /// While a reference asked for waits for the sweep in progress to end.
     bool WantsSweeps() const override;
     void SweepDone(const CompleteSweep& sweep) override;
+    void MainWindowClosing() override;
 
     /// Keeps what the canvas shows of every input and math trace that is on
     /// as Ref A (0) or Ref B (1); false when none of them has a sample.
@@ -50,13 +52,16 @@ private:
     void OnClear(wxCommandEvent& event);
     /// Lets whatever reads the references (the measurements window) read them anew.
     void TellMeasurements();
-    /// The last whole sweep, while the canvas still shows it (no setting
-    /// has changed the picture since); else null.
+    /// The references asked for while the sweep in progress was not yet
+    /// whole, kept now.
+    void KeepAsked();
+    /// The last whole sweep, of the time base the canvas shows, while no
+    /// sweep has ended since; else null.
     const CompleteSweep* LastWholeSweep() const;
 
     MainFrame* frame;
-    bool swept = false;                  ///< a whole sweep has come
-    unsigned sweptAtPictureChanges = 0;  ///< the acquisition's picture changes as it came
+    std::array<bool, 2> asked{};  ///< Ref A, Ref B waiting for a whole sweep
+    SweepAwaiter wholeSweep;
 };
 
 /// The references of the main window's feature; null without one.

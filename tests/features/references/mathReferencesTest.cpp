@@ -191,9 +191,10 @@ TEST_F(MathReferences, MathTracesComeBackFromTheProgramsOwnCsv) {
     EXPECT_EQ(m2->strips.size(), gaps + (std::isfinite(halves[0]) ? 1 : 0));
 }
 
-// Taken just after a new sweep began, a reference draws what the canvas
-// shows but measures the last whole sweep, not the few samples of the new one.
-TEST_F(MathReferences, AReferenceTakenAsASweepBeginsMeasuresTheLastWholeSweep) {
+// Asked for just after a new sweep began, a reference measures a whole sweep
+// (the one in progress, once it ends), not the few samples of the new one,
+// and nothing is copied for it until it is asked for.
+TEST_F(MathReferences, AReferenceAskedForAsASweepBeginsMeasuresAWholeSweep) {
     ASSERT_NO_FATAL_FAILURE(Launch(""));
     ASSERT_TRUE(WaitConnected());
     StopWithInputsOn({1});
@@ -214,9 +215,13 @@ TEST_F(MathReferences, AReferenceTakenAsASweepBeginsMeasuresTheLastWholeSweep) {
                    static_cast<std::size_t>(inProgress.size()) < whole / 4;
         },
         20));
-    ASSERT_TRUE(ReferenceTracesOf(frame)->SaveAs(0));
+    EXPECT_FALSE(ReferenceTracesOf(frame)->WantsSweeps());
+    EXPECT_FALSE(frame->LastSweepCurrent());
+    wxCommandEvent keep(wxEVT_MENU, Vantor_Save_Reference_A);
+    frame->ProcessWindowEvent(keep);
+    ASSERT_TRUE(PumpUntil([&] { return !Layer().Get(0).inputs.empty(); }, 20));
+    EXPECT_FALSE(ReferenceTracesOf(frame)->WantsSweeps());
     const ReferenceInput& ch1 = Layer().Get(0).inputs.at(0);
-    EXPECT_LT(ch1.strips[0].size(), whole / 2) << "the new sweep had only begun";
     ASSERT_EQ(ch1.volts.size(), whole);
     EXPECT_EQ(ch1.volts, frame->lastSweep.volts[0]);
     EXPECT_DOUBLE_EQ(ch1.intervalSeconds, frame->lastSweep.IntervalS());

@@ -113,9 +113,11 @@ TEST_F(ReferenceTraces, SavedFromTheScreenWithTheScaleItWasTakenAt) {
     // begun before Ch3 was on, the next one has it.
     const int before = SweepsCompleted();
     ASSERT_TRUE(PumpUntil([before] { return SweepsCompleted() >= before + 2; }));
-    // The sweep under way is what is measured: not the instant it starts afresh.
+    // Asked for as a sweep is under way, the reference is of that sweep
+    // once it ends.
     ASSERT_TRUE(PumpUntil([this] { return frame->graphPanel->newTraceData[2].size() > 0; }));
     EXPECT_TRUE(Run(Vantor_Save_Reference_B).empty());
+    ASSERT_TRUE(PumpUntil([this] { return !Layer().Get(1).inputs.empty(); }));
     ASSERT_EQ(Layer().Get(1).inputs.size(), 2u);
     EXPECT_EQ(Layer().Label(1), "Ref B: Ch1 Ch3, 1 ms/div");
     EXPECT_EQ(Layer().Get(1).inputs[1].mVdiv, 2000);
