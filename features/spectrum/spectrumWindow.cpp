@@ -844,6 +844,18 @@ void SpectrumWindow::OnTableKey(wxKeyEvent& event) {
     CopyText(FiguresText());
 }
 
+void SpectrumWindow::ShowPendingNow() {
+    if (frameTimer.IsRunning()) {
+        frameTimer.Stop();
+        ShowSpectrum();
+    }
+    // The spectrum shown may have left the tables to their timer.
+    if (tableTimer.IsRunning()) {
+        tableTimer.Stop();
+        ShowTables();
+    }
+}
+
 void SpectrumWindow::OnFrameTimer(wxTimerEvent&) {
     ShowSpectrum();
 }
