@@ -113,7 +113,7 @@ const std::array<MeasureItem, kQuantities> kMeasureItems = {{
 }  // namespace
 
 ScopeCommands::ScopeCommands(MainFrame& frame, std::function<void()> pace)
-    : frame_(frame), pace_(std::move(pace)) {}
+    : frame_(frame), pace_(std::move(pace)), autoscale_(frame) {}
 
 void ScopeCommands::Paced() {
     if (pace_ && frame_.rcPanel->isRunning())
@@ -142,6 +142,7 @@ void ScopeCommands::SweepDone(const CompleteSweep& sweep) {
     finished.swap(singles_);
     for (ScpiOperation& single : finished)
         single.Finish();
+    autoscale_.SweepDone(sweep);
 }
 
 void ScopeCommands::InstrumentLost() {
@@ -151,6 +152,7 @@ void ScopeCommands::InstrumentLost() {
     failed.swap(singles_);
     for (ScpiOperation& single : failed)
         single.Fail(kHardwareMissing, "the instrument went before the sweep was complete");
+    autoscale_.InstrumentLost();
 }
 
 void ScopeCommands::RequireInstrument() const {
@@ -225,6 +227,10 @@ void ScopeCommands::RegisterAcquisition(ScpiCommandTree& tree) {
         Choose(run->stopButton);
     });
     tree.Register(":SINGle", ScpiArity::None(), [this](ScpiCall& call) { Single(call); });
+    tree.Register(":AUToscale", ScpiArity::None(), [this](ScpiCall& call) {
+        RequireInstrument();
+        autoscale_.Start(call);
+    });
     tree.Register(":TIMebase[:MAIN]:SCALe", ScpiArity::Exactly(1), [this](ScpiCall& call) {
         RequireInstrument();
         const double seconds = call.Number(0, "S", {10e-6, 2.0, 1e-3});

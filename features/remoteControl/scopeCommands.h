@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "autoscale.h"
 #include "completeSweep.h"
 #include "measurements.h"
 #include "scpiCall.h"
@@ -90,6 +91,7 @@ private:
     };
     std::array<std::optional<Measured>, 4> measured_;
     std::vector<ScpiOperation> singles_;
+    Autoscale autoscale_;
     int waveformSource_ = 1;  ///< 1 to 4 the inputs, 5 to 8 the math traces
     WaveformFormat waveformFormat_ = WaveformFormat::Byte;
     int measureSource_ = 1;

@@ -119,6 +119,12 @@ class RealClients(unittest.TestCase):
             self.assertAlmostEqual(frequency, 250, delta=2.5)
             amplitude = float(client.ask(":MEAS:VPP? CHAN1"))
             self.assertAlmostEqual(amplitude, 4.0, delta=0.1)
+            # Autoscaled, input 1 alone: 4 V peak to peak at 1 V/div, two
+            # periods and more of 250 Hz in 12 divisions.
+            self.assertEqual(client.ask(":CHAN2:DISP 0;:CHAN3:DISP 0;:CHAN4:DISP 0;:CHAN1:SCAL 50mV;:TIM:SCAL 20us;"
+                                        ":AUToscale;*OPC?"), "1")
+            self.assertEqual(client.ask(":CHAN1:SCAL?;:TIM:SCAL?"), "1.000000E+00;1.000000E-03")
+            self.assertEqual(client.errors(), [])
 
     def test_pyvisa_reads_the_same_sweep_in_word_and_ascii(self):
         import pyvisa
