@@ -143,13 +143,13 @@ void Autoscale::Start(ScpiCall& call) {
     TakeSweep(StepOf(kSurveyMicroseconds[0]));
 }
 
-void Autoscale::TakeNextSweep(int step) {
-    // Not from inside the end of the sweep before, which the run control
-    // is still handling: a single sweep chosen there is not taken.
+void Autoscale::Later(std::function<void()> step) {
+    // Not from inside the end of the sweep before, which the run control is
+    // still handling: a sweep chosen there is not taken.
     const unsigned long run = run_;
     frame_.CallAfter([this, run, step] {
         if (done_ && run_ == run)
-            TakeSweep(step);
+            step();
     });
 }
 
@@ -179,8 +179,10 @@ void Autoscale::SweepDone(const CompleteSweep& sweep) {
         Survey(sweep);
         return;
     }
-    RestoreTrigger();
-    Finish();
+    Later([this] {
+        RestoreTrigger();
+        Finish();
+    });
 }
 
 void Autoscale::Survey(const CompleteSweep& sweep) {
@@ -196,7 +198,8 @@ void Autoscale::Survey(const CompleteSweep& sweep) {
         surveys.push_back(survey);
     }
     if (slower && surveyed_ < std::size(kSurveyMicroseconds)) {
-        TakeNextSweep(StepOf(kSurveyMicroseconds[surveyed_]));
+        const int step = StepOf(kSurveyMicroseconds[surveyed_]);
+        Later([this, step] { TakeSweep(step); });
         return;
     }
     std::vector<double> sensitivities;
@@ -205,7 +208,8 @@ void Autoscale::Survey(const CompleteSweep& sweep) {
     std::vector<double> timeBases;
     for (int microseconds : TimeSlider::uSecDiv)
         timeBases.push_back(microseconds * 1e-6);
-    Apply(ChooseScales(surveys, sensitivities, timeBases));
+    const AutoscaleChoice choice = ChooseScales(surveys, sensitivities, timeBases);
+    Later([this, choice] { Apply(choice); });
 }
 
 void Autoscale::Apply(const AutoscaleChoice& choice) {
@@ -245,7 +249,7 @@ void Autoscale::Apply(const AutoscaleChoice& choice) {
     // Stopped before: one sweep at the new settings for the window to show,
     // with the trigger still off, so that a steady signal cannot hold it.
     phase_ = Phase::Final;
-    TakeNextSweep(step);
+    TakeSweep(step);
 }
 
 void Autoscale::RestoreTrigger() {

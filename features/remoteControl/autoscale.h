@@ -7,6 +7,7 @@
 #ifndef VANTOR_AUTOSCALE_H
 #define VANTOR_AUTOSCALE_H
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,8 +61,9 @@ private:
     enum class Phase { Survey, Final };
     /// One single sweep at the time base step `step` (an index of the slider).
     void TakeSweep(int step);
-    /// The same once the sweep that has just ended is done with.
-    void TakeNextSweep(int step);
+    /// Runs `step` once the sweep that has just ended is done with, unless
+    /// this autoscale has ended meanwhile.
+    void Later(std::function<void()> step);
     void Survey(const CompleteSweep& sweep);
     void Apply(const AutoscaleChoice& choice);
     /// The trigger on again if it was, at the level chosen.

@@ -4,6 +4,7 @@
 #include <wx/slider.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "VantorSim.h"
 #include "horizontalControl.h"
@@ -76,6 +77,13 @@ TEST_F(RemoteAutoscale, EachInputFillsTheScreenAndTheTimeBaseShowsAFewPeriods) {
         EXPECT_DOUBLE_EQ(TimeSlider::uSecDiv[frame->hcPanel->tSlider->GetValue()] * 1e-6,
                          std::stod(c.timeBase));
         EXPECT_EQ(frame->rcPanel->isRunning(), c.running);
+        if (c.running) {
+            // Running on, sweeps of the new time base's 12 divisions come.
+            EXPECT_TRUE(PumpUntil([&] {
+                const CompleteSweep& last = frame->lastSweep;
+                return std::abs(last.volts[0].size() * last.IntervalS() - 12 * std::stod(c.timeBase)) < 1e-6;
+            }));
+        }
         EXPECT_EQ(Ask(":TRIG:SWE?"), trigger) << "the trigger as it was";
         const nlohmann::json state = SimState();
         for (const Expected& e : c.inputs) {
