@@ -4,6 +4,7 @@
 
 #include "common/controlActions.h"
 #include "common/findFeature.h"
+#include "runControl.h"
 #include "scpiError.h"
 #include "scpiResponse.h"
 #include "sourceNames.h"
@@ -37,7 +38,11 @@ SpectrumWindow& SpectrumCommands::Window() const {
     SpectrumWindow* window = FeatureOf(frame_).Window();
     if (!window)
         throw ScpiError(kSettingsConflict, "the spectrum window is not open");
-    window->ShowPendingNow();
+    // Stopped, as after :SINGle, the figures are of the sweep just taken.
+    // Running, they are what the window shows, at its own pace: a client
+    // asking flat out does not make it fit every sweep.
+    if (frame_.rcPanel->isStopped())
+        window->ShowPendingNow();
     return *window;
 }
 

@@ -1,5 +1,5 @@
 // The spectrum window read remotely: its markers and distortion figures as
-// the window shows them, of the last sweep it took. The window is opened
+// the window shows them; once stopped, of the last sweep. The window is opened
 // and closed through its menu item, its level unit through its own choice.
 #ifndef VANTOR_SPECTRUM_COMMANDS_H
 #define VANTOR_SPECTRUM_COMMANDS_H
@@ -22,7 +22,8 @@ public:
     void ResetClientChoices() { source_ = 1; }
 
 private:
-    /// The window, its display brought up to the last sweep; throws while it is closed.
+    /// The window, its display brought up to the last sweep while stopped;
+    /// throws while it is closed.
     SpectrumWindow& Window() const;
     /// The spectrum of the source argument `index` names, or of the
     /// source chosen; throws while it has none.
