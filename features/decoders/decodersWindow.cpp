@@ -532,13 +532,22 @@ void AnnotationTableModel::GetValueByRow(wxVariant& value, unsigned row, unsigne
 }
 
 std::string DecodersWindow::TableCsv() const {
+    return CsvOf(tableAnnotations, tableIntervalS, -1);
+}
+
+std::string DecodersWindow::LastDecodeCsv(int decoder) const {
+    return CsvOf(last.annotations, lastIntervalS, decoder);
+}
+
+std::string DecodersWindow::CsvOf(const std::vector<Annotation>& annotations, double intervalS,
+                                  int decoder) const {
     std::string text = "Start (s),End (s),Decoder,Row,Text\r\n";
-    for (const Annotation& a : tableAnnotations) {
-        if (a.decoder >= static_cast<int>(configurations.size()) || !rowsShown[a.decoder][a.row])
+    for (const Annotation& a : annotations) {
+        if (a.decoder >= static_cast<int>(configurations.size()) || !rowsShown[a.decoder][a.row] ||
+            (decoder >= 0 && a.decoder != decoder))
             continue;
         const DecoderInfo* info = FindDecoder(configurations[a.decoder].id);
-        text += SampleSeconds(a.startSample, tableIntervalS) + "," +
-                SampleSeconds(a.endSample, tableIntervalS) + "," +
+        text += SampleSeconds(a.startSample, intervalS) + "," + SampleSeconds(a.endSample, intervalS) + "," +
                 CsvCell(DecoderLabel(configurations, a.decoder)) + "," +
                 CsvCell(info ? info->rows[a.row].desc : "") + "," +
                 CsvCell(a.texts.empty() ? "" : a.texts[0]) + "\r\n";

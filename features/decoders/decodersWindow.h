@@ -125,6 +125,9 @@ public:
     /// The annotation table as CSV (start and end in seconds, decoder, row,
     /// text), quoted where a cell needs it.
     std::string TableCsv() const;
+    /// The same of the last decode (what the canvas shows, whether or not
+    /// the table is paused), of decoder `decoder` alone.
+    std::string LastDecodeCsv(int decoder) const;
     /// The table as shown, cells separated by tabs, titles first.
     std::string TableText() const;
     /// The rows the table shows.
@@ -214,6 +217,8 @@ private:
     void ShowMessage();
     void ShowThresholds();
     void ShowTable();
+    /// `annotations` in the rows shown as CSV, of `decoder` alone or of every one for -1.
+    std::string CsvOf(const std::vector<Annotation>& annotations, double intervalS, int decoder) const;
     /// GUI thread: a decode finished.
     void TakeResult(DecodeResult result);
     int Selected() const;

@@ -61,8 +61,12 @@ void RemoteControl::ReadOptions(const wxCmdLineParser& parser) {
 RemoteControl::RemoteControl(MainFrame& frame)
     : frame_(frame),
       scope_(frame, [this] { server_.PauseFor(kLongestPauseMs); }),
+      spectrum_(frame),
+      decoders_(frame),
       server_(tree_, hooks(), [this] { ServerChanged(); }) {
     scope_.RegisterInto(tree_);
+    spectrum_.RegisterInto(tree_);
+    decoders_.RegisterInto(tree_);
     frame.Bind(wxEVT_MENU, &RemoteControl::OnMenu, this, Vantor_Remote_Control);
     if (requestedPort) {
         const long port = *requestedPort;
@@ -117,7 +121,11 @@ void RemoteControl::Stop() {
 }
 
 ScpiInstrumentHooks RemoteControl::hooks() {
-    return ScpiInstrumentHooks{[this] { return scope_.Identify(); }, [this] { scope_.ResetClientChoices(); }};
+    return ScpiInstrumentHooks{[this] { return scope_.Identify(); },
+                               [this] {
+                                   scope_.ResetClientChoices();
+                                   spectrum_.ResetClientChoices();
+                               }};
 }
 
 bool RemoteControl::IsLoopback(const std::string& address) {

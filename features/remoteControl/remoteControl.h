@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "decoderCommands.h"
 #include "feature.h"
 #include "scopeCommands.h"
 #include "scpiCommandTree.h"
 #include "scpiServer.h"
+#include "spectrumCommands.h"
 
 class MainFrame;
 class RemoteControlDialog;
@@ -62,6 +64,8 @@ private:
     MainFrame& frame_;
     ScpiCommandTree tree_;
     ScopeCommands scope_;
+    SpectrumCommands spectrum_;
+    DecoderCommands decoders_;
     ScpiServer server_;
     std::string problem_;
     RemoteControlDialog* dialog_ = nullptr;

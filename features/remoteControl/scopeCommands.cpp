@@ -23,6 +23,7 @@
 #include "runControl.h"
 #include "scpiError.h"
 #include "scpiResponse.h"
+#include "sourceNames.h"
 #include "triggerControl.h"
 
 namespace {
@@ -84,36 +85,6 @@ int Channel(const ScpiCall& call, int most) {
     return n;
 }
 
-/// "CHANnel<n>" of argument `index`, 1 to 4.
-int SourceChannel(const ScpiCall& call, std::size_t index) {
-    int n = 1;
-    call.Choice(index, {"CHANnel#"}, &n);
-    if (n < 1 || n > 4)
-        throw ScpiError(ScpiCode::kIllegalParameterValue, "there are inputs 1 to 4");
-    return n;
-}
-
-std::string ChannelName(int n) {
-    return "CHAN" + std::to_string(n);
-}
-
-/// "CHANnel<n>" (1 to 4) or "MATH<n>" (5 to 8, after the inputs) of argument `index`.
-int WaveformSource(const ScpiCall& call, std::size_t index) {
-    int n = 1;
-    if (call.Choice(index, {"CHANnel#", "MATH#"}, &n) == 0) {
-        if (n < 1 || n > 4)
-            throw ScpiError(ScpiCode::kIllegalParameterValue, "there are inputs 1 to 4");
-        return n;
-    }
-    if (n < 1 || n > kMathTraces)
-        throw ScpiError(ScpiCode::kIllegalParameterValue, "there are math traces 1 to 4");
-    return 4 + n;
-}
-
-std::string WaveformSourceName(int source) {
-    return source > 4 ? "MATH" + std::to_string(source - 4) : ChannelName(source);
-}
-
 struct MeasureItem {
     const char* name;  ///< the header mnemonic, in the long and short form of a pattern
     Quantity quantity;
@@ -142,7 +113,7 @@ const std::array<MeasureItem, kQuantities> kMeasureItems = {{
 }  // namespace
 
 ScopeCommands::ScopeCommands(MainFrame& frame, std::function<void()> pace)
-    : frame_(frame), pace_(std::move(pace)) {}
+    : frame_(frame), pace_(std::move(pace)), autoscale_(frame) {}
 
 void ScopeCommands::Paced() {
     if (pace_ && frame_.rcPanel->isRunning())
@@ -166,18 +137,22 @@ void ScopeCommands::ResetClientChoices() {
 
 void ScopeCommands::SweepDone(const CompleteSweep& sweep) {
     sweep_ = sweep;
+    ++sweepSerial_;
     std::vector<ScpiOperation> finished;
     finished.swap(singles_);
     for (ScpiOperation& single : finished)
         single.Finish();
+    autoscale_.SweepDone(sweep);
 }
 
 void ScopeCommands::InstrumentLost() {
     sweep_.reset();
+    ++sweepSerial_;
     std::vector<ScpiOperation> failed;
     failed.swap(singles_);
     for (ScpiOperation& single : failed)
         single.Fail(kHardwareMissing, "the instrument went before the sweep was complete");
+    autoscale_.InstrumentLost();
 }
 
 void ScopeCommands::RequireInstrument() const {
@@ -200,6 +175,28 @@ ScopeCommands::Samples ScopeCommands::WaveformOf(int source) const {
         throw ScpiError(kDataStale, "math trace " + std::to_string(trace + 1) + " is unavailable" +
                                         (shown.reason.empty() ? "" : ": " + shown.reason));
     return {&shown.samples, math->ShownIntervalS()};
+}
+
+const CodedWaveform& ScopeCommands::CodedSource() {
+    const Samples samples = WaveformOf(waveformSource_);
+    // A math trace's samples change with its computation, which follows a
+    // sweep or an edit of its expression while stopped.
+    const unsigned long stamp = waveformSource_ <= 4 ? sweepSerial_ : MathOf(frame_)->Revision();
+    return codings_.Get(waveformSource_, waveformFormat_, stamp,
+                        [&] { return CodeWaveform(*samples.values, samples.intervalS, waveformFormat_); });
+}
+
+const Measurement& ScopeCommands::MeasuredInput(int channel) {
+    const std::vector<double>& volts = SweepOf(channel);
+    const InputControl* input = frame_.icPanels[channel - 1];
+    const double gain = input->Gain();
+    std::optional<Measured>& kept = measured_[channel - 1];
+    if (!kept || kept->sweepSerial != sweepSerial_ || kept->gain != gain || kept->mVmid != input->mVmid) {
+        kept = Measured{sweepSerial_, gain, input->mVmid,
+                        ::Measure(volts, SweepFacts{sweep_->IntervalS(), ResolutionAtGain(gain),
+                                                    ConverterEdges(gain, input->mVmid / 1000)})};
+    }
+    return kept->readings;
 }
 
 const std::vector<double>& ScopeCommands::SweepOf(int channel) const {
@@ -230,6 +227,10 @@ void ScopeCommands::RegisterAcquisition(ScpiCommandTree& tree) {
         Choose(run->stopButton);
     });
     tree.Register(":SINGle", ScpiArity::None(), [this](ScpiCall& call) { Single(call); });
+    tree.Register(":AUToscale", ScpiArity::None(), [this](ScpiCall& call) {
+        RequireInstrument();
+        autoscale_.Start(call);
+    });
     tree.Register(":TIMebase[:MAIN]:SCALe", ScpiArity::Exactly(1), [this](ScpiCall& call) {
         RequireInstrument();
         const double seconds = call.Number(0, "S", {10e-6, 2.0, 1e-3});
@@ -378,17 +379,13 @@ void ScopeCommands::RegisterWaveform(ScpiCommandTree& tree) {
         const char* const names[] = {"WORD", "BYTE", "ASC"};
         call.Respond(names[static_cast<int>(waveformFormat_)]);
     });
-    tree.Register(":WAVeform:PREamble?", ScpiArity::None(), [this](ScpiCall& call) {
-        const Samples samples = WaveformOf(waveformSource_);
-        call.Respond(FormatPreamble(PreambleOf(*samples.values, samples.intervalS, waveformFormat_)));
-    });
+    tree.Register(":WAVeform:PREamble?", ScpiArity::None(),
+                  [this](ScpiCall& call) { call.Respond(CodedSource().preamble); });
     tree.Register(":WAVeform:POINts?", ScpiArity::None(), [this](ScpiCall& call) {
         call.Respond(FormatScpiNr1(WaveformOf(waveformSource_).values->size()));
     });
     tree.Register(":WAVeform:DATA?", ScpiArity::None(), [this](ScpiCall& call) {
-        const Samples samples = WaveformOf(waveformSource_);
-        const WaveformPreamble preamble = PreambleOf(*samples.values, samples.intervalS, waveformFormat_);
-        call.Respond(FormatScpiBlock(EncodeWaveform(*samples.values, preamble)));
+        call.Respond(CodedSource().block);
         Paced();
     });
 }
@@ -396,12 +393,7 @@ void ScopeCommands::RegisterWaveform(ScpiCommandTree& tree) {
 void ScopeCommands::Measure(ScpiCall& call, std::size_t quantity, std::size_t sourceArgument) {
     const int channel =
         call.argumentCount() > sourceArgument ? SourceChannel(call, sourceArgument) : measureSource_;
-    const std::vector<double>& volts = SweepOf(channel);
-    const InputControl* input = frame_.icPanels[channel - 1];
-    const double gain = input->Gain();
-    const Measurement measured = ::Measure(volts, SweepFacts{sweep_->IntervalS(), ResolutionAtGain(gain),
-                                                             ConverterEdges(gain, input->mVmid / 1000)});
-    const Reading& reading = measured.readings[quantity];
+    const Reading& reading = MeasuredInput(channel).readings[quantity];
     // A reading the sweep does not allow is the value SCPI reserves for "none".
     call.Respond(FormatScpiNr3(reading.valid ? reading.value : NAN));
     Paced();

@@ -5,15 +5,18 @@
 #ifndef VANTOR_SCOPE_COMMANDS_H
 #define VANTOR_SCOPE_COMMANDS_H
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "autoscale.h"
 #include "completeSweep.h"
+#include "measurements.h"
 #include "scpiCall.h"
 #include "scpiCommandTree.h"
-#include "waveformBlock.h"
+#include "waveformCodings.h"
 
 class MainFrame;
 
@@ -62,6 +65,12 @@ private:
     /// or a math trace's last computed (NaN where not finite); throws while
     /// there are none.
     Samples WaveformOf(int source) const;
+    /// The waveform source's preamble and block in the format chosen, coded
+    /// once per sweep (per computation for a math trace).
+    const CodedWaveform& CodedSource();
+    /// Input `channel`'s readings of the last sweep at its sensitivity and
+    /// level now, measured once while neither changes.
+    const Measurement& MeasuredInput(int channel);
     void Single(ScpiCall& call);
     void Measure(ScpiCall& call, std::size_t quantity, std::size_t sourceArgument);
 
@@ -71,7 +80,18 @@ private:
     MainFrame& frame_;
     std::function<void()> pace_;
     std::optional<CompleteSweep> sweep_;
+    /// Grows with every sweep kept and with the instrument's loss.
+    unsigned long sweepSerial_ = 0;
+    WaveformCodings codings_;
+    struct Measured {
+        unsigned long sweepSerial;
+        double gain;
+        double mVmid;
+        Measurement readings;
+    };
+    std::array<std::optional<Measured>, 4> measured_;
     std::vector<ScpiOperation> singles_;
+    Autoscale autoscale_;
     int waveformSource_ = 1;  ///< 1 to 4 the inputs, 5 to 8 the math traces
     WaveformFormat waveformFormat_ = WaveformFormat::Byte;
     int measureSource_ = 1;

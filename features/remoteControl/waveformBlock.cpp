@@ -83,3 +83,8 @@ std::string EncodeWaveform(const std::vector<double>& volts, const WaveformPream
     }
     return bytes;
 }
+
+CodedWaveform CodeWaveform(const std::vector<double>& volts, double intervalS, WaveformFormat format) {
+    const WaveformPreamble preamble = PreambleOf(volts, intervalS, format);
+    return CodedWaveform{FormatPreamble(preamble), FormatScpiBlock(EncodeWaveform(volts, preamble))};
+}

@@ -33,4 +33,13 @@ std::string FormatPreamble(const WaveformPreamble& preamble);
 /// comma-separated volts.
 std::string EncodeWaveform(const std::vector<double>& volts, const WaveformPreamble& preamble);
 
+/// What a client reads of one source's samples in one format: the
+/// preamble's text and the definite-length block, header and bytes.
+struct CodedWaveform {
+    std::string preamble;
+    std::string block;
+};
+
+CodedWaveform CodeWaveform(const std::vector<double>& volts, double intervalS, WaveformFormat format);
+
 #endif  // VANTOR_WAVEFORM_BLOCK_H

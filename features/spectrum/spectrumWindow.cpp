@@ -850,3 +850,15 @@ void SpectrumWindow::OnTableKey(wxKeyEvent& event) {
     }
     CopyText(FiguresText());
 }
+
+void SpectrumWindow::ShowPendingNow() {
+    if (frameRefresh.Pending() || sweepWaiting) {
+        frameRefresh.Cancel();
+        ShowSpectrum();
+    }
+    // The spectrum shown may have left the tables to their timer.
+    if (tableRefresh.Pending()) {
+        tableRefresh.Cancel();
+        ShowTables();
+    }
+}

@@ -69,6 +69,9 @@ public:
     /// Spectra of the main window's last sweep, of the inputs it took that
     /// are still on, into the averages.
     void TakeLastSweep();
+    /// Shows now what the display's timers hold back, so that what is read
+    /// of the window (its markers, its figures) is of the last sweep.
+    void ShowPendingNow();
 
     /// The spectrum shown as CSV: the frequency and one column per input on,
     /// in the unit chosen; a full stop whatever the locale, an empty cell

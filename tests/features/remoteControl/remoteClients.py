@@ -119,6 +119,12 @@ class RealClients(unittest.TestCase):
             self.assertAlmostEqual(frequency, 250, delta=2.5)
             amplitude = float(client.ask(":MEAS:VPP? CHAN1"))
             self.assertAlmostEqual(amplitude, 4.0, delta=0.1)
+            # Autoscaled, input 1 alone: 4 V peak to peak at 1 V/div, two
+            # periods and more of 250 Hz in 12 divisions.
+            self.assertEqual(client.ask(":CHAN2:DISP 0;:CHAN3:DISP 0;:CHAN4:DISP 0;:CHAN1:SCAL 50mV;:TIM:SCAL 20us;"
+                                        ":AUToscale;*OPC?"), "1")
+            self.assertEqual(client.ask(":CHAN1:SCAL?;:TIM:SCAL?"), "1.000000E+00;1.000000E-03")
+            self.assertEqual(client.errors(), [])
 
     def test_pyvisa_reads_the_same_sweep_in_word_and_ascii(self):
         import pyvisa
@@ -146,6 +152,39 @@ class RealClients(unittest.TestCase):
         finally:
             scope.close()
             manager.close()
+
+    def test_pyvisa_reads_the_spectrum_windows_peak_of_the_sweep(self):
+        import numpy
+        import pyvisa
+        manager = pyvisa.ResourceManager("@py")
+        scope = manager.open_resource(f"TCPIP::127.0.0.1::{PORT}::SOCKET", read_termination="\n",
+                                      timeout=20000)
+        try:
+            scope.write(":CHAN1:DISP ON;:CHAN1:SCAL 1;:SOUR1:FUNC SIN;:SOUR1:FREQ 1.3kHz;:SOUR1:VOLT 2;"
+                        ":SOUR1:POL BIP;:OUTP1 ON;:TIM:SCAL 1ms;:SPECtrum:DISPlay ON;:SPEC:SOUR CHAN1")
+            self.assertEqual(scope.query(":SING;*OPC?"), "1")
+            hz, dbv = (float(x) for x in scope.query(":SPEC:PEAK1?").split(","))
+            self.assertEqual(scope.query(":SPEC:UNIT?"), "DBV")
+            thd = float(scope.query(":SPEC:THD?"))
+            scope.write(":WAV:SOUR CHAN1;:WAV:FORM ASC")
+            volts = numpy.array([float(v) for v in scope.query_binary_values(
+                ":WAV:DATA?", datatype="B", container=bytes).decode().split(",")])
+            interval = float(scope.query(":WAV:PRE?").split(",")[4])
+            self.assertEqual(scope.query(":SYST:ERR?"), '0,"No error"')
+        finally:
+            scope.close()
+            manager.close()
+        # numpy's FFT of the same sweep finds the tone, and a least-squares
+        # sine at the window's frequency its level.
+        bin_hz = 1 / (interval * len(volts))
+        spectrum = numpy.abs(numpy.fft.rfft((volts - volts.mean()) * numpy.hanning(len(volts))))
+        self.assertAlmostEqual(hz, numpy.argmax(spectrum) * bin_hz, delta=bin_hz)
+        t = numpy.arange(len(volts)) * interval
+        basis = numpy.column_stack([numpy.sin(2 * numpy.pi * hz * t), numpy.cos(2 * numpy.pi * hz * t),
+                                    numpy.ones_like(t)])
+        (a, b, _), *_ = numpy.linalg.lstsq(basis, volts, rcond=None)
+        self.assertAlmostEqual(dbv, 20 * numpy.log10(numpy.hypot(a, b) / numpy.sqrt(2)), delta=0.5)
+        self.assertLess(thd, 1.0, "a clean sine: well under 1 %")
 
     def test_lxi_one_liner(self):
         answer = subprocess.run(["lxi", "scpi", "--address", "127.0.0.1", "--port", str(PORT), "--raw", "*IDN?"],

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 #include "remoteControl/waveformBlock.h"
+#include "remoteControl/waveformCodings.h"
 
 namespace {
 
@@ -66,4 +68,53 @@ TEST(WaveformBlock, PreambleHoldsTheTenFieldsInOrder) {
     const WaveformPreamble p = PreambleOf(std::vector<double>(1200, 0.5), 1.25e-3, WaveformFormat::Byte);
     EXPECT_EQ(FormatPreamble(p),
               "1,0,1200,1,1.250000E-03,0.000000E+00,0.000000E+00,3.937008E-03,0.000000E+00,1.280000E+02");
+}
+
+// A coding is made once per source, format and stamp of its samples, and
+// made anew when the stamp changes; one whose coding threw is kept as none.
+TEST(WaveformCodings, CodedOnceAStampAndAnewOnAnother) {
+    WaveformCodings codings;
+    int made = 0;
+    auto coding = [&made](const std::string& bytes) {
+        return [&made, bytes] {
+            ++made;
+            return CodedWaveform{"preamble", bytes};
+        };
+    };
+    struct Read {
+        int source;
+        WaveformFormat format;
+        unsigned long stamp;
+        const char* coded;  ///< what the coder would make now
+        const char* served;
+        int made;  ///< codings made so far
+    };
+    const Read reads[] = {
+        {1, WaveformFormat::Byte, 1, "a", "a", 1},
+        {1, WaveformFormat::Byte, 1, "b", "a", 1},  // the same sweep read again
+        {1, WaveformFormat::Word, 1, "c", "c", 2},  // another format of it
+        {5, WaveformFormat::Byte, 1, "d", "d", 3},  // another source, the same stamp
+        {1, WaveformFormat::Byte, 2, "e", "e", 4},  // a new sweep
+        {1, WaveformFormat::Word, 2, "f", "f", 5},
+        {5, WaveformFormat::Byte, 1, "g", "d", 5},  // a math trace not computed anew
+        {1, WaveformFormat::Byte, 1, "h", "h", 6},  // an older stamp is another one
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.coded);
+        EXPECT_EQ(codings.Get(read.source, read.format, read.stamp, coding(read.coded)).block, read.served);
+        EXPECT_EQ(made, read.made);
+    }
+    EXPECT_THROW(
+        codings.Get(2, WaveformFormat::Ascii, 3, []() -> CodedWaveform { throw std::length_error("x"); }),
+        std::length_error);
+    EXPECT_EQ(codings.Get(2, WaveformFormat::Ascii, 3, coding("i")).block, "i");
+    EXPECT_THROW(codings.Get(9, WaveformFormat::Byte, 1, coding("j")), std::out_of_range);
+}
+
+TEST(WaveformCodings, ACodingIsTheBlockAndPreambleOfItsSamples) {
+    const std::vector<double> volts = {0.5, -0.25, 0.0};
+    const CodedWaveform coded = CodeWaveform(volts, 1e-3, WaveformFormat::Byte);
+    const WaveformPreamble p = PreambleOf(volts, 1e-3, WaveformFormat::Byte);
+    EXPECT_EQ(coded.preamble, FormatPreamble(p));
+    EXPECT_EQ(coded.block, "#13" + EncodeWaveform(volts, p));
 }
