@@ -12,4 +12,10 @@
 /// between its extremes, and the joins to the neighbouring columns are kept.
 void ReduceToPixelColumns(std::vector<float>& strip);
 
+/// Drops from a strip of x, y vertex pairs, x never falling, every vertex
+/// left of `from` but the last and every one right of `to` but the first,
+/// in place: the strip still crosses both edges as before, and what lies
+/// wholly outside them is gone.
+void KeepBetween(std::vector<float>& strip, float from, float to);
+
 #endif  // VANTOR_TRACE_DECIMATION_H

@@ -653,6 +653,12 @@ void VantorGraphGL::DrawVolts(const std::vector<double>& volts, double mVdiv, do
 }
 
 void VantorGraphGL::DrawSamples(bool markSamples) {
+    // Zoomed, most of the sweep lies beyond the graph's edges: the vertices
+    // wholly outside, further than a marker dot reaches, cost the renderer
+    // and light nothing. Unzoomed the sweep spans the graph, and only a
+    // rolling trace's older part beyond the left edge goes.
+    const float reach = static_cast<float>(LineWidth(kMarkSize) + 2);
+    KeepBetween(stripVertices, static_cast<float>(left) - reach, static_cast<float>(right) + reach);
     // Marked samples are each drawn as a dot, so every one is kept. A line
     // wider than a pixel column lights its neighbours by where in its column
     // each segment runs, which the reduction moves: such lines keep every sample.
