@@ -41,25 +41,3 @@ void ReduceToPixelColumns(std::vector<float>& strip) {
     }
     strip.resize(2 * out);
 }
-
-void KeepBetween(std::vector<float>& strip, float from, float to) {
-    const std::size_t count = strip.size() / 2;
-    // The first vertex at or after `from`, then the first after `to`: x never falls.
-    auto firstWhere = [&](std::size_t lo, auto beyond) {
-        std::size_t hi = count;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (beyond(strip[2 * mid]))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    };
-    const std::size_t inside = firstWhere(0, [from](float x) { return x >= from; });
-    const std::size_t after = firstWhere(inside, [to](float x) { return x > to; });
-    const std::size_t begin = inside > 0 ? inside - 1 : 0;
-    const std::size_t end = after < count ? after + 1 : count;
-    strip.erase(strip.begin() + static_cast<std::ptrdiff_t>(2 * end), strip.end());
-    strip.erase(strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(2 * begin));
-}

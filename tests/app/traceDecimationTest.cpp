@@ -119,9 +119,9 @@ TEST(ReduceToPixelColumns, EveryColumnKeepsItsEndsAndRangeFromTheStripsOwnVertic
     EXPECT_EQ(o, out.size());
 }
 
-// The strip cut to what crosses [10, 20]: one vertex kept beyond either
+// The part of a strip that crosses [10, 20]: one vertex kept beyond either
 // edge, so that the lines into the graph run as before.
-TEST(KeepBetween, KeepsWhatCrossesTheEdgesAndOneVertexBeyondEach) {
+TEST(CrossingRange, KeepsWhatCrossesTheEdgesAndOneVertexBeyondEach) {
     const std::vector<Vertex> zoomed = {{2, 1}, {6, 2}, {9, 3}, {12, 4}, {15, 5}, {19, 6}, {23, 7}, {30, 8}};
     const Case cases[] = {
         {"empty", {}, {}},
@@ -133,9 +133,9 @@ TEST(KeepBetween, KeepsWhatCrossesTheEdgesAndOneVertexBeyondEach) {
         {"equal x at the edge", {{5, 1}, {10, 2}, {10, 3}, {12, 4}}, {{5, 1}, {10, 2}, {10, 3}, {12, 4}}},
     };
     for (const Case& c : cases) {
-        std::vector<float> strip = Flat(c.in);
-        KeepBetween(strip, 10, 20);
-        EXPECT_EQ(strip, Flat(c.out)) << c.name;
+        const auto [first, end] =
+            CrossingRange(c.in.size(), 10, 20, [&](std::size_t i) { return c.in[i].x; });
+        EXPECT_EQ(std::vector<Vertex>(c.in.begin() + first, c.in.begin() + end), c.out) << c.name;
     }
 }
 
