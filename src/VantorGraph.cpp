@@ -620,6 +620,12 @@ void VantorGraphGL::DrawZeroLine(double y) {
     EnableLineSmoothing();
 }
 
+// Inline: a frame makes one for every sample drawn.
+inline void VantorGraphGL::AddTraceVertex(double position, double volts, double mVdiv, double mVmid) {
+    stripVertices.push_back(static_cast<GLfloat>(PositionToX(position)));
+    stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts, mVdiv, mVmid)));
+}
+
 SweepSpan VantorGraphGL::DrawnPositions() const {
     // Zoomed, most of the sweep lies beyond the graph's edges: samples wholly
     // outside, further than a marker dot reaches, cost the renderer and light
@@ -673,11 +679,6 @@ void VantorGraphGL::DrawSamples(bool markSamples) {
     if (reduceTraces && !markSamples && LineWidth(1) <= 1)
         ReduceToPixelColumns(stripVertices);
     DrawStripVertices(markSamples);
-}
-
-void VantorGraphGL::AddTraceVertex(double position, double volts, double mVdiv, double mVmid) {
-    stripVertices.push_back(static_cast<GLfloat>(PositionToX(position)));
-    stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts, mVdiv, mVmid)));
 }
 
 void VantorGraphGL::DrawStripVertices(bool markSamples) {
