@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kFiftyMsPerDiv = 5;
+constexpr int kHundredMsPerDiv = 4;
 constexpr double kFirstHz = 200;
 constexpr double kSecondHz = 730;
 const std::string kNone = "\xe2\x80\x94";
@@ -84,7 +84,7 @@ std::vector<double> SavedVolts(const std::filesystem::path& csv) {
 class SpectrumGate : public AppTest {
 protected:
     /// Input 1 on A1's sine, whose frequency goes from kFirstHz to kSecondHz
-    /// near the middle of one single sweep at 50 ms/div, saved as CSV; the
+    /// near the middle of one single sweep at 100 ms/div, saved as CSV; the
     /// spectrum and measurements windows open.
     void SetUpSweep() {
         ASSERT_NO_FATAL_FAILURE(Launch("seed=11"));
@@ -101,7 +101,7 @@ protected:
         Vantor_set_AX_wave_type(Vantor, 1, SINE_WAVE);
         Vantor_set_AX_unipolar(Vantor, 1, false);
         Vantor_set_AX_on(Vantor, 1, true);
-        SetTimeBase(kFiftyMsPerDiv);
+        SetTimeBase(kHundredMsPerDiv);
 
         const int before = SweepsCompleted();
         frame->rcPanel->SetSelection(1);
@@ -114,9 +114,11 @@ protected:
             return state["sweep"].is_object() ? state["sweep"]["samples"].get<double>() : 0.0;
         };
         ASSERT_TRUE(PumpUntil([&] { return length() > 0 && captured() >= length() * 0.45; }, 20));
+        // The change lands between the samples passed before and after it.
+        changedFrom = captured() / length();
         Vantor_set_AX_frequency_in_hz(Vantor, 1, kSecondHz);
-        changedAt = captured() / length();
-        ASSERT_LT(changedAt, 0.55) << "the change came late in the sweep";
+        changedTo = captured() / length();
+        ASSERT_LT(changedTo, 0.75) << "the change came late in the sweep";
         ASSERT_TRUE(PumpUntil([&] { return frame->rcPanel->isStopped() && SweepsCompleted() > before; }, 20));
         ASSERT_TRUE(PumpUntil([&] { return !window->DisplayPending(); }));
         n = frame->lastSweep.volts[0].size();
@@ -190,7 +192,8 @@ protected:
     SpectrumWindow* window = nullptr;
     std::size_t n = 0;
     double intervalS = 0;
-    double changedAt = 0;  ///< where in the sweep the frequency changed, as a fraction of it
+    /// Where in the sweep the frequency changed, as fractions of it: between these.
+    double changedFrom = 0, changedTo = 0;
     std::vector<double> saved;
     TempFolder folder;
     const std::filesystem::path csv = folder.path / "sweep.csv";
@@ -209,7 +212,7 @@ TEST_F(SpectrumGate, EachPartPeaksAtItsOwnFrequencyWithTheBinsOfItsLength) {
     const double last = static_cast<double>(n - 1);
     window->SetGate(MeasureGate::Cursors);
     EXPECT_EQ(window->gateChoice->GetStringSelection(), "Between time cursors");
-    ASSERT_NO_FATAL_FAILURE(PlaceCursors(0.05 * last, (changedAt - 0.08) * last));
+    ASSERT_NO_FATAL_FAILURE(PlaceCursors(0.05 * last, (changedFrom - 0.05) * last));
     {
         SCOPED_TRACE("the first part, between the cursors");
         ExpectSpectrumOfGate(kFirstHz);
@@ -219,7 +222,7 @@ TEST_F(SpectrumGate, EachPartPeaksAtItsOwnFrequencyWithTheBinsOfItsLength) {
     ZoomFeature* zoom = FindFeature<ZoomFeature>(*frame);
     ASSERT_NE(zoom, nullptr);
     window->SetGate(MeasureGate::Screen);
-    const double from = changedAt + 0.1;
+    const double from = changedTo + 0.05;
     zoom->ZoomAt(from, 1 / (0.97 - from));
     zoom->MoveTo(from);
     ASSERT_NEAR(frame->graphPanel->VisibleSpan().begin, from, 1e-12);
