@@ -111,6 +111,9 @@ void OverviewLayer::PlotVertices(const wxColour& colour) {
     // where it enters and leaves the column, as a one-pixel line does.
     for (std::size_t i = 0; i + 3 < vertices.size(); i += 2) {
         const float xa = vertices[i], ya = vertices[i + 1], xb = vertices[i + 2], yb = vertices[i + 3];
+        // No pixel for a sample that is no number, as the renderer draws none.
+        if (!std::isfinite(xa + ya + xb + yb))
+            continue;
         auto yAt = [&](float x) { return ya + (yb - ya) * (x - xa) / (xb - xa); };
         for (int column = static_cast<int>(std::floor(xa)); column <= static_cast<int>(std::floor(xb));
              ++column) {
