@@ -381,6 +381,9 @@ private:
     void DrawYTPicture();
     void DrawTriggerLines();
     void DrawZeroLine(double y);
+    /// The positions in the sweep a strip is drawn between: the graph's and
+    /// a little beyond, where a line or a marker dot still lights it.
+    SweepSpan DrawnPositions() const;
     /// Draws a list as one strip. Rolling, its last pair goes at `rollEnd`
     /// (a fraction of the width) and the rest to its left; returns where the
     /// pair before its first would go, or `rollEnd` for an empty list.

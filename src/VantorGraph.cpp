@@ -638,6 +638,21 @@ void VantorGraphGL::DrawZeroLine(double y) {
     EnableLineSmoothing();
 }
 
+// Inline: a frame makes one for every sample drawn.
+inline void VantorGraphGL::AddTraceVertex(double position, double volts, double mVdiv, double mVmid) {
+    stripVertices.push_back(static_cast<GLfloat>(PositionToX(position)));
+    stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts, mVdiv, mVmid)));
+}
+
+SweepSpan VantorGraphGL::DrawnPositions() const {
+    // Zoomed, most of the sweep lies beyond the graph's edges: samples wholly
+    // outside, further than a marker dot reaches, cost the renderer and light
+    // nothing. Unzoomed the sweep spans the graph, and only a rolling trace's
+    // older part beyond the left edge goes.
+    const double reach = LineWidth(kMarkSize) + 2;
+    return SweepSpan{XToPosition(left - reach), XToPosition(right + reach)};
+}
+
 double VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid, double rollEnd) {
     stripVertices.clear();
     trace.listlock();
@@ -646,17 +661,19 @@ double VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid,
     double step = 0.0;
     if (trace.size_locked() > 1)
         step = (trace.begin_locked() + 1)->first - trace.begin_locked()->first;
-    if (drawn.rolling && !trace.empty_locked()) {
-        const auto first = trace.begin_locked();
-        const auto last = trace.end_locked() - 1;
-        const double shift = rollEnd - last->first;
-        for (auto it = first; it != trace.end_locked(); ++it)
-            AddTraceVertex(it->first + shift, it->second, mVdiv, mVmid);
+    const auto first = trace.begin_locked();
+    const double shift =
+        drawn.rolling && !trace.empty_locked() ? rollEnd - (trace.end_locked() - 1)->first : 0.0;
+    const SweepSpan drawnPositions = DrawnPositions();
+    const auto [from, end] =
+        CrossingRange(trace.size_locked(), drawnPositions.begin - shift, drawnPositions.end - shift,
+                      [first](std::size_t i) { return (first + static_cast<std::ptrdiff_t>(i))->first; });
+    for (auto it = first + static_cast<std::ptrdiff_t>(from); it != first + static_cast<std::ptrdiff_t>(end);
+         ++it)
+        AddTraceVertex(it->first + shift, it->second, mVdiv, mVmid);
+    // Rolling, the list before this one ends a sample before its first.
+    if (drawn.rolling && !trace.empty_locked())
         before = first->first + shift - step;
-    } else {
-        for (auto it = trace.begin_locked(); it != trace.end_locked(); ++it)
-            AddTraceVertex(it->first, it->second, mVdiv, mVmid);
-    }
     trace.listunlock();
     DrawSamples(MarksSamples(step));
     return before;
@@ -665,7 +682,10 @@ double VantorGraphGL::DrawTrace(plotDataList& trace, double mVdiv, double mVmid,
 void VantorGraphGL::DrawVolts(const std::vector<double>& volts, double mVdiv, double mVmid) {
     stripVertices.clear();
     const double last = volts.size() > 1 ? static_cast<double>(volts.size() - 1) : 1.0;
-    for (std::size_t i = 0; i < volts.size(); ++i)
+    const SweepSpan drawnPositions = DrawnPositions();
+    const auto [from, end] = CrossingRange(volts.size(), drawnPositions.begin, drawnPositions.end,
+                                           [last](std::size_t i) { return static_cast<double>(i) / last; });
+    for (std::size_t i = from; i < end; ++i)
         AddTraceVertex(i / last, volts[i], mVdiv, mVmid);
     DrawSamples(volts.size() > 1 && MarksSamples(1.0 / last));
 }
@@ -677,11 +697,6 @@ void VantorGraphGL::DrawSamples(bool markSamples) {
     if (reduceTraces && !markSamples && LineWidth(1) <= 1)
         ReduceToPixelColumns(stripVertices);
     DrawStripVertices(markSamples);
-}
-
-void VantorGraphGL::AddTraceVertex(double position, double volts, double mVdiv, double mVmid) {
-    stripVertices.push_back(static_cast<GLfloat>(PositionToX(position)));
-    stripVertices.push_back(static_cast<GLfloat>(VoltsToY(volts, mVdiv, mVmid)));
 }
 
 void VantorGraphGL::DrawStripVertices(bool markSamples) {

@@ -30,6 +30,7 @@
 #include "runControl.h"
 #include "spectrum/spectrumWindow.h"
 #include "userInput.h"
+#include "zoom/zoomFeature.h"
 
 namespace {
 
@@ -52,13 +53,15 @@ void AllChannelsOn(MainFrame* frame) {
     }
 }
 
-/// Four channels, each with a full new and old list: 19200 vertices a frame.
-void FillTraces(VantorGraphGL* canvas) {
+/// Four channels, each with a full new and old list of `perList` samples:
+/// by default 19200 vertices a frame.
+void FillTraces(VantorGraphGL* canvas, int perList = 2400) {
     for (int c = 0; c < 4; ++c) {
         canvas->newTraceData[c].clear();
         canvas->oldTraceData[c].clear();
-        for (int i = 0; i < 2400; ++i) {
-            const double x = i / 4799.0;
+        const double last = 2 * perList - 1;
+        for (int i = 0; i < perList; ++i) {
+            const double x = i / last;
             canvas->newTraceData[c].emplace_back(x, 2.0 * std::sin(40 * x + c));
             canvas->oldTraceData[c].emplace_back(x + 0.5, 2.0 * std::sin(40 * (x + 0.5) + c));
         }
@@ -165,6 +168,68 @@ BENCHMARK(BM_FullStripCanvasFrame)
     ->ArgName("canvas_1110x690")
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The frame of BM_CanvasFrame's canvas grown to 1110 × 690, zoomed by the
+// first argument about the sweep's middle with the overview strip drawn: at
+// 1×, at 10×, and at 100×, where a division of BM_CanvasFrame's traces (4800
+// samples a channel) holds few enough samples for each to be marked with a
+// dot; and the longest sweep, 19 200 samples a channel (second argument), at
+// 1× and 10×. The time base is the slowest, so that the zoom may go that far.
+static void BM_ZoomedCanvasFrame(benchmark::State& state) {
+    MainFrame* frame = ConnectedWindow(state, "unpaced");
+    if (!frame)
+        return;
+    AllChannelsOn(frame);
+    SetTimeBase(0);
+    const bool swept = PumpUntil([frame] { return frame->dManager->LastSweepTiming().intervalUs >= 5000; });
+    frame->rcPanel->SetSelection(2);
+    PumpFor(0.2);
+    frame->graphPanel->ActivateRenderLoop(false);
+    VantorGraphGL* canvas = frame->graphPanel;
+    ZoomFeature* zoom = FindFeature<ZoomFeature>(*frame);
+    if (!swept || !zoom || !SizeCanvas(frame, canvas, wxSize(1110, 690))) {
+        state.SkipWithError("no sweep at 2 s/div, no zoom, or no 1110 x 690 canvas");
+        CloseMainWindow();
+        return;
+    }
+    FillTraces(canvas, static_cast<int>(state.range(1) / 2));
+    const double factor = static_cast<double>(state.range(0));
+    zoom->ZoomAt(0.5, factor);
+    PumpFor(0.1);
+    if (std::fabs(canvas->VisibleSpan().Length() * factor - 1) > 1e-9) {
+        state.SkipWithError("the zoom did not reach its factor");
+        CloseMainWindow();
+        return;
+    }
+
+    std::vector<double> frameMs;
+    for (auto _ : state) {
+        const double cpu0 = ProcessCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        canvas->Refresh();
+        canvas->Update();
+        canvas->SetCurrent(*canvas->m_context);
+        glFinish();
+        const double cpu = ProcessCpuSeconds() - cpu0;
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count());
+        frameMs.push_back(cpu * 1e3);
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["cpu_ms_median"] = frameMs[frameMs.size() / 2];
+    state.counters["cpu_ms_max"] = frameMs.back();
+    CloseMainWindow();
+}
+BENCHMARK(BM_ZoomedCanvasFrame)
+    ->ArgNames({"zoom", "samples"})
+    ->Args({1, 4800})
+    ->Args({10, 4800})
+    ->Args({100, 4800})
+    ->Args({1, 19200})
+    ->Args({10, 19200})
     ->Iterations(300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,9 +1,9 @@
 #include "measurementsSetup.h"
 
+#include "common/gateNames.h"
+
 using json = nlohmann::json;
 using Json = nlohmann::ordered_json;
-
-const char* const kGateNames[3] = {"sweep", "screen", "cursors"};
 
 namespace {
 

@@ -17,7 +17,5 @@ struct SetupMeasurements {
 };
 
 extern const SetupSectionOf<SetupMeasurements> kMeasurementsSection;
-/// The measurements window's gates in a setup, in their order in the window.
-extern const char* const kGateNames[3];
 
 #endif  // VANTOR_MEASUREMENTS_SETUP_H

@@ -13,6 +13,7 @@
 
 #include "VantorGraph.h"
 #include "common/channelRows.h"
+#include "common/controlActions.h"
 #include "common/numberText.h"
 #include "dataManager.h"
 #include "fileSave.h"
@@ -79,38 +80,7 @@ std::string InputName(int input, bool clipped) {
 /// The cursor table's rows of the inputs' readouts; the math traces' follow.
 constexpr unsigned kInputReadouts = 9;
 
-/// The gates as the window offers them, in MeasureGate's order.
-const char* const kGateLabels[] = {"Whole sweep", "Part on screen", "Between time cursors"};
-
 }  // namespace
-
-GatedRange GateSamples(MeasureGate gate, std::size_t n, double intervalS, const SweepSpan& shown,
-                       const TraceCursors& cursors) {
-    GatedRange range;
-    if (n == 0)
-        return range;
-    const double last = static_cast<double>(n - 1);
-    double from = 0.0, to = last;
-    if (gate == MeasureGate::Screen) {
-        from = shown.begin * last;
-        to = shown.end * last;
-    } else if (gate == MeasureGate::Cursors) {
-        if (!cursors.on || !(intervalS > 0))
-            return range;
-        const double perSecond = last / (intervalS * static_cast<double>(n));
-        from = std::min(cursors.seconds[0], cursors.seconds[1]) * perSecond;
-        to = std::max(cursors.seconds[0], cursors.seconds[1]) * perSecond;
-    }
-    // The samples inside the gate, a sample on its edge (to rounding) included.
-    constexpr double kEdge = 1e-9;
-    from = std::max(0.0, std::ceil(from - kEdge));
-    to = std::min(last, std::floor(to + kEdge));
-    if (from > to)
-        return range;
-    range.first = static_cast<std::size_t>(from);
-    range.last = static_cast<std::size_t>(to);
-    return range;
-}
 
 MeasurementsWindow::MeasurementsWindow(MainFrame* owner, AnalysisWindowHome& home)
     : AnalysisWindow(owner, "Measurements", home), displayRefresh(kDisplayMs, [this] { ShowReadings(); }) {
@@ -146,10 +116,7 @@ wxPanel* MeasurementsWindow::BuildControls() {
         cursorInput->Append(wxString::Format("Ch%d", c));
     cursorInput->SetSelection(0);
     auto* gateLabel = new wxStaticText(panel, wxID_ANY, "Measure");
-    gateChoice = new wxChoice(panel, wxID_ANY);
-    for (const char* label : kGateLabels)
-        gateChoice->Append(label);
-    gateChoice->SetSelection(0);
+    gateChoice = NewGateChoice(panel);
 
     table = new wxDataViewListCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxDV_ROW_LINES | wxDV_VERT_RULES | wxDV_SINGLE);
@@ -257,13 +224,8 @@ void MeasurementsWindow::MeasureLastSweep() {
         // The instrument's level is the volts at the converter's middle code,
         // which the channel's scale keeps on the canvas's centre line.
         const std::vector<double>& volts = sweep.volts[c];
-        const GatedRange range = GateSamples(gate, volts.size(), sweep.IntervalS(), canvas->VisibleSpan(),
-                                             canvas->ClampedCursors());
         // A gate that lets nothing through reads nothing, rather than something of outside it.
-        gated.clear();
-        if (!range.Empty())
-            gated.assign(volts.begin() + static_cast<std::ptrdiff_t>(range.first),
-                         volts.begin() + static_cast<std::ptrdiff_t>(range.last) + 1);
+        CopyGated(volts, GateOnCanvas(gate, volts.size(), sweep.IntervalS(), *canvas), gated);
         const Measurement m = Measure(gate == MeasureGate::Sweep ? volts : gated,
                                       SweepFacts{sweep.IntervalS(), ResolutionAtGain(gain),
                                                  ConverterEdges(gain, control->mVmid / 1000)});
@@ -625,10 +587,8 @@ void MeasurementsWindow::SetCursorsOn(bool on) {
         cursorsPlaced = true;
     }
     cursors.on = on;
-    if (gate == MeasureGate::Cursors)
-        Regate();
-    else
-        ShowCursorReadouts();
+    // As a drag does: this window and any other the cursors gate follow.
+    ControlActions::Send(canvas, VANTOR_CURSORS_MOVED, 0);
 }
 
 void MeasurementsWindow::OnReset(wxCommandEvent&) {

@@ -15,6 +15,7 @@
 
 #include "VantorGraph.h"
 #include "common/analysisWindow.h"
+#include "common/sweepGate.h"
 #include "common/throttledRefresh.h"
 #include "dataManager.h"
 #include "mathExpression.h"
@@ -22,21 +23,6 @@
 
 /// Input, reading, value, uncertainty, min, max, mean, standard deviation, count.
 constexpr unsigned kTableColumns = 9;
-
-/// The part of each sweep the window measures: all of it, the part the
-/// canvas shows, or the part between the two time cursors.
-enum class MeasureGate { Sweep, Screen, Cursors };
-
-/// The samples [first, last] of a sweep of `n` samples a gate lets through;
-/// none (first > last) for a sweep of none or the cursors' gate while they
-/// are off. A time cursor at `seconds` from the graph's left edge is on the
-/// sweep's position `seconds / (n × intervalS)`, as the canvas draws it.
-struct GatedRange {
-    std::size_t first = 1, last = 0;
-    bool Empty() const { return first > last; }
-};
-GatedRange GateSamples(MeasureGate gate, std::size_t n, double intervalS, const SweepSpan& shown,
-                       const TraceCursors& cursors);
 
 class ChannelRowsStore;
 class MainFrame;

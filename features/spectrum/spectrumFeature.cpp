@@ -31,6 +31,7 @@ std::any SpectrumFeature::CaptureSetup() const {
     to.range = window->rangeField->GetValue();
     to.averaging = window->averagingChoice->GetSelection();
     to.averagingSweeps = window->averagingSweeps->GetValue();
+    to.gate = static_cast<int>(window->Gate());
     return to;
 }
 
@@ -54,6 +55,8 @@ void SpectrumFeature::ApplySetup(const std::any& settings) {
         Spin(window->averagingSweeps, *to.averagingSweeps);
     if (to.averaging)
         PickIndex(window->averagingChoice, *to.averaging);
+    if (to.gate)
+        PickIndex(window->gateChoice, *to.gate);
     if (to.top || to.range) {
         if (to.top)
             window->topField->SetValue(*to.top);

@@ -1,5 +1,6 @@
 #include "spectrumSetup.h"
 
+#include "common/gateNames.h"
 #include "fourierAnalysis.h"
 #include "windowFunctions.h"
 
@@ -21,7 +22,7 @@ SetupSpectrum ReadSpectrum(const json& root) {
     const std::string path = "windows.spectrum";
     const json& window = SetupWalker::Object(windows.at("spectrum"), path,
                                              {"open", "window", "unit", "frequencyAxis", "removeDc", "top",
-                                              "range", "averaging", "averagingSweeps"});
+                                              "range", "averaging", "averagingSweeps", "gate"});
     to.open = SetupWalker::Bool(window, path, "open");
     const char* windowNames[kWindowFunctions];
     for (std::size_t w = 0; w < kWindowFunctions; ++w)
@@ -33,6 +34,7 @@ SetupSpectrum ReadSpectrum(const json& root) {
     to.removeDc = SetupWalker::Bool(window, path, "removeDc");
     to.averaging = SetupWalker::Name(window, path, "averaging", kSetupAveragingModes);
     to.averagingSweeps = SetupWalker::Integer(window, path, "averagingSweeps", 2, 256);
+    to.gate = SetupWalker::Name(window, path, "gate", kGateNames);
     // The scale's limits are the unit's own.
     for (const char* key : {"top", "range"}) {
         if (window.contains(key) && !to.unit)
@@ -60,6 +62,7 @@ void WriteSpectrum(const SetupSpectrum& spectrum, Json& root) {
     SetupPut::Value(window, "range", spectrum.range);
     SetupPut::Named(window, "averaging", spectrum.averaging, kSetupAveragingModes);
     SetupPut::Value(window, "averagingSweeps", spectrum.averagingSweeps);
+    SetupPut::Named(window, "gate", spectrum.gate, kGateNames);
     root["windows"]["spectrum"] = window;
 }
 

@@ -16,6 +16,7 @@ struct SetupSpectrum {
     std::optional<double> range;
     std::optional<int> averaging;        ///< 0 "Off", 1 "Linear", 2 "Exponential", 3 "Peak hold"
     std::optional<int> averagingSweeps;  ///< 2 to 256
+    std::optional<int> gate;             ///< a MeasureGate; files from before gates have none
 };
 
 /// The names the file gives these choices.

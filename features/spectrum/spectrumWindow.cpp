@@ -126,6 +126,13 @@ std::array<const Figure*, 5> FiguresInOrder(const DistortionFigures& f) {
 }
 const char* const kFigureNames[] = {"THD", "SNR", "SINAD", "SFDR", "ENOB"};
 
+/// The fewest samples a gated spectrum is made of: fewer leave no bin
+/// beyond DC's main lobe through `window`, so no tone (none with a whole
+/// period in the gate) to read.
+std::size_t LeastGatedSamples(WindowFunction window) {
+    return 2 * (FiguresOf(window).mainLobeBins + 1);
+}
+
 }  // namespace
 
 std::string SpectrumWindow::SourceName(int source) const {
@@ -159,6 +166,20 @@ bool SpectrumWindow::StillTaken(int source) const {
     return math && math->Computations() == takenComputations;
 }
 
+const std::vector<double>& SpectrumWindow::GatedSamples(int source) {
+    const std::vector<double>& samples = SourceSamples(source);
+    if (gate == MeasureGate::Sweep)
+        return samples;
+    CopyGated(samples, GateOnCanvas(gate, samples.size(), owner->lastSweep.IntervalS(), *owner->graphPanel),
+              gated);
+    // Too short a gate shows nothing rather than a spectrum of what lies outside it.
+    if (gated.size() < LeastGatedSamples(settings.window)) {
+        gateTooShort = gateTooShort || !samples.empty();
+        gated.clear();
+    }
+    return gated;
+}
+
 wxColour SpectrumWindow::SourceColour(int source) const {
     if (source < 4)
         return owner->chColors[source];
@@ -179,6 +200,9 @@ SpectrumWindow::SpectrumWindow(MainFrame* owner, AnalysisWindowHome& home)
     SetFieldsForUnit();
     canvas->SetScale(scales[0]);
     FollowControls();
+
+    owner->graphPanel->Bind(VANTOR_CURSORS_MOVED, &SpectrumWindow::OnCursorsMoved, this);
+    owner->graphPanel->Bind(VANTOR_SPAN_CHANGED, &SpectrumWindow::OnSpanChanged, this);
 }
 
 SpectrumWindow::~SpectrumWindow() {
@@ -188,6 +212,8 @@ SpectrumWindow::~SpectrumWindow() {
 void SpectrumWindow::LetGo() {
     frameRefresh.Cancel();
     tableRefresh.Cancel();
+    owner->graphPanel->Unbind(VANTOR_CURSORS_MOVED, &SpectrumWindow::OnCursorsMoved, this);
+    owner->graphPanel->Unbind(VANTOR_SPAN_CHANGED, &SpectrumWindow::OnSpanChanged, this);
 }
 
 wxPanel* SpectrumWindow::BuildControls() {
@@ -235,6 +261,7 @@ wxPanel* SpectrumWindow::BuildControls() {
     prominenceField->SetToolTip(
         "How far a peak must stand out of the noise floor, and out of the skirts "
         "of larger peaks, to be marked");
+    gateChoice = NewGateChoice(panel);
     info = new wxStaticText(panel, wxID_ANY, "");
 
     canvas = new SpectrumCanvas(panel);
@@ -268,7 +295,7 @@ wxPanel* SpectrumWindow::BuildControls() {
                           label("Frequency"), axisChoice, nullptr, dcBox});
     auto* secondRow = row({label("Averaging"), averagingChoice, averagingSweeps, resetButton, nullptr,
                            label("Top"), topField, label("Range"), rangeField});
-    auto* thirdRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* thirdRow = row({label("Spectrum of"), gateChoice, nullptr});
     thirdRow->Add(info, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
     for (wxWindow* w : std::initializer_list<wxWindow*>{peaksButton, copyButton, saveButton})
         thirdRow->Add(w, 0, wxLEFT, gap);
@@ -302,6 +329,7 @@ wxPanel* SpectrumWindow::BuildControls() {
     copyButton->Bind(wxEVT_BUTTON, &SpectrumWindow::OnCopy, this);
     saveButton->Bind(wxEVT_BUTTON, &SpectrumWindow::OnSave, this);
     prominenceField->Bind(wxEVT_SPINCTRLDOUBLE, &SpectrumWindow::OnProminence, this);
+    gateChoice->Bind(wxEVT_CHOICE, &SpectrumWindow::OnGateChoice, this);
     Bind(wxEVT_CHAR_HOOK, &SpectrumWindow::OnTableKey, this);
     canvas->Bind(VANTOR_SPECTRUM_SCALE_CHANGED, &SpectrumWindow::OnScaleDragged, this);
     canvas->Bind(VANTOR_SPECTRUM_MARKER_DRAGGED, &SpectrumWindow::OnMarkerDragged, this);
@@ -365,12 +393,17 @@ void SpectrumWindow::TakeLastSweep() {
     if (!haveSweep)
         return;
     const CompleteSweep& sweep = owner->lastSweep;
+    gateTooShort = false;
     for (int c = 0; c < kSpectrumSources; ++c) {
         InputSpectrum& input = inputs[c];
         // Nothing of an input off or switched on since (its list holds an
         // older sweep), nor of one with a sample that is no number.
-        const std::vector<double>& samples = SourceSamples(c);
-        if (!input.on || !swept[c] || !analyser.Compute(samples, settings, power)) {
+        if (!input.on || !swept[c]) {
+            Forget(c);
+            continue;
+        }
+        const std::vector<double>& samples = GatedSamples(c);
+        if (!analyser.Compute(samples, settings, power)) {
             Forget(c);
             continue;
         }
@@ -627,7 +660,7 @@ void SpectrumWindow::ShowDistortionTable() {
         if (shown.empty())
             input.distortion = DistortionFigures{};
         else if (StillTaken(c))
-            input.distortion = Distortion(SourceSamples(c), shown, shape);
+            input.distortion = Distortion(GatedSamples(c), shown, shape);
         const DistortionFigures& f = input.distortion;
         auto decibels = [](const Figure& figure, const char* unit) {
             return figure.valid ? Fixed(figure.value, 2) + " " + unit : std::string(kNone);
@@ -700,7 +733,10 @@ void SpectrumWindow::ShowInfo() {
             count = input.average.Count();
         }
     }
-    if (any && shape.binHz > 0) {
+    if (!any && gateTooShort) {
+        text =
+            wxString::FromUTF8(std::string("RBW ") + kNone + ": too few samples in the gate for a spectrum");
+    } else if (any && shape.binHz > 0) {
         text =
             wxString::FromUTF8("RBW " + FormatSI(figures.enbwBins * shape.binHz, "Hz") + " (ENBW " +
                                Fixed(figures.enbwBins, 3) + " bins of " + FormatSI(shape.binHz, "Hz") + ")");
@@ -861,4 +897,42 @@ void SpectrumWindow::ShowPendingNow() {
         tableRefresh.Cancel();
         ShowTables();
     }
+}
+
+void SpectrumWindow::SetGate(MeasureGate to) {
+    gateChoice->SetSelection(static_cast<int>(to));
+    if (to == gate)
+        return;
+    gate = to;
+    Regate();
+}
+
+void SpectrumWindow::Regate() {
+    const std::size_t before = shape.samples;
+    ResetAveraging();
+    sweepWaiting = false;
+    TakeLastSweep();
+    // A marker moved to a bin stays on it only while the bins stand for the
+    // same frequencies.
+    if (shape.samples != before) {
+        for (InputSpectrum& input : inputs)
+            input.markerBin.fill(-1);
+    }
+    ScheduleDisplay();
+}
+
+void SpectrumWindow::OnGateChoice(wxCommandEvent&) {
+    SetGate(static_cast<MeasureGate>(gateChoice->GetSelection()));
+}
+
+void SpectrumWindow::OnCursorsMoved(wxCommandEvent& event) {
+    if (gate == MeasureGate::Cursors)
+        Regate();
+    event.Skip();
+}
+
+void SpectrumWindow::OnSpanChanged(wxCommandEvent& event) {
+    if (gate == MeasureGate::Screen)
+        Regate();
+    event.Skip();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/analysisWindow.h"
+#include "common/sweepGate.h"
 #include "common/throttledRefresh.h"
 #include "dataManager.h"
 #include "fourierAnalysis.h"
@@ -88,6 +89,11 @@ public:
     /// The marker table's row for `input`'s marker (from 0); -1 for none.
     int MarkerRow(int input, std::size_t marker) const;
 
+    /// Takes the part of each sweep `gate` lets through from now on, the
+    /// last sweep at once; averages start again.
+    void SetGate(MeasureGate gate);
+    MeasureGate Gate() const { return gate; }
+
     /// The inputs' (0 to 3), then the math traces' (4 on).
     std::array<InputSpectrum, kSpectrumSources> inputs;
     SpectrumCanvas* canvas;
@@ -104,6 +110,7 @@ public:
     wxButton* peaksButton;
     wxButton* copyButton;
     wxButton* saveButton;
+    wxChoice* gateChoice;  ///< what part of each sweep the spectra are of
     wxStaticText* info;
     wxDataViewListCtrl* markerTable;
     wxDataViewListCtrl* distortionTable;
@@ -126,6 +133,9 @@ private:
     unsigned long takenRevision = 0;
     unsigned long takenComputations = 0;
     LevelUnit unit = LevelUnit::Dbv;
+    MeasureGate gate = MeasureGate::Sweep;
+    std::vector<double> gated;  ///< one source's samples inside the gate, reused
+    bool gateTooShort = false;  ///< the last sweep taken had a source whose gate left too few samples
     std::array<SpectrumScale, 3> scales;  ///< each unit's, as last set
     ThrottledRefresh frameRefresh;
     ThrottledRefresh tableRefresh;
@@ -139,6 +149,9 @@ private:
     const std::vector<double>& SourceSamples(int source) const;
     /// Whether the source's samples are still those of the last sweep taken.
     bool StillTaken(int source) const;
+    /// A source's samples inside the gate; empty when the gate leaves too
+    /// few for a spectrum.
+    const std::vector<double>& GatedSamples(int source);
     wxColour SourceColour(int source) const;
     wxPanel* BuildControls();
     /// A table of columns given as their title and their widest cell.
@@ -152,6 +165,8 @@ private:
     /// last sweep, which is shown at once.
     void Recompute();
     void ScheduleDisplay();
+    /// The last sweep taken again through the gate, the averages anew.
+    void Regate();
     void ShowSpectrum();
     void ShowTables();
     void ShowInfo();
@@ -182,6 +197,9 @@ private:
     void OnProminence(wxSpinDoubleEvent& event);
     void OnTableKey(wxKeyEvent& event);
     void OnSave(wxCommandEvent& event);
+    void OnGateChoice(wxCommandEvent& event);
+    void OnCursorsMoved(wxCommandEvent& event);
+    void OnSpanChanged(wxCommandEvent& event);
 };
 
 #endif  // VANTOR_SPECTRUM_WINDOW_H

@@ -5,6 +5,7 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "VantorAPI.h"
 #include "VantorGraph.h"
@@ -98,22 +99,53 @@ void OverviewLayer::AddMiniature(plotDataList& list, int input, const StripBox& 
     list.listunlock();
 }
 
+void OverviewLayer::PlotVertices(const wxColour& colour) {
+    const unsigned char rgba[4] = {colour.Red(), colour.Green(), colour.Blue(), 255};
+    auto light = [&](int column, int row) {
+        const int x = column - pixelsX0, fromBottom = pixelsY0 + pixelsHeight - 1 - row;
+        if (x < 0 || x >= pixelsWidth || fromBottom < 0 || fromBottom >= pixelsHeight)
+            return;
+        std::copy(rgba, rgba + 4, &pixels[4 * (static_cast<std::size_t>(fromBottom) * pixelsWidth + x)]);
+    };
+    // Each segment lights, in every pixel column it crosses, the rows between
+    // where it enters and leaves the column, as a one-pixel line does.
+    for (std::size_t i = 0; i + 3 < vertices.size(); i += 2) {
+        const float xa = vertices[i], ya = vertices[i + 1], xb = vertices[i + 2], yb = vertices[i + 3];
+        // No pixel for a sample that is no number, as the renderer draws none.
+        if (!std::isfinite(xa + ya + xb + yb))
+            continue;
+        auto yAt = [&](float x) { return ya + (yb - ya) * (x - xa) / (xb - xa); };
+        for (int column = static_cast<int>(std::floor(xa)); column <= static_cast<int>(std::floor(xb));
+             ++column) {
+            const float enter = xb > xa ? yAt(std::max(xa, static_cast<float>(column))) : ya;
+            const float leave = xb > xa ? yAt(std::min(xb, static_cast<float>(column + 1))) : yb;
+            const int top = static_cast<int>(std::floor(std::min(enter, leave)));
+            const int bottom = static_cast<int>(std::floor(std::max(enter, leave)));
+            for (int row = top; row <= bottom; ++row)
+                light(column, row);
+        }
+    }
+    vertices.clear();
+}
+
 void OverviewLayer::DrawMiniatures(VantorGraphGL& canvas, const StripBox& strip) {
     // A vertex or so a column of the strip is all it can show, whatever the sweep's length.
     const double columns = std::max(1.0, strip.x1 - strip.x0);
     const CompleteSweep* shown = frame.ShownSweep(nullptr);
-    glEnableClientState(GL_VERTEX_ARRAY);
+    // Plotted here into one image drawn at once: the renderer's cost of a
+    // line is many times that of lighting the few pixels it crosses in a
+    // strip ten rows high.
+    pixelsX0 = static_cast<int>(std::floor(strip.x0));
+    pixelsY0 = static_cast<int>(std::floor(strip.y0));
+    pixelsWidth = static_cast<int>(std::floor(strip.x1)) - pixelsX0 + 1;
+    pixelsHeight = static_cast<int>(std::floor(strip.y1)) - pixelsY0 + 1;
+    pixels.assign(4 * static_cast<std::size_t>(pixelsWidth) * pixelsHeight, 0);
     for (int c = 0; c < 4; ++c) {
         bool on = false;
         Vantor_get_ChX_on(Vantor, c + 1, &on);
         if (!on)
             continue;
-        VantorGraphGL::UseColour(canvas.chColors[c]);
-        auto draw = [&] {
-            glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-            glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(vertices.size() / 2));
-            vertices.clear();
-        };
+        auto draw = [&] { PlotVertices(canvas.chColors[c]); };
         vertices.clear();
         if (shown) {
             const std::vector<double>& volts = shown->volts[c];
@@ -134,7 +166,16 @@ void OverviewLayer::DrawMiniatures(VantorGraphGL& canvas, const StripBox& strip)
             draw();
         }
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
+    // Opaque where a trace lit a pixel, the strip itself elsewhere.
+    const GLboolean blending = glIsEnabled(GL_BLEND);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glRasterPos2i(pixelsX0, pixelsY0 + pixelsHeight);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDrawPixels(pixelsWidth, pixelsHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (!blending)
+        glDisable(GL_BLEND);
 }
 
 void OverviewLayer::DrawReadout(VantorGraphGL& canvas, const StripBox& strip) {

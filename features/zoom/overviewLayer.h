@@ -9,6 +9,8 @@
 
 #include "canvasLayer.h"
 
+class wxColour;
+
 class MainFrame;
 class ZoomFeature;
 class plotDataList;
@@ -37,12 +39,19 @@ private:
     /// Adds every `stride`-th pair of a list, placed in the strip, to `vertices`.
     void AddMiniature(plotDataList& list, int input, const StripBox& strip, std::size_t stride);
     void AddMiniatureVertex(double position, double volts, int input, const StripBox& strip);
+    /// Lights in `pixels` what `vertices` drawn as a one-pixel line strip
+    /// would, and empties them.
+    void PlotVertices(const wxColour& colour);
     static void DrawBox(double x0, double y0, double x1, double y1);
 
     MainFrame& frame;
     ZoomFeature& zoom;
     std::vector<float> vertices;  ///< of the miniature being drawn, reused every frame
-    std::string readout;          ///< as the last Revision saw it
+    /// The miniatures of a frame, RGBA from the bottom row up, over the
+    /// canvas's pixels from (pixelsX0, pixelsY0) right and down.
+    std::vector<unsigned char> pixels;
+    int pixelsX0 = 0, pixelsY0 = 0, pixelsWidth = 0, pixelsHeight = 0;
+    std::string readout;  ///< as the last Revision saw it
     double begin = 0, end = 1;
     unsigned long revision = 0;
     /// The readout's text, rendered once for each text and scale.

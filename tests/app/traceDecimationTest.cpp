@@ -1,4 +1,5 @@
-// The reduction of a trace's strip to its pixel columns' extremes.
+// The reduction of a trace's strip to its pixel columns' extremes, and to
+// the part of it that crosses the graph.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,26 @@ TEST(ReduceToPixelColumns, EveryColumnKeepsItsEndsAndRangeFromTheStripsOwnVertic
         o = outEnd;
     }
     EXPECT_EQ(o, out.size());
+}
+
+// The part of a strip that crosses [10, 20]: one vertex kept beyond either
+// edge, so that the lines into the graph run as before.
+TEST(CrossingRange, KeepsWhatCrossesTheEdgesAndOneVertexBeyondEach) {
+    const std::vector<Vertex> zoomed = {{2, 1}, {6, 2}, {9, 3}, {12, 4}, {15, 5}, {19, 6}, {23, 7}, {30, 8}};
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"both edges crossed", zoomed, {{9, 3}, {12, 4}, {15, 5}, {19, 6}, {23, 7}}},
+        {"all inside stays", {{10, 1}, {15, 2}, {20, 3}}, {{10, 1}, {15, 2}, {20, 3}}},
+        {"wholly left: its last", {{1, 1}, {4, 2}, {8, 3}}, {{8, 3}}},
+        {"wholly right: its first", {{21, 1}, {25, 2}}, {{21, 1}}},
+        {"between two vertices the segment stays", {{0, 1}, {30, 2}}, {{0, 1}, {30, 2}}},
+        {"equal x at the edge", {{5, 1}, {10, 2}, {10, 3}, {12, 4}}, {{5, 1}, {10, 2}, {10, 3}, {12, 4}}},
+    };
+    for (const Case& c : cases) {
+        const auto [first, end] =
+            CrossingRange(c.in.size(), 10, 20, [&](std::size_t i) { return c.in[i].x; });
+        EXPECT_EQ(std::vector<Vertex>(c.in.begin() + first, c.in.begin() + end), c.out) << c.name;
+    }
 }
 
 }  // namespace

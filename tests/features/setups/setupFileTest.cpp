@@ -37,7 +37,7 @@ SetupSettings EverySetting() {
     setup.roll = true;
     setup.measurements = {
         true, true, 3, std::array<double, 2>{0.001, 0.0042}, std::array<double, 2>{-1.5, 2.25}, 2};
-    setup.spectrum = {true, 3, 1, true, false, 0.25, 1.5, 2, 37};
+    setup.spectrum = {true, 3, 1, true, false, 0.25, 1.5, 2, 37, 1};
     // A stack, a decoder off, options, rows hidden and every kind of threshold.
     setup.decoders.open = true;
     setup.decoders.decoders = std::vector<SetupDecoder>{
@@ -102,6 +102,7 @@ void ExpectSame(const SetupSettings& a, const SetupSettings& b) {
     EXPECT_EQ(a.spectrum.range, b.spectrum.range);
     EXPECT_EQ(a.spectrum.averaging, b.spectrum.averaging);
     EXPECT_EQ(a.spectrum.averagingSweeps, b.spectrum.averagingSweeps);
+    EXPECT_EQ(a.spectrum.gate, b.spectrum.gate);
     EXPECT_EQ(a.decoders.open, b.decoders.open);
     ASSERT_EQ(a.decoders.decoders.has_value(), b.decoders.decoders.has_value());
     if (a.decoders.decoders) {
@@ -164,6 +165,7 @@ TEST(SetupFile, AnOlderSetupLeavesWhatItLacksUnset) {
     EXPECT_FALSE(read.measurements.open);
     EXPECT_FALSE(read.measurements.gate) << "a file from before gates measures whole sweeps";
     EXPECT_FALSE(read.spectrum.open);
+    EXPECT_FALSE(read.spectrum.gate) << "a file from before the spectrum's gate takes whole sweeps";
     EXPECT_FALSE(read.decoders.open);
     EXPECT_FALSE(read.decoders.decoders);
 }
@@ -322,6 +324,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "key \"windows.measurements.cursorVolts\": is [1], not a pair of numbers"},
         BadSetup{"MeasurementGate", Valid(R"("windows": {"measurements": {"gate": "zoom"}})"),
                  "key \"windows.measurements.gate\": is \"zoom\", not one of \"sweep\", \"screen\" or "
+                 "\"cursors\""},
+        BadSetup{"SpectrumGate", Spectrum(R"("gate": "marker")"),
+                 "key \"windows.spectrum.gate\": is \"marker\", not one of \"sweep\", \"screen\" or "
                  "\"cursors\""},
         BadSetup{"SpectrumKey", Spectrum(R"("open": true, "zoom": 2)"),
                  "key \"windows.spectrum.zoom\": is not a setting of this program"},

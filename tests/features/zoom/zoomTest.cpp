@@ -160,6 +160,22 @@ TEST_F(Zoom, TenTimesDrawsTheSamplesOfItsSpanAndResetGivesBackThePicture) {
                   inside ? wxColour(95, 95, 140) : wxColour(60, 60, 60))
             << "at " << at;
     }
+    // The whole sweep in miniature, in the input's colour: each column where
+    // its sample lies in the strip, eight divisions over its height.
+    const InputControl* input = frame->icPanels[0];
+    int onStrip = 0, stripProbes = 0;
+    for (double at = 0.02; at < 0.98; at += 0.03, ++stripProbes) {
+        const int column = static_cast<int>(strip.x0 + at * (strip.x1 - strip.x0));
+        const double volt = volts[static_cast<std::size_t>(at * static_cast<double>(volts.size() - 1))];
+        const double divisions = (volt * 1000 - input->mVmid) / input->mVdiv;
+        const double y =
+            std::clamp((strip.y0 + strip.y1) / 2 - divisions / 8 * (strip.y1 - strip.y0), strip.y0, strip.y1);
+        bool found = false;
+        for (int row = static_cast<int>(y) - 1; row <= static_cast<int>(y) + 1 && !found; ++row)
+            found = zoomed.At(column, row) == frame->chColors[0];
+        onStrip += found;
+    }
+    EXPECT_EQ(onStrip, stripProbes) << "the miniature where the sweep's samples lie";
 
     ASSERT_TRUE(RunMenu(frame, Vantor_Reset_Zoom));
     EXPECT_FALSE(zoom->Window().Zoomed());
