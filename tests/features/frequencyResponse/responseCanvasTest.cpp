@@ -340,7 +340,7 @@ class MarginsInNoise : public ResponsePictures, public ::testing::WithParamInter
 // √99 kHz, with its phase margin there, listed and marked on the plot.
 TEST_P(MarginsInNoise, TheGainCrossoverIsWhereTheGainLeavesZeroDecibels) {
     const LoopGain& loop = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Open(std::string("noise=0.02,dut=") + loop.dut));
+    ASSERT_NO_FATAL_FAILURE(Open(std::string("noise=0.05,dut=") + loop.dut));
     window->amplitudeField->SetValue(loop.volts);
     ASSERT_TRUE(Click(window->loopBox));
     ASSERT_NO_FATAL_FAILURE(Sweep({10, 20000, 10, false}));
