@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 #include "VantorGraph.h"
 #include "horizontalControl.h"
 #include "mainframe.h"
@@ -130,6 +134,12 @@ bool DataManager::SweepsWanted() const {
 wxThread::ExitCode DataManager::Entry() {
     // Named so that profilers and the benchmark can tell it from the GUI thread.
     wxThread::SetNameForCurrent("acquisition");
+#ifdef __linux__
+    // The library's waits for the instrument's packets (every 125 us at fast
+    // time bases) are timed waits on this thread: the kernel's default 50 us
+    // of slack on each would cost a fast sweep a fifth of its time.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
     while (!stopped) {
         if (!Vantor || fwUpdateRequest) {
             Connect();
