@@ -14,17 +14,25 @@ acquisition rate come from the in-process Google Benchmark program
 When Debian's pulseview is installed it is measured in the same X session as
 a peer (its demo driver, four analog channels, acquiring continuously).
 
+Instruction counts, which another program on the machine cannot move: the
+in-process benchmarks' loops under valgrind's callgrind (instructions an
+iteration), and the whole program's at the live rows' settings (perf stat
+where the machine counts instructions, callgrind otherwise).
+
 It reports and never judges: the exit status is 0 unless the harness itself
 could not measure something.
 
 Usage: /usr/bin/python3 bench/frontEndBench.py --build build-release [--quick]
-         [--json out.json] [--baseline bench/results/before.json]
+         [--json out.json] [--baseline bench/results/before.json|none]
+         [--counts on|off|only] [--lp-threads N]
 Settings from the environment (command-line options win):
   BENCH_QUICK=1          3 runs, 2 s settle, 5 s windows, 1 minute of RSS
   BENCH_RUNS=N           runs of each program figure (default 5)
   BENCH_SETTLE_S=S       settle period before each window (default 3)
   BENCH_WINDOW_S=S       measuring window (default 10)
   BENCH_RSS_MINUTES=M    length of the RSS run (default 10)
+  BENCH_COUNTS=1|0|only  instruction counts too (default), none, or nothing else
+  BENCH_LP_THREADS=N     LP_NUM_THREADS for the program (default: as the environment has it)
 """
 
 import argparse
@@ -791,15 +799,22 @@ def response_window(bench, rows):
     idle = bench.measure()
     bench.delta(rows, "response_idle_delta", without, idle)
     s.sim("dut 2 a1 lowpass 1k")
+    # Over the whole sweep, from the press of Start until it can be pressed
+    # again: a sweep of the window's defaults lasts a few seconds.
+    pid = s.app.pid
+    threads0, cpu0, busy0, wall0 = thread_cpu_seconds(pid), process_cpu_seconds(pid), machine_busy_seconds(
+    ), time.monotonic()
     s.click(bench.shown_widget("push button", "Start"))
-    bench.shown_widget("push button", "Stop")
-    sweeping = bench.measure()
+    s.wait_for_states("push button", "Start", absent=("sensitive", ))
+    s.wait_for_states("push button", "Start", want=("sensitive", ))
+    threads1, cpu1, busy1, wall1 = thread_cpu_seconds(pid), process_cpu_seconds(pid), machine_busy_seconds(
+    ), time.monotonic()
     s.sim("dut 2 off")
-    # A sweep that ended within the window would leave part of it idle.
-    if not s.widgets("push button") or not any(w.name == "Stop" for w in s.widgets("push button")):
-        raise JourneyFailed("the frequency response sweep ended within the window")
-    rows["response_gui"].add(sweeping["gui_cpu_pct"], sweeping["others_pct"])
-    rows["response_gui"].add_extra("CPU %", sweeping["cpu_pct"])
+    wall = wall1 - wall0
+    shares = thread_shares(pid, threads0, threads1, wall)
+    rows["response_gui"].add(shares["GUI thread %"], 100.0 * ((busy1 - busy0) - (cpu1 - cpu0)) / wall)
+    rows["response_gui"].add_extra("CPU %", 100.0 * (cpu1 - cpu0) / wall)
+    rows["response_gui"].add_extra("sweep s", wall)
     rows["response_gui"].add_extra("GUI thread, window idle %", idle["gui_cpu_pct"])
 
 
