@@ -1139,7 +1139,9 @@ def counter_tool():
 
 class CallgrindDump:
     """One dump of callgrind's (a file, or a thread's file): its trigger, its
-    instructions and the calls it holds to one function."""
+    instructions and the calls it holds to one function. Written with
+    --compress-strings=no, so that every name is spelled out ("(below main)"
+    is a name, not a compressed one's number)."""
 
     def __init__(self, path, counted_call=FRAME_CALL):
         self.path = path
@@ -1147,7 +1149,6 @@ class CallgrindDump:
         self.instructions = 0
         self.calls = 0
         self.functions = set()
-        names = {}
         callee = None
         with open(path, errors="replace") as dump:
             for line in dump:
@@ -1156,7 +1157,7 @@ class CallgrindDump:
                 elif line.startswith("totals:"):
                     self.instructions = int(line.split()[1])
                 elif line.startswith(("fn=", "cfn=")):
-                    name = self._name(line.split("=", 1)[1].strip(), names)
+                    name = line.split("=", 1)[1].strip()
                     if line.startswith("fn="):
                         self.functions.add(name)
                         callee = None
@@ -1165,20 +1166,9 @@ class CallgrindDump:
                 elif line.startswith("calls=") and callee == counted_call:
                     self.calls += int(line.split("=", 1)[1].split()[0])
 
-    @staticmethod
-    def _name(text, names):
-        # "(12) name" defines a compressed name, "(12)" uses it again.
-        if text.startswith("("):
-            ident, _, name = text.partition(")")
-            name = name.strip()
-            if name:
-                names[ident] = name
-            return names.get(ident, "")
-        return text
-
 
 def valgrind_callgrind(out_pattern, extra=()):
-    # Uncompressed names: a compressed one is spelled out only in the first
+    # Names uncompressed: a compressed one is spelled out only in the first
     # dump that holds it, and each dump is read on its own.
     return [
         "valgrind", "--tool=callgrind", "--instr-atstart=no", "--callgrind-out-file=" + out_pattern,
@@ -1356,12 +1346,12 @@ def run_time(path):
         return None
 
 
-def newest_run(exclude=None):
+def newest_run(exclude=None, directory=RESULTS):
     """The newest run kept in bench/results by the time its header gives (a
     checkout's file times say nothing), other than `exclude`."""
     runs = []
-    for name in os.listdir(RESULTS):
-        path = os.path.join(RESULTS, name)
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
         if name.endswith(".json") and (exclude is None or os.path.abspath(path) != os.path.abspath(exclude)):
             made = run_time(path)
             if made is not None:
