@@ -362,7 +362,7 @@ class Bench:
         found.queryAction().doAction(0)
         self.s.wait_for(lambda: self._checked(found), "%s %s chosen" % (submenu, item))
 
-    def shown_widget(self, role, name, timeout=vantor_e2e.DEFAULT_TIMEOUT):
+    def shown_widget(self, role, name):
         """The widget of `role` named `name` that is on the screen: another
         window's hidden one may share its name."""
 
@@ -377,7 +377,7 @@ class Bench:
                         return widget
             return None
 
-        return self.s.wait_for(search, "a %s %r on the screen" % (role, name), timeout=timeout)
+        return self.s.wait_for(search, "a %s %r on the screen" % (role, name))
 
     def menu_item(self, menu, item):
         """Chooses a menu's item through the accessibility interface's action,
@@ -398,15 +398,15 @@ class Bench:
         self.s.close_dialog(title)
         self.s.wait_for(lambda: os.path.exists(path), "the file %s" % path)
 
-    def delta(self, rows, key, without, with_it, gui=False):
-        """Adds a window's A-B figure to the row `key`: CPU, or the GUI thread's."""
-        figure = "gui_cpu_pct" if gui else "cpu_pct"
-        rows[key].add(with_it[figure] - without[figure], with_it["others_pct"])
-        rows[key].add_extra("CPU without %" if not gui else "GUI thread without %", without[figure])
+    def delta(self, rows, key, without, with_it):
+        """Adds a window's A-B figure, the CPU it adds, to the row `key`."""
+        rows[key].add(with_it["cpu_pct"] - without["cpu_pct"], with_it["others_pct"])
+        rows[key].add_extra("CPU without %", without["cpu_pct"])
         rows[key].add_extra("sweeps/s", with_it["sweeps_per_s"])
 
-    def live_200us(self, arguments=()):
-        self.start_for_ui(arguments)
+    def live_200us(self):
+        """A fresh program sweeping four inputs at 200 μs/div."""
+        self.start_for_ui()
         self.set_inputs(4)
         self.set_time_base(12, 4)
 
