@@ -428,187 +428,197 @@ class Bench:
 
 
 
-def program_runs(args, rows, log):
-    """Every figure of the running program, `args.runs` times, in one X session."""
+def program_runs(args, rows, log, tool):
+    """Every figure of the running program, `args.runs` times, then its
+    instruction counts with `tool`, in one X session: the accessibility
+    client library stays on the bus it first joined."""
     artifacts = os.path.join(args.artifacts, "session")
     with Session(os.path.abspath(os.path.join(args.build, "src", "vantor")), artifacts, "") as s:
-        bench = Bench(s, args.settle, args.window)
-        for run in range(1, args.runs + 1):
-            log("run %d of %d" % (run, args.runs))
-            guarded(rows["start"], lambda: rows["start"].add(bench.seconds_to_first_request(bench.restart(False))))
+        if args.counts != "only":
+            cpu_runs(s, args, rows, log)
+        if tool is not None:
+            program_counts(s, args, rows, tool, log)
+        if args.counts != "only":
+            peer_runs(s, args, rows, log)
 
-            def idle():
-                s.sim("unplug")
-                bench.wait_state(lambda st: not st["attached"] and not st["open"], "the instrument gone")
+
+def cpu_runs(s, args, rows, log):
+    """The CPU, time and memory figures of the running program."""
+    bench = Bench(s, args.settle, args.window)
+    for run in range(1, args.runs + 1):
+        log("run %d of %d" % (run, args.runs))
+        guarded(rows["start"], lambda: rows["start"].add(bench.seconds_to_first_request(bench.restart(False))))
+
+        def idle():
+            s.sim("unplug")
+            bench.wait_state(lambda st: not st["attached"] and not st["open"], "the instrument gone")
+            m = bench.measure()
+            rows["idle"].add(m["cpu_pct"], m["others_pct"])
+            add_thread_extras(rows["idle"], m)
+            s.sim("plug")
+
+        guarded(rows["idle"], idle)
+
+        def sweeping():
+            bench.start_for_ui()
+            bench.set_inputs(4)
+            for key, index in (("cpu200us", 12), ("cpu1ms", 10)):
+                bench.set_time_base(index, 4)
                 m = bench.measure()
-                rows["idle"].add(m["cpu_pct"], m["others_pct"])
-                add_thread_extras(rows["idle"], m)
-                s.sim("plug")
+                rows[key].add(m["cpu_pct"], m["others_pct"])
+                rows[key].add_extra("sweeps/s", m["sweeps_per_s"])
+                add_thread_extras(rows[key], m)
+            bench.set_inputs(1)
+            bench.set_time_base(16, 1)
+            m = bench.measure()
+            rows["sweeps10us"].add(m["sweeps_per_s"], m["others_pct"])
+            rows["sweeps10us"].add_extra("CPU %", m["cpu_pct"])
+            add_thread_extras(rows["sweeps10us"], m)
 
-            guarded(rows["idle"], idle)
+        guarded([rows["cpu200us"], rows["cpu1ms"], rows["sweeps10us"]], sweeping)
 
-            def sweeping():
-                bench.start_for_ui()
-                bench.set_inputs(4)
-                for key, index in (("cpu200us", 12), ("cpu1ms", 10)):
-                    bench.set_time_base(index, 4)
-                    m = bench.measure()
-                    rows[key].add(m["cpu_pct"], m["others_pct"])
-                    rows[key].add_extra("sweeps/s", m["sweeps_per_s"])
-                    add_thread_extras(rows[key], m)
-                bench.set_inputs(1)
-                bench.set_time_base(16, 1)
-                m = bench.measure()
-                rows["sweeps10us"].add(m["sweeps_per_s"], m["others_pct"])
-                rows["sweeps10us"].add_extra("CPU %", m["cpu_pct"])
-                add_thread_extras(rows["sweeps10us"], m)
+        def measuring():
+            # Back to back on one program, so that the two windows differ
+            # only in the measurements window.
+            bench.start_for_ui()
+            bench.set_inputs(4)
+            bench.set_time_base(12, 4)
+            without = bench.measure()
+            s.open_measurements(cursors=True)
+            with_window = bench.measure()
+            row = rows["cpu200us_meas"]
+            row.add(with_window["cpu_pct"], with_window["others_pct"])
+            row.add_extra("sweeps/s", with_window["sweeps_per_s"])
+            rows["meas_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
+            rows["meas_delta"].add_extra("CPU without %", without["cpu_pct"])
+            # The window's work is all on the GUI thread; the acquisition
+            # thread's share moves by several points from window to window.
+            rows["meas_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
+                                       with_window["others_pct"])
+            rows["meas_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
 
-            guarded([rows["cpu200us"], rows["cpu1ms"], rows["sweeps10us"]], sweeping)
+        guarded([rows["cpu200us_meas"], rows["meas_delta"], rows["meas_gui_delta"]], measuring)
 
-            def measuring():
-                # Back to back on one program, so that the two windows differ
-                # only in the measurements window.
-                bench.start_for_ui()
-                bench.set_inputs(4)
-                bench.set_time_base(12, 4)
+        def spectrum():
+            # The same for the spectrum window, as it opens: Hann, no
+            # averaging, a picture at most 20 times a second.
+            bench.start_for_ui()
+            bench.set_inputs(4)
+            bench.set_time_base(12, 4)
+            without = bench.measure()
+            s.open_spectrum()
+            with_window = bench.measure()
+            row = rows["cpu200us_spectrum"]
+            row.add(with_window["cpu_pct"], with_window["others_pct"])
+            row.add_extra("sweeps/s", with_window["sweeps_per_s"])
+            rows["spectrum_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
+            rows["spectrum_delta"].add_extra("CPU without %", without["cpu_pct"])
+            rows["spectrum_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
+                                       with_window["others_pct"])
+            rows["spectrum_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
+
+        guarded([rows["cpu200us_spectrum"], rows["spectrum_delta"], rows["spectrum_gui_delta"]], spectrum)
+
+        def display_modes():
+            # Each mode against the modes off, back to back on one program.
+            bench.start_for_ui()
+            bench.set_inputs(4)
+            bench.set_time_base(12, 4)
+            for key, submenu, item in (("persist", "Persistence", "2 s"), ("avg64", "Average", "64")):
                 without = bench.measure()
-                s.open_measurements(cursors=True)
-                with_window = bench.measure()
-                row = rows["cpu200us_meas"]
-                row.add(with_window["cpu_pct"], with_window["others_pct"])
-                row.add_extra("sweeps/s", with_window["sweeps_per_s"])
-                rows["meas_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
-                rows["meas_delta"].add_extra("CPU without %", without["cpu_pct"])
-                # The window's work is all on the GUI thread; the acquisition
-                # thread's share moves by several points from window to window.
-                rows["meas_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
-                                           with_window["others_pct"])
-                rows["meas_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
+                bench.choose(submenu, item)
+                with_mode = bench.measure()
+                bench.choose(submenu, "Off")
+                row = rows["cpu200us_" + key]
+                row.add(with_mode["cpu_pct"], with_mode["others_pct"])
+                row.add_extra("sweeps/s", with_mode["sweeps_per_s"])
+                add_thread_extras(row, with_mode)
+                rows[key + "_delta"].add(with_mode["cpu_pct"] - without["cpu_pct"], with_mode["others_pct"])
+                rows[key + "_delta"].add_extra("CPU without %", without["cpu_pct"])
 
-            guarded([rows["cpu200us_meas"], rows["meas_delta"], rows["meas_gui_delta"]], measuring)
+        guarded([rows[k] for k in ("cpu200us_persist", "persist_delta", "cpu200us_avg64", "avg64_delta")],
+                display_modes)
 
-            def spectrum():
-                # The same for the spectrum window, as it opens: Hann, no
-                # averaging, a picture at most 20 times a second.
-                bench.start_for_ui()
-                bench.set_inputs(4)
-                bench.set_time_base(12, 4)
-                without = bench.measure()
-                s.open_spectrum()
-                with_window = bench.measure()
-                row = rows["cpu200us_spectrum"]
-                row.add(with_window["cpu_pct"], with_window["others_pct"])
-                row.add_extra("sweeps/s", with_window["sweeps_per_s"])
-                rows["spectrum_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
-                rows["spectrum_delta"].add_extra("CPU without %", without["cpu_pct"])
-                rows["spectrum_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
-                                           with_window["others_pct"])
-                rows["spectrum_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
+        def decoding():
+            # One UART decoder against none, back to back on one program:
+            # the instrument sends text on input 3 at a baud rate the
+            # sweep's 4 µs samples resolve, and the decoder reads it.
+            bench.start_for_ui()
+            bench.set_inputs(4)
+            bench.set_time_base(12, 4)
+            s.sim("pattern 3 uart %d Hello, Vantor!" % BENCH_BAUD)
+            without = bench.measure()
+            s.open_decoders()
+            s.add_decoder("asynchronous receiver", "1: UART")
+            s.choose_decoder_setting("RX (optional)", "Ch3")
+            s.set_decoder_text("Baud rate", str(BENCH_BAUD))
+            with_decoder = bench.measure()
+            s.sim("pattern 3 off")
+            row = rows["cpu200us_uart"]
+            row.add(with_decoder["cpu_pct"], with_decoder["others_pct"])
+            row.add_extra("sweeps/s", with_decoder["sweeps_per_s"])
+            add_thread_extras(row, with_decoder)
+            rows["uart_delta"].add(with_decoder["cpu_pct"] - without["cpu_pct"], with_decoder["others_pct"])
+            rows["uart_delta"].add_extra("CPU without %", without["cpu_pct"])
 
-            guarded([rows["cpu200us_spectrum"], rows["spectrum_delta"], rows["spectrum_gui_delta"]], spectrum)
+        guarded([rows["cpu200us_uart"], rows["uart_delta"]], decoding)
 
-            def display_modes():
-                # Each mode against the modes off, back to back on one program.
-                bench.start_for_ui()
-                bench.set_inputs(4)
-                bench.set_time_base(12, 4)
-                for key, submenu, item in (("persist", "Persistence", "2 s"), ("avg64", "Average", "64")):
-                    without = bench.measure()
-                    bench.choose(submenu, item)
-                    with_mode = bench.measure()
-                    bench.choose(submenu, "Off")
-                    row = rows["cpu200us_" + key]
-                    row.add(with_mode["cpu_pct"], with_mode["others_pct"])
-                    row.add_extra("sweeps/s", with_mode["sweeps_per_s"])
-                    add_thread_extras(row, with_mode)
-                    rows[key + "_delta"].add(with_mode["cpu_pct"] - without["cpu_pct"], with_mode["others_pct"])
-                    rows[key + "_delta"].add_extra("CPU without %", without["cpu_pct"])
+        guarded([rows["scpi_idn"], rows["scpi_word"], rows["scpi_poll_delta"]], lambda: remote_control(bench, rows))
+        guarded([rows["cpu200us_math"], rows["math_delta"]], lambda: math_window(bench, rows))
+        guarded(rows["logger_delta"], lambda: logger_window(bench, rows, run))
+        guarded([rows["cpu100ms"], rows["recorder_delta"]], lambda: recorder_window(bench, rows, run))
+        guarded([rows["response_idle_delta"], rows["response_gui"]], lambda: response_window(bench, rows))
+        guarded(rows["zoom_delta"], lambda: zoom_graph(bench, rows))
 
-            guarded([rows[k] for k in ("cpu200us_persist", "persist_delta", "cpu200us_avg64", "avg64_delta")],
-                    display_modes)
+    if args.rss_minutes > 0:
+        log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
 
-            def decoding():
-                # One UART decoder against none, back to back on one program:
-                # the instrument sends text on input 3 at a baud rate the
-                # sweep's 4 µs samples resolve, and the decoder reads it.
-                bench.start_for_ui()
-                bench.set_inputs(4)
-                bench.set_time_base(12, 4)
-                s.sim("pattern 3 uart %d Hello, Vantor!" % BENCH_BAUD)
-                without = bench.measure()
-                s.open_decoders()
-                s.add_decoder("asynchronous receiver", "1: UART")
-                s.choose_decoder_setting("RX (optional)", "Ch3")
-                s.set_decoder_text("Baud rate", str(BENCH_BAUD))
-                with_decoder = bench.measure()
-                s.sim("pattern 3 off")
-                row = rows["cpu200us_uart"]
-                row.add(with_decoder["cpu_pct"], with_decoder["others_pct"])
-                row.add_extra("sweeps/s", with_decoder["sweeps_per_s"])
-                add_thread_extras(row, with_decoder)
-                rows["uart_delta"].add(with_decoder["cpu_pct"] - without["cpu_pct"], with_decoder["others_pct"])
-                rows["uart_delta"].add_extra("CPU without %", without["cpu_pct"])
+        def rss():
+            bench.start_for_ui()
+            bench.set_inputs(4)
+            bench.set_time_base(10, 4)
+            time.sleep(args.settle)
+            pid = s.app.pid
+            sweeps0 = s.state()["sweeps_completed"]
+            first = rss_kib(pid)
+            peak = first
+            end = time.monotonic() + 60.0 * args.rss_minutes
+            while time.monotonic() < end:
+                time.sleep(min(5.0, max(0.0, end - time.monotonic())))
+                bench.alive()
+                peak = max(peak, rss_kib(pid))
+            last = rss_kib(pid)
+            sweeps = s.state()["sweeps_completed"] - sweeps0
+            rows["rss"].add((last - first) / 1024.0)
+            rows["rss"].note("%.1f → %.1f MiB (peak %.1f) over %.3g min, %d sweeps" %
+                             (first / 1024.0, last / 1024.0, peak / 1024.0, args.rss_minutes, sweeps))
 
-            guarded([rows["cpu200us_uart"], rows["uart_delta"]], decoding)
+        guarded(rows["rss"], rss)
 
-            guarded([rows["scpi_idn"], rows["scpi_word"], rows["scpi_poll_delta"]], lambda: remote_control(bench, rows))
-            guarded([rows["cpu200us_math"], rows["math_delta"]], lambda: math_window(bench, rows))
-            guarded(rows["logger_delta"], lambda: logger_window(bench, rows, run))
-            guarded([rows["cpu100ms"], rows["recorder_delta"]], lambda: recorder_window(bench, rows, run))
-            guarded([rows["response_idle_delta"], rows["response_gui"]], lambda: response_window(bench, rows))
-            guarded(rows["zoom_delta"], lambda: zoom_graph(bench, rows))
+        def rss_persistence():
+            # A minute of Infinite persistence: its images are of a fixed
+            # size whatever the number of sweeps.
+            bench.start_for_ui()
+            bench.set_inputs(4)
+            bench.set_time_base(12, 4)
+            bench.choose("Persistence", "Infinite")
+            time.sleep(args.settle)
+            pid = s.app.pid
+            sweeps0 = s.state()["sweeps_completed"]
+            first = rss_kib(pid)
+            peak = first
+            end = time.monotonic() + 60.0
+            while time.monotonic() < end:
+                time.sleep(min(5.0, max(0.0, end - time.monotonic())))
+                bench.alive()
+                peak = max(peak, rss_kib(pid))
+            last = rss_kib(pid)
+            sweeps = s.state()["sweeps_completed"] - sweeps0
+            rows["rss_persist"].add((last - first) / 1024.0)
+            rows["rss_persist"].note("%.1f → %.1f MiB (peak %.1f) over 1 min, %d sweeps" %
+                                     (first / 1024.0, last / 1024.0, peak / 1024.0, sweeps))
 
-        if args.rss_minutes > 0:
-            log("RSS run: %.3g minutes of sweeps at 1 ms/div, four inputs" % args.rss_minutes)
-
-            def rss():
-                bench.start_for_ui()
-                bench.set_inputs(4)
-                bench.set_time_base(10, 4)
-                time.sleep(args.settle)
-                pid = s.app.pid
-                sweeps0 = s.state()["sweeps_completed"]
-                first = rss_kib(pid)
-                peak = first
-                end = time.monotonic() + 60.0 * args.rss_minutes
-                while time.monotonic() < end:
-                    time.sleep(min(5.0, max(0.0, end - time.monotonic())))
-                    bench.alive()
-                    peak = max(peak, rss_kib(pid))
-                last = rss_kib(pid)
-                sweeps = s.state()["sweeps_completed"] - sweeps0
-                rows["rss"].add((last - first) / 1024.0)
-                rows["rss"].note("%.1f → %.1f MiB (peak %.1f) over %.3g min, %d sweeps" %
-                                 (first / 1024.0, last / 1024.0, peak / 1024.0, args.rss_minutes, sweeps))
-
-            guarded(rows["rss"], rss)
-
-            def rss_persistence():
-                # A minute of Infinite persistence: its images are of a fixed
-                # size whatever the number of sweeps.
-                bench.start_for_ui()
-                bench.set_inputs(4)
-                bench.set_time_base(12, 4)
-                bench.choose("Persistence", "Infinite")
-                time.sleep(args.settle)
-                pid = s.app.pid
-                sweeps0 = s.state()["sweeps_completed"]
-                first = rss_kib(pid)
-                peak = first
-                end = time.monotonic() + 60.0
-                while time.monotonic() < end:
-                    time.sleep(min(5.0, max(0.0, end - time.monotonic())))
-                    bench.alive()
-                    peak = max(peak, rss_kib(pid))
-                last = rss_kib(pid)
-                sweeps = s.state()["sweeps_completed"] - sweeps0
-                rows["rss_persist"].add((last - first) / 1024.0)
-                rows["rss_persist"].note("%.1f → %.1f MiB (peak %.1f) over 1 min, %d sweeps" %
-                                         (first / 1024.0, last / 1024.0, peak / 1024.0, sweeps))
-
-            guarded(rows["rss_persist"], rss_persistence)
-
-        peer_runs(s, args, rows, log)
+        guarded(rows["rss_persist"], rss_persistence)
 
 
 def program_counts(s, args, rows, tool, log):
@@ -1438,15 +1448,14 @@ def main():
     tool = counter_tool() if args.counts != "off" else None
     if args.counts != "only":
         app_bench(args, rows, log)
-        program_runs(args, rows, log)
+    if tool is not None:
+        app_counts(args, rows, log)
+    program_runs(args, rows, log, tool)
     if tool is None and args.counts != "off":
         for key in rows:
             if key.endswith("_ir"):
                 rows[key].error = "neither perf nor valgrind counts instructions here"
     elif tool is not None:
-        app_counts(args, rows, log)
-        with Session(os.path.abspath(vantor), os.path.join(args.artifacts, "counts"), "") as s:
-            program_counts(s, args, rows, tool, log)
         finish_count_rows(rows, tool, lp_threads)
     load_after = os.getloadavg()
 
