@@ -54,8 +54,9 @@ package: build
 
 # One table of the front end's figures, measured on the running program in a
 # Release build of its own, beside the newest run kept in bench/results.
-# Reports, never fails on a missed target. About 24 minutes (10 of them the
-# RSS run, 2 the instruction counts); BENCH_QUICK=1 takes about 8, and
+# Reports, never fails on a missed target. About 45 minutes on a busy machine
+# (11 of them the RSS runs, 6 the instruction counts); BENCH_QUICK=1 takes
+# about 17 (3 of them the counts), and
 # BENCH_RSS_MINUTES, BENCH_RUNS, BENCH_WINDOW_S, BENCH_SETTLE_S tune it;
 # BENCH_ARGS="--baseline bench/results/before.json" shows other figures beside;
 # BENCH_ONLY=cpu200us_uart,uart_delta measures those rows alone (the JSON's keys);

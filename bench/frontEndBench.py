@@ -1088,14 +1088,15 @@ COUNTED_BENCHMARKS = (
     ("frame_ir", "BM_CanvasFrame/canvas_1110x690:0", "frame", "frames"),
     ("measure_ir", "BM_MeasureSweep", "sweep", "sweeps"),
     ("spectrum_ir", "BM_SpectrumSweep", "sweep", "sweeps"),
-    ("decode_ir", "BM_DecodeSweep", "sweep", "sweeps"),
+    ("decode_ir", "BM_DecodeSweep", "sweep", "decodes"),
     ("math_ir", "BM_MathSweep", "sweep", "sweeps"),
 )
+DECODES_PER_S = 20  # a decode starts at most every 50 ms, of the newest sweep
 # The whole program under callgrind: the live rows it counts, with the time
 # base, the inputs on and the sweeps a stretch holds.
 COUNTED_PROGRAM = (
     ("cpu200us_ir", "cpu200us", 12, 4, 20),
-    ("cpu1ms_ir", "cpu1ms", 10, 4, 6),
+    ("cpu1ms_ir", "cpu1ms", 10, 4, 12),
     ("sweeps10us_ir", "sweeps10us", 16, 1, 60),
 )
 # The instrument's virtual clock under callgrind, a hundredth of real time, so
@@ -1244,8 +1245,8 @@ def count_method(args, tool):
 
 def finish_count_rows(rows, tool, lp_threads):
     """Per-second figures for the count rows: an in-process row's count times
-    the live rate of what it counts (the canvas's frames, or the sweeps a
-    second at 200 μs/div measured in this run)."""
+    the live rate of what it counts (the canvas's frames, the decodes, or the
+    sweeps a second at 200 μs/div measured in this run)."""
     sweeps = rows["cpu200us"].extra.get("sweeps/s")
     for key, _, per, rate in COUNTED_BENCHMARKS:
         row = rows[key]
@@ -1253,6 +1254,8 @@ def finish_count_rows(rows, tool, lp_threads):
             continue
         if rate == "frames":
             row.note("M/s at %d frames a second: %.0f" % (CANVAS_FPS, row.median() * CANVAS_FPS))
+        elif rate == "decodes":
+            row.note("M/s at %d decodes a second: %.0f" % (DECODES_PER_S, row.median() * DECODES_PER_S))
         elif sweeps:
             row.note("M/s at 200 μs/div's %.0f sweeps a second: %.0f" %
                      (statistics.median(sweeps), row.median() * statistics.median(sweeps)))
