@@ -53,16 +53,21 @@ package: build
 	cmake --build $(BUILD) --target package
 
 # One table of the front end's figures, measured on the running program in a
-# Release build of its own. Reports, never fails on a missed target. About 18
-# minutes (10 of them the RSS run); BENCH_QUICK=1 takes about 4, and
+# Release build of its own, beside the newest run kept in bench/results.
+# Reports, never fails on a missed target. About 45 minutes on a busy machine
+# (11 of them the RSS runs, 6 the instruction counts); BENCH_QUICK=1 takes
+# about 17 (3 of them the counts), and
 # BENCH_RSS_MINUTES, BENCH_RUNS, BENCH_WINDOW_S, BENCH_SETTLE_S tune it;
-# BENCH_ARGS="--baseline bench/results/before.json" shows the before figures beside;
-# BENCH_ONLY=cpu200us_uart,uart_delta measures those rows alone (the JSON's keys).
+# BENCH_ARGS="--baseline bench/results/before.json" shows other figures beside;
+# BENCH_ONLY=cpu200us_uart,uart_delta measures those rows alone (the JSON's keys);
+# BENCH_COUNTS=0 leaves out the instruction counts, BENCH_COUNTS=only makes
+# nothing else; BENCH_LP_THREADS=N runs the program with LP_NUM_THREADS=N.
 BENCH_BUILD ?= build-release
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTOR_BUILD_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target vantor vantor_app_bench
-	BENCH_QUICK=$(BENCH_QUICK) BENCH_RSS_MINUTES=$(BENCH_RSS_MINUTES) /usr/bin/python3 bench/frontEndBench.py --build $(BENCH_BUILD) $(BENCH_ARGS)
+	BENCH_QUICK=$(BENCH_QUICK) BENCH_RSS_MINUTES=$(BENCH_RSS_MINUTES) BENCH_COUNTS=$(BENCH_COUNTS) \
+	  BENCH_LP_THREADS=$(BENCH_LP_THREADS) /usr/bin/python3 bench/frontEndBench.py --build $(BENCH_BUILD) $(BENCH_ARGS)
 
 # Every Google Benchmark program of the build, one after another.
 bench-micro: build

@@ -25,6 +25,7 @@ packages=(
   python3-dev  # the decode thread keeps a Python thread state of its own
   sox  # the stream recorder's tests read its float WAV back
   python3-pyvisa python3-pyvisa-py lxi-tools  # remote control: the real clients its tests and examples use
+  valgrind  # make bench's instruction counts (callgrind) and the client requests its benchmarks are built with
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <valgrind/callgrind.h>
 #include <wx/evtloop.h>
 
 #include <algorithm>
@@ -85,6 +86,21 @@ std::vector<double> UartVolts(const std::string& text, double baud, double inter
     return volts;
 }
 
+// Under valgrind's callgrind (make bench's instruction counts, started with
+// --instr-atstart=no) the cost of a benchmark's loop alone, every thread's:
+// instrumented and zeroed as the loop starts, dumped as it ends under the
+// benchmark's name and iteration count. Natively these are a few no-ops.
+void StartCountedLoop() {
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+}
+
+void EndCountedLoop(const benchmark::State& state, const char* name) {
+    const std::string label = std::string(name) + " iterations=" + std::to_string(state.iterations());
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
+    CALLGRIND_STOP_INSTRUMENTATION;
+}
+
 }  // namespace
 
 /// Grows the window until the canvas is `want`; false if the layout will not give it.
@@ -129,6 +145,7 @@ static void CanvasFrame(benchmark::State& state, bool reduceTraces) {
     canvas->reduceTraces = reduceTraces;
 
     std::vector<double> frameMs;
+    StartCountedLoop();
     for (auto _ : state) {
         const double cpu0 = ProcessCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
@@ -141,6 +158,9 @@ static void CanvasFrame(benchmark::State& state, bool reduceTraces) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count());
         frameMs.push_back(cpu * 1e3);
     }
+    EndCountedLoop(state, (std::string(reduceTraces ? "BM_CanvasFrame" : "BM_FullStripCanvasFrame") +
+                           "/canvas_1110x690:" + std::to_string(state.range(0)))
+                              .c_str());
     std::sort(frameMs.begin(), frameMs.end());
     state.counters["cpu_ms_median"] = frameMs[frameMs.size() / 2];
     state.counters["cpu_ms_max"] = frameMs.back();
@@ -334,10 +354,12 @@ static void BM_MeasureSweep(benchmark::State& state) {
             canvas->newTraceData[c].emplace_back(i / (kSamples - 1.0), 2.0 * std::sin(i / 40.0 + c));
     }
     // The copy taken as each sweep ends, and the measuring of it.
+    StartCountedLoop();
     for (auto _ : state) {
         frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
         window->MeasureLastSweep();
     }
+    EndCountedLoop(state, "BM_MeasureSweep");
     state.counters["samples"] = 4 * kSamples;
     CloseMainWindow();
 }
@@ -369,10 +391,12 @@ static void BM_MathSweep(benchmark::State& state) {
         for (int i = 0; i < kSamples; ++i)
             canvas->newTraceData[c].emplace_back(i / (kSamples - 1.0), 2.0 * std::sin(i / 40.0 + c));
     }
+    StartCountedLoop();
     for (auto _ : state) {
         frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
         math->PrepareSweep(frame->lastSweep);
     }
+    EndCountedLoop(state, "BM_MathSweep");
     if (!math->Shown(0).available || math->Shown(0).samples.size() != kSamples)
         state.SkipWithError("the math trace was not computed");
     state.counters["samples"] = 4 * kSamples;
@@ -408,10 +432,12 @@ static void BM_SpectrumSweep(benchmark::State& state) {
     }
     frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
     window->SweepDone();
+    StartCountedLoop();
     for (auto _ : state) {
         frame->lastSweep.TakeFrom(*canvas, frame->dManager->LastSweepTiming());
         window->TakeLastSweep();
     }
+    EndCountedLoop(state, "BM_SpectrumSweep");
     state.counters["samples"] = 4 * kSamples;
     state.counters["averaged"] = window->inputs[0].average.Count();
     CloseMainWindow();
@@ -456,6 +482,7 @@ static void BM_DecodeSweep(benchmark::State& state) {
     VantorGraphGL* canvas = frame->graphPanel;
     std::vector<double> latencyMs;
     std::vector<double> decodedMs;  // until the table holds the sweep's annotations
+    StartCountedLoop();
     for (auto _ : state) {
         // Each sweep finds the decoder free, as the first sweep after a pause
         // does; in a stream a sweep waits up to the decoder's period more.
@@ -479,6 +506,7 @@ static void BM_DecodeSweep(benchmark::State& state) {
         state.SetIterationTime(seconds);
         latencyMs.push_back(seconds * 1e3);
     }
+    EndCountedLoop(state, "BM_DecodeSweep");
     if (!latencyMs.empty()) {
         std::sort(latencyMs.begin(), latencyMs.end());
         state.counters["latency_ms_median"] = latencyMs[latencyMs.size() / 2];
