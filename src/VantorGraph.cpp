@@ -881,7 +881,9 @@ void VantorGraphGL::mouseReleased(wxMouseEvent& event) {
 void VantorGraphGL::rightClick(wxMouseEvent&) {}
 void VantorGraphGL::mouseLeftWindow(wxMouseEvent&) {}
 void VantorGraphGL::keyPressed(wxKeyEvent& event) {
-    if (inputListener)
-        inputListener->CanvasKey(event);
+    // A key the canvas has no use for goes on to the window, whose menus'
+    // accelerators would otherwise be dead while the canvas has the focus.
+    if (!inputListener || !inputListener->CanvasKey(event))
+        event.Skip();
 }
 void VantorGraphGL::keyReleased(wxKeyEvent&) {}

@@ -326,9 +326,16 @@ TEST_F(Zoom, GesturesWithTheMouse) {
     EXPECT_NEAR((zoom->Window().Span().begin + zoom->Window().Span().end) / 2, strip.PositionAt(stripX),
                 2 / (strip.x1 - strip.x0));
 
+    // The canvas took the focus for Escape: every other key goes on to the
+    // window, so that the menus' accelerators (Alt+X) still work.
+    EXPECT_EQ(wxWindow::FindFocus(), canvas);
+    wxKeyEvent quit(wxEVT_KEY_DOWN);
+    quit.m_keyCode = 'X';
+    quit.m_altDown = true;
+    EXPECT_FALSE(canvas->ProcessWindowEvent(quit)) << "the canvas kept a key it has no use for";
     wxKeyEvent escape(wxEVT_KEY_DOWN);
     escape.m_keyCode = WXK_ESCAPE;
-    canvas->ProcessWindowEvent(escape);
+    EXPECT_TRUE(canvas->ProcessWindowEvent(escape));
     EXPECT_FALSE(zoom->Window().Zoomed());
     x.MoveTo(OnScreen(canvas->left + canvas->width / 2, strip.y1 + 40));
     x.Click(1);  // the strip is gone with the zoom: nothing to take
