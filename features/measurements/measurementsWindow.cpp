@@ -208,7 +208,16 @@ void MeasurementsWindow::ResetOnPictureChange() {
         ResetStatistics();
 }
 
+const Readings* MeasurementsWindow::WholeSweepReadings(int c) const {
+    const InputMeasurements& input = inputs[c];
+    if (gate != MeasureGate::Sweep || measuredSweep != owner->LastSweepRevision() || !input.on ||
+        !input.measured)
+        return nullptr;
+    return &input.readings;
+}
+
 void MeasurementsWindow::MeasureLastSweep() {
+    measuredSweep = owner->LastSweepRevision();
     const CompleteSweep& sweep = owner->lastSweep;
     const VantorGraphGL* canvas = owner->graphPanel;
     std::vector<double> gated;

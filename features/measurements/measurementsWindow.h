@@ -43,6 +43,11 @@ public:
     MeasurementsWindow(MainFrame* owner, AnalysisWindowHome& home);
     ~MeasurementsWindow() override;
 
+    /// Input `c`'s readings of the main window's last sweep, measured whole
+    /// (no gate), when this window measured that sweep; else null. Others
+    /// that read the same sweep need not measure it again.
+    const Readings* WholeSweepReadings(int c) const;
+
     /// GUI thread, a sweep complete in the canvas's new lists: measures it
     /// and shows the result, twice a second at most.
     void SweepDone() override;
@@ -94,6 +99,7 @@ private:
     ThrottledRefresh displayRefresh;
     std::vector<std::string> rowNames;  ///< the input cell of each row, as built
     unsigned long seenReferences = ~0ul;
+    unsigned long measuredSweep = 0;         ///< the main window's last sweep's revision as it was measured
     unsigned long seenMathComputations = 0;  ///< the math traces' count `maths` were measured at  ///< the
                                              ///< reference layer's revision `references` were measured at
     /// Measures the references again when they have changed.

@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "common/findFeature.h"
 #include "horizontalControl.h"
 #include "inputControl.h"
 #include "mainframe.h"
+#include "measurements/measurementsFeature.h"
 #include "onOffButton.h"
 #include "powerMonitor.h"
 #include "trendCanvas.h"
@@ -62,7 +64,11 @@ std::vector<LoggedReading> LoggerWindow::Offered() {
 }
 
 LoggerWindow::LoggerWindow(MainFrame* owner, AnalysisWindowHome& home)
-    : AnalysisWindow(owner, "Logger", home), offered(Offered()), intervalTimer(this), statusTimer(this) {
+    : AnalysisWindow(owner, "Logger", home),
+      offered(Offered()),
+      intervalTimer(this),
+      statusTimer(this),
+      trendRefresh(1000, [this] { ShowTrend(); }) {
     wxPanel* panel = BuildControls();
     wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(panel, 1, wxEXPAND);
@@ -83,6 +89,12 @@ void LoggerWindow::LetGo() {
     intervalTimer.Stop();
     statusTimer.Stop();
     StopLogging();
+    trendRefresh.Cancel();
+}
+
+void LoggerWindow::ShowTrend() {
+    trendRefresh.Done();
+    canvas->HistoryChanged();
 }
 
 wxPanel* LoggerWindow::BuildControls() {
@@ -233,13 +245,21 @@ void LoggerWindow::StopLogging() {
     statusTimer.Stop();
     log.Close();
     paused = false;
+    // The rows the trend had still to show.
+    if (trendRefresh.Pending()) {
+        trendRefresh.Cancel();
+        ShowTrend();
+    }
     if (startButton)
         ShowState();
 }
 
 std::vector<std::optional<Reading>> LoggerWindow::ReadLastSweep() const {
     const CompleteSweep& sweep = owner->lastSweep;
-    std::array<std::optional<Measurement>, 4> measured;
+    // The measurements window, open, has measured the same sweep already.
+    const MeasurementsFeature* measurements = FindFeature<MeasurementsFeature>(*owner);
+    const MeasurementsWindow* window = measurements ? measurements->Window() : nullptr;
+    std::array<std::optional<Readings>, 4> measured;
     std::vector<std::optional<Reading>> readings;
     for (const LoggedReading& r : logged) {
         if (r.input < 0) {
@@ -252,15 +272,18 @@ std::vector<std::optional<Reading>> LoggerWindow::ReadLastSweep() const {
             readings.push_back(std::nullopt);
             continue;
         }
+        if (!measured[c] && window && window->WholeSweepReadings(c))
+            measured[c] = *window->WholeSweepReadings(c);
         if (!measured[c]) {
             const InputControl* control = owner->icPanels[c];
             const double gain = control->Gain();
             // The instrument's level is the volts at the converter's middle
             // code, as the measurements window takes it.
             measured[c] = Measure(sweep.volts[c], SweepFacts{sweep.IntervalS(), ResolutionAtGain(gain),
-                                                             ConverterEdges(gain, control->mVmid / 1000)});
+                                                             ConverterEdges(gain, control->mVmid / 1000)})
+                              .readings;
         }
-        const Reading& reading = ReadingOf(measured[c]->readings, r.quantity);
+        const Reading& reading = ReadingOf(*measured[c], r.quantity);
         readings.push_back(reading.valid ? std::optional<Reading>(reading) : std::nullopt);
     }
     return readings;
@@ -335,7 +358,7 @@ void LoggerWindow::WriteRow(const std::vector<std::optional<double>>& values, do
             trend[columns[c].reading] = values[c];
     }
     history.Add(seconds / 3600, trend);
-    canvas->HistoryChanged();
+    trendRefresh.Request();
 }
 
 void LoggerWindow::WriteEvent(const std::string& event) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/analysisWindow.h"
+#include "common/throttledRefresh.h"
 #include "measurementLog.h"
 #include "measurements.h"
 #include "trendHistory.h"
@@ -94,8 +95,12 @@ private:
     TrendHistory history;
     wxTimer intervalTimer;
     wxTimer statusTimer;
+    /// The trend follows the rows once a second at most: a row a sweep
+    /// comes hundreds of times a second at fast time bases.
+    ThrottledRefresh trendRefresh;
 
     void LetGo() override;
+    void ShowTrend();
     wxPanel* BuildControls();
     double Seconds() const;
     /// Each logged reading of the main window's last sweep; none for one
