@@ -48,6 +48,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 
 from vantor_e2e import Session  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 SENSITIVITY_MAX = 55  # the sensitivity sliders: 56 positions
 TIME_SLIDER_MAX = 160  # the time base slider: 17 steps of 10
@@ -128,8 +129,16 @@ def set_up_decoding(s):
     # Stopped, so that the table holds still while it is read.
     s.click(s.widget("radio button", "Stop"))
     s.wait_for_states("radio button", "Stop", want=["checked"])
-    s.wait_for(lambda: any(c.name == "V" for c in s.widgets("table cell")), "the decoded text in the table")
+    s.wait_for(lambda: decoded_text_shown(s), "the decoded text in the table")
     return decoders
+
+
+def decoded_text_shown(s):
+    # A cell the table dropped while it was walked is asked for in vain.
+    try:
+        return any(c.name == "V" for c in s.widgets("table cell"))
+    except GLib.GError:
+        return False
 
 
 def zoom_in(s, notches):
