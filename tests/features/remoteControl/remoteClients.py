@@ -161,11 +161,11 @@ class RealClients(unittest.TestCase):
                                       timeout=20000)
         try:
             scope.write(":CHAN1:DISP ON;:CHAN1:SCAL 1;:SOUR1:FUNC SIN;:SOUR1:FREQ 1.3kHz;:SOUR1:VOLT 2;"
-                        ":SOUR1:POL BIP;:OUTP1 ON;:TIM:SCAL 1ms;:SPECtrum:DISPlay ON;:SPEC:SOUR CHAN1")
+                        ":SOUR1:POL BIP;:OUTP1 ON;:TIM:SCAL 1ms;:SPECtrum:DISPlay ON;:SPECtrum:SOUR CHAN1")
             self.assertEqual(scope.query(":SING;*OPC?"), "1")
-            hz, dbv = (float(x) for x in scope.query(":SPEC:PEAK1?").split(","))
-            self.assertEqual(scope.query(":SPEC:UNIT?"), "DBV")
-            thd = float(scope.query(":SPEC:THD?"))
+            hz, dbv = (float(x) for x in scope.query(":SPECtrum:PEAK1?").split(","))
+            self.assertEqual(scope.query(":SPECtrum:UNIT?"), "DBV")
+            thd = float(scope.query(":SPECtrum:THD?"))
             scope.write(":WAV:SOUR CHAN1;:WAV:FORM ASC")
             volts = numpy.array([float(v) for v in scope.query_binary_values(
                 ":WAV:DATA?", datatype="B", container=bytes).decode().split(",")])

@@ -132,10 +132,10 @@ TEST_F(RemoteReads, ReadsAgainAreOfTheSweepOnShowNeverOneBefore) {
 TEST_F(RemoteReads, SpectrumQueriesReadTheWindowOfTheLastSweep) {
     ASSERT_NO_FATAL_FAILURE(LaunchConnected("seed=7"));
     Ask(kSineOnInput1);
-    EXPECT_EQ(Ask(":SPEC:DISP?"), "0");
-    EXPECT_EQ(Ask(":SPEC:PEAK1?"), "");
+    EXPECT_EQ(Ask(":SPECtrum:DISP?"), "0");
+    EXPECT_EQ(Ask(":SPECtrum:PEAK1?"), "");
     EXPECT_EQ(Errors(), "-221 ") << "the window is not open";
-    EXPECT_EQ(Ask(":SPECtrum:DISPlay ON;:SPEC:DISP?"), "1");
+    EXPECT_EQ(Ask(":SPECtrum:DISPlay ON;:SPECtrum:DISP?"), "1");
     SpectrumWindow* window = SpectrumOf(frame);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->IsShown());
@@ -145,7 +145,7 @@ TEST_F(RemoteReads, SpectrumQueriesReadTheWindowOfTheLastSweep) {
         Ask(":SOUR1:FREQ " + std::to_string(toneHz));
         ASSERT_TRUE(SingleSweep());
         // Asked at once, as a script does after *OPC?.
-        const std::vector<std::string> peak = Fields(Ask(":SPEC:PEAK1?"));
+        const std::vector<std::string> peak = Fields(Ask(":SPECtrum:PEAK1?"));
         ASSERT_EQ(peak.size(), 2u);
         double hz = 0.0, level = 0.0;
         ASSERT_TRUE(window->Marker(0, 0, &hz, &level));
@@ -157,7 +157,7 @@ TEST_F(RemoteReads, SpectrumQueriesReadTheWindowOfTheLastSweep) {
     }
     for (std::size_t m = 1; m < kMarkers; ++m) {
         double hz = 0.0, level = 0.0;
-        const std::string answer = Ask(":SPEC:PEAK" + std::to_string(m + 1) + "? CHANnel1");
+        const std::string answer = Ask(":SPECtrum:PEAK" + std::to_string(m + 1) + "? CHANnel1");
         if (window->Marker(0, m, &hz, &level)) {
             ExpectNr3(Fields(answer)[0], hz);
         } else {
@@ -172,38 +172,39 @@ TEST_F(RemoteReads, SpectrumQueriesReadTheWindowOfTheLastSweep) {
     };
     const DistortionFigures& f = window->inputs[0].distortion;
     ASSERT_TRUE(f.thd.valid && f.snr.valid && f.sinad.valid && f.sfdr.valid && f.enob.valid);
-    for (const FigureQuery& figure : {FigureQuery{":SPEC:THD?", &DistortionFigures::thd, 100.0},
-                                      FigureQuery{":SPEC:SNR?", &DistortionFigures::snr, 1.0},
-                                      FigureQuery{":SPEC:SINAD?", &DistortionFigures::sinad, 1.0},
-                                      FigureQuery{":SPEC:SFDR?", &DistortionFigures::sfdr, 1.0},
-                                      FigureQuery{":SPEC:ENOB?", &DistortionFigures::enob, 1.0}}) {
+    for (const FigureQuery& figure : {FigureQuery{":SPECtrum:THD?", &DistortionFigures::thd, 100.0},
+                                      FigureQuery{":SPECtrum:SNR?", &DistortionFigures::snr, 1.0},
+                                      FigureQuery{":SPECtrum:SINAD?", &DistortionFigures::sinad, 1.0},
+                                      FigureQuery{":SPECtrum:SFDR?", &DistortionFigures::sfdr, 1.0},
+                                      FigureQuery{":SPECtrum:ENOB?", &DistortionFigures::enob, 1.0}}) {
         SCOPED_TRACE(figure.query);
         ExpectNr3(Ask(figure.query), (f.*figure.figure).value * figure.scale);
     }
     // The instrument's 2 mV of noise under a 1.41 V rms tone.
-    EXPECT_NEAR(std::stod(Ask(":SPEC:SNR? CHAN1")), 20 * std::log10(std::sqrt(2.0) / 0.002), 3.0);
+    EXPECT_NEAR(std::stod(Ask(":SPECtrum:SNR? CHAN1")), 20 * std::log10(std::sqrt(2.0) / 0.002), 3.0);
 
     // The unit through the window's own choice: the level in volts rms.
-    EXPECT_EQ(Ask(":SPEC:UNIT VRMS;:SPEC:UNIT?"), "VRMS");
+    EXPECT_EQ(Ask(":SPECtrum:UNIT VRMS;:SPECtrum:UNIT?"), "VRMS");
     EXPECT_EQ(window->unitChoice->GetSelection(), static_cast<int>(LevelUnit::Vrms));
-    EXPECT_NEAR(std::stod(Fields(Ask(":SPEC:PEAK1?"))[1]), std::sqrt(2.0), 0.1);
+    EXPECT_NEAR(std::stod(Fields(Ask(":SPECtrum:PEAK1?"))[1]), std::sqrt(2.0), 0.1);
     EXPECT_EQ(Errors(), "");
 
     struct Refusal {
         const char* line;
         const char* errors;
     };
-    for (const Refusal& r : {Refusal{":SPEC:PEAK6?", "-114 "}, Refusal{":SPEC:SNR? CHAN2", "-221 "},
-                             Refusal{":SPEC:SOUR MATH1;:SPEC:THD?", "-221 "},
-                             Refusal{":SPEC:SOUR CHAN9", "-224 "}, Refusal{":SPEC:UNIT DBM", "-224 "}}) {
+    for (const Refusal& r :
+         {Refusal{":SPECtrum:PEAK6?", "-114 "}, Refusal{":SPECtrum:SNR? CHAN2", "-221 "},
+          Refusal{":SPECtrum:SOUR MATH1;:SPECtrum:THD?", "-221 "}, Refusal{":SPECtrum:SOUR CHAN9", "-224 "},
+          Refusal{":SPECtrum:UNIT DBM", "-224 "}}) {
         SCOPED_TRACE(r.line);
         EXPECT_EQ(Ask(r.line), "");
         EXPECT_EQ(Errors(), r.errors);
     }
-    EXPECT_EQ(Ask(":SPEC:SOUR?"), "MATH1");
-    EXPECT_EQ(Ask(":SPEC:DISP OFF;:SPEC:DISP?"), "0");
+    EXPECT_EQ(Ask(":SPECtrum:SOUR?"), "MATH1");
+    EXPECT_EQ(Ask(":SPECtrum:DISP OFF;:SPECtrum:DISP?"), "0");
     EXPECT_EQ(SpectrumOf(frame), nullptr);
-    Ask(":SPEC:SNR? CHAN1");
+    Ask(":SPECtrum:SNR? CHAN1");
     EXPECT_EQ(Errors(), "-221 ");
 }
 
