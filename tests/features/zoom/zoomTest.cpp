@@ -319,9 +319,12 @@ TEST_F(Zoom, GesturesWithTheMouse) {
     // A press on the strip away from the marked part centres it there.
     const StripBox strip = OverviewLayer::Strip(*canvas);
     const double stripX = strip.x0 + 0.2 * (strip.x1 - strip.x0);
+    const SweepSpan beforeStrip = zoom->Window().Span();
     x.MoveTo(OnScreen(stripX, (strip.y0 + strip.y1) / 2));
     x.Click(1);
-    ASSERT_TRUE(PumpUntil([&] { return !canvas->HasCapture(); }));
+    // The X server's events come when they come: the span moves once they have.
+    ASSERT_TRUE(
+        PumpUntil([&] { return !canvas->HasCapture() && zoom->Window().Span().begin != beforeStrip.begin; }));
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_NEAR((zoom->Window().Span().begin + zoom->Window().Span().end) / 2, strip.PositionAt(stripX),
                 2 / (strip.x1 - strip.x0));
