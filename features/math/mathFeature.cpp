@@ -77,13 +77,30 @@ std::string MathFeature::Label(int trace) const {
 }
 
 void MathFeature::PrepareSweep(CompleteSweep& sweep) {
-    Compute(sweep);
+    pending = &sweep;
+    pendingInputsOn = InputsOn();
 }
 
-void MathFeature::Compute(const CompleteSweep& sweep) {
+void MathFeature::ComputePending() const {
+    if (!pending)
+        return;
+    // Readers hold the feature const; the feature itself never is.
+    MathFeature& self = const_cast<MathFeature&>(*this);
+    self.Compute(*pending, pendingInputsOn);
+}
+
+std::array<bool, kMathInputs> MathFeature::InputsOn() const {
+    std::array<bool, kMathInputs> on{};
+    for (int c = 0; c < kMathInputs; ++c)
+        on[c] = frame.icPanels[c]->ooButton->GetValue();
+    return on;
+}
+
+void MathFeature::Compute(const CompleteSweep& sweep, const std::array<bool, kMathInputs>& inputsOn) {
+    // Before anything it tells can read the traces again.
+    pending = nullptr;
     for (int c = 0; c < kMathInputs; ++c) {
-        // An input switched off since the sweep reads as off.
-        if (frame.icPanels[c]->ooButton->GetValue())
+        if (inputsOn[c])
             shownInputs[c] = sweep.volts[c];
         else
             shownInputs[c].clear();
@@ -108,7 +125,7 @@ void MathFeature::ComputeIfStopped() {
         Changed();
         return;
     }
-    Compute(CanvasSweep(frame));
+    Compute(CanvasSweep(frame), InputsOn());
     if (!telling) {
         telling = true;
         frame.TellFeaturesControlsChanged();
@@ -130,6 +147,8 @@ void MathFeature::ControlsChanged() {
 }
 
 void MathFeature::AddExportColumns(const CompleteSweep& saved, std::vector<ExportColumn>* columns) {
+    // The engine evaluates the sweeps in the order they came.
+    ComputePending();
     if (!AnyOn())
         return;
     MathTraces::Sweep inputs;
@@ -150,6 +169,7 @@ void MathFeature::AddExportColumns(const CompleteSweep& saved, std::vector<Expor
 }
 
 void MathFeature::AddOfferedTraces(std::vector<OfferedTrace>* traces) const {
+    ComputePending();
     for (int k = 0; k < kMathTraces; ++k) {
         if (!looks[k].on)
             continue;
@@ -177,6 +197,8 @@ void MathFeature::OfferToXY(const std::optional<int>& x, const std::optional<int
 std::optional<ExpressionError> MathFeature::SetExpression(int trace, const std::string& text) {
     if (text == engine.Expression(trace))
         return std::nullopt;
+    // A sweep that ended under the old expression is shown as computed by it.
+    ComputePending();
     std::optional<ExpressionError> error;
     if (text.empty())
         engine.ClearExpression(trace);
@@ -192,6 +214,7 @@ std::optional<ExpressionError> MathFeature::SetExpression(int trace, const std::
 void MathFeature::SetOn(int trace, bool on) {
     if (looks[trace].on == on)
         return;
+    ComputePending();
     looks[trace].on = on;
     OfferToXY();
     ComputeIfStopped();
@@ -208,12 +231,15 @@ void MathFeature::SetColour(int trace, const wxColour& colour) {
 }
 
 void MathFeature::SetUnit(int trace, const std::string& unit) {
+    ComputePending();
     userUnits[trace] = unit;
     engine.SetUnit(trace, unit);
     Changed();
 }
 
 void MathFeature::SetScale(int trace, double perDivision, double offset) {
+    // A fit the sweep before would have made is overridden, not made after.
+    ComputePending();
     fitPending[trace] = false;
     looks[trace].perDivision = perDivision;
     looks[trace].offset = offset;
@@ -221,6 +247,7 @@ void MathFeature::SetScale(int trace, double perDivision, double offset) {
 }
 
 void MathFeature::FitScale(int trace) {
+    ComputePending();
     ScaleFit fit;
     if (!shown[trace].available || !::FitScale(shown[trace].samples, kDivisions, &fit))
         return;
@@ -265,6 +292,7 @@ std::any MathFeature::CaptureSetup() const {
 
 void MathFeature::ApplySetup(const std::any& settings) {
     const SetupMath& to = std::any_cast<const SetupMath&>(settings);
+    ComputePending();
     if (to.traces) {
         // Every expression first: one may read a trace after it.
         for (int k = 0; k < kMathTraces; ++k)

@@ -1,6 +1,7 @@
 // Capture → "Math...": the math traces M1 … M4, computed on the GUI thread
-// from every complete sweep (and at once from a stopped one when they
-// change), drawn by a layer of their own, measured, and saved with the inputs.
+// from the last complete sweep when something reads them (and at once from a
+// stopped one when they change), drawn by a layer of their own, measured, and
+// saved with the inputs.
 #ifndef VANTOR_MATH_FEATURE_H
 #define VANTOR_MATH_FEATURE_H
 
@@ -35,8 +36,9 @@ public:
     void AppendMenuItems(wxMenuBar& menus) override;
     /// While a trace is on, whether or not the window is open.
     bool WantsSweeps() const override;
-    /// Computes from the sweep as the features before it left it (averaged),
-    /// before any feature reads it.
+    /// Notes the sweep as the features before it left it (averaged): the
+    /// traces are computed from it when first read, so that sweeps nothing
+    /// reads (faster than the canvas draws) cost nothing.
     void PrepareSweep(CompleteSweep& sweep) override;
     /// The window was shown the traces as they were computed.
     void SweepDone(const CompleteSweep&) override {}
@@ -72,16 +74,34 @@ public:
     /// The user's name, else "M1" ….
     std::string Label(int trace) const;
     bool AnyOn() const;
-    /// The trace's samples of the last sweep computed, unavailable while off.
-    const MathTraceResult& Shown(int trace) const { return shown[trace]; }
-    double ShownIntervalS() const { return shownIntervalS; }
+    /// The trace's samples of the last sweep, unavailable while off.
+    const MathTraceResult& Shown(int trace) const {
+        ComputePending();
+        return shown[trace];
+    }
+    double ShownIntervalS() const {
+        ComputePending();
+        return shownIntervalS;
+    }
     /// Grows with every change of what is shown.
-    unsigned long Revision() const { return revision; }
+    unsigned long Revision() const {
+        ComputePending();
+        return revision;
+    }
     /// Grows with every sweep the traces are computed from.
-    unsigned long Computations() const { return computations; }
+    unsigned long Computations() const {
+        ComputePending();
+        return computations;
+    }
 
 private:
-    void Compute(const CompleteSweep& sweep);
+    /// Computes the sweep noted last if it has not been: every reader of what
+    /// the traces show, and every change of how they are computed, comes here
+    /// first.
+    void ComputePending() const;
+    void Compute(const CompleteSweep& sweep, const std::array<bool, kMathInputs>& inputsOn);
+    /// Which inputs are on now: one switched off since a sweep reads as off.
+    std::array<bool, kMathInputs> InputsOn() const;
     /// On a stopped sweep nothing else would show a change: computed at once
     /// from what the canvas shows, and the features that read the traces
     /// told, as they are of a change of the inputs.
@@ -94,8 +114,12 @@ private:
     std::array<MathTraceLook, kMathTraces> looks;
     std::array<std::string, kMathTraces> userUnits;
     std::array<MathTraceResult, kMathTraces> shown;
-    MathTraces::Sweep shownInputs;                ///< what `shown` was computed from
-    std::array<bool, kMathTraces> offeredToXY{};  ///< the traces the X-Y pickers offer
+    MathTraces::Sweep shownInputs;  ///< what `shown` was computed from
+    /// The sweep noted and not computed yet: the frame's last sweep, which
+    /// holds it until the next sweep is noted.
+    const CompleteSweep* pending = nullptr;
+    std::array<bool, kMathInputs> pendingInputsOn{};  ///< as they were when it ended
+    std::array<bool, kMathTraces> offeredToXY{};      ///< the traces the X-Y pickers offer
     std::array<bool, kMathTraces> fitPending{};
     double shownIntervalS = 0.0;
     unsigned long revision = 0;

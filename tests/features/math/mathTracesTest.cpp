@@ -485,3 +485,35 @@ TEST_F(MathTracesTest, ASigrokSessionHoldsTheTracesOnAndLoadsAsAReference) {
     for (std::size_t i = 0; i < ch1.size(); ++i)
         ASSERT_NEAR(m1Reference.volts[i], ch1[i] - ch2[i], 1e-6) << i;  // stored in single precision
 }
+
+// Sweeps that nothing reads are not computed: with the window closed and the
+// canvas hidden, a dozen sweeps cost fewer evaluations than sweeps, and the
+// trace read afterwards is the last sweep's.
+TEST_F(MathTracesTest, OnlyTheSweepThatIsReadIsComputed) {
+    ASSERT_NO_FATAL_FAILURE(Open({1, 2}));
+    ASSERT_NO_FATAL_FAILURE(M1On("ch1 - ch2"));
+    window->Close(true);
+    ASSERT_TRUE(PumpUntil([&] { return math->Window() == nullptr; }));
+    frame->graphPanel->Hide();
+
+    const unsigned long computedBefore = math->Computations();
+    const unsigned long takenBefore = frame->LastSweepRevision();
+    SetTimeBase(kOneMsPerDiv);
+    frame->rcPanel->SetSelection(0);
+    ASSERT_TRUE(PumpUntil([&] { return frame->LastSweepRevision() >= takenBefore + 12; }, 20))
+        << RecentCalls();
+    const unsigned long swept = frame->LastSweepRevision() - takenBefore;
+    const unsigned long computed = math->Computations() - computedBefore;
+    EXPECT_LT(computed, swept);
+
+    const MathTraceResult& m1 = math->Shown(0);
+    ASSERT_TRUE(m1.available) << m1.reason;
+    const std::vector<double>& ch1 = frame->lastSweep.volts[0];
+    const std::vector<double>& ch2 = frame->lastSweep.volts[1];
+    ASSERT_GT(ch1.size(), 1000u);
+    ASSERT_EQ(m1.samples.size(), ch1.size());
+    for (std::size_t i = 0; i < ch1.size(); ++i)
+        ASSERT_EQ(m1.samples[i], ch1[i] - ch2[i]) << i;
+    EXPECT_EQ(math->ShownIntervalS(), frame->lastSweep.IntervalS());
+    frame->graphPanel->Show();
+}
