@@ -181,6 +181,9 @@ TEST_F(Recorder, ALossIsMarkedAndRecordingResumes) {
     ASSERT_GE(samples.events.size(), 2u);
     EXPECT_EQ(samples.events[samples.events.size() - 2], "instrument lost");
     EXPECT_EQ(samples.events.back(), "instrument found");
+    EXPECT_TRUE(file.whole);
+    ASSERT_FALSE(file.rows.empty());
+    ASSERT_GT(file.rows.back().size(), 3u);
     EXPECT_TRUE(file.rows.back()[3].empty()) << "samples after the return";
 }
 
