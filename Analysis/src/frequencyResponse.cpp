@@ -104,8 +104,10 @@ double At(double x0, double y0, double x1, double y1, double x) {
     return x1 == x0 ? y0 : y0 + (x - x0) / (x1 - x0) * (y1 - y0);
 }
 
-/// How many standard errors a value must lie from a level to be on one side of it.
-constexpr double kCrossingErrors = 3.0;
+/// How many standard errors a value must lie from a level to be on one side of it: a
+/// plateau's few dozen points at the level would often put one beyond three by chance
+/// (seen as a low-pass's gain "crossing" 0 dB at 58 Hz), beyond five all but never.
+constexpr double kCrossingErrors = 5.0;
 
 /// Where the first `n` of `values` fall through `level` in earnest: the index of the point
 /// after the step, the last step from at or over the level to under it between a point
