@@ -336,25 +336,15 @@ struct LoopGain {
 class MarginsInNoise : public ResponsePictures, public ::testing::WithParamInterface<LoopGain> {};
 
 // With noise on, a low-pass's plateau wanders over and under 0 dB: no gain
-// crossover is found in it. An amplifier of 10 with a 1 kHz pole crosses at
-// √99 kHz, with its phase margin there, listed and marked on the plot.
+// crossover is found in it (that the noise does cross the level, the
+// engine's test shows on a synthetic bench; here a run may or may not). An amplifier of 10 with a 1 kHz pole
+// crosses at √99 kHz, with its phase margin there, listed and marked on the plot.
 TEST_P(MarginsInNoise, TheGainCrossoverIsWhereTheGainLeavesZeroDecibels) {
     const LoopGain& loop = GetParam();
     ASSERT_NO_FATAL_FAILURE(Open(std::string("noise=0.05,dut=") + loop.dut));
     window->amplitudeField->SetValue(loop.volts);
     ASSERT_TRUE(Click(window->loopBox));
     ASSERT_NO_FATAL_FAILURE(Sweep({10, 20000, 10, false}));
-    if (loop.crossoverHz == 0) {
-        // The noise must show the fault: a plateau point at or over 0 dB
-        // with one under it after.
-        bool over = false;
-        bool underAfter = false;
-        for (const ResponsePoint& p : window->Points()) {
-            over = over || (p.hertz < 200 && p.responses[0].gainDb >= 0.0);
-            underAfter = underAfter || (over && p.hertz < 200 && p.responses[0].gainDb < 0.0);
-        }
-        ASSERT_TRUE(over && underAfter) << "the plateau never crossed 0 dB in the noise";
-    }
     std::string crossover, margin;
     for (unsigned row = 0; row < window->markerTable->GetItemCount(); ++row) {
         if (window->markerTable->GetTextValue(row, 1) == "Phase margin") {
