@@ -477,47 +477,17 @@ def cpu_runs(s, args, rows, log):
 
         guarded([rows["cpu200us"], rows["cpu1ms"], rows["sweeps10us"]], sweeping)
 
-        def measuring():
-            # Back to back on one program, so that the two windows differ
-            # only in the measurements window.
-            bench.start_for_ui()
-            bench.set_inputs(4)
-            bench.set_time_base(12, 4)
-            without = bench.measure()
-            s.open_measurements(cursors=True)
-            with_window = bench.measure()
-            row = rows["cpu200us_meas"]
-            row.add(with_window["cpu_pct"], with_window["others_pct"])
-            row.add_extra("sweeps/s", with_window["sweeps_per_s"])
-            rows["meas_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
-            rows["meas_delta"].add_extra("CPU without %", without["cpu_pct"])
-            # The window's work is all on the GUI thread; the acquisition
-            # thread's share moves by several points from window to window.
-            rows["meas_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
-                                       with_window["others_pct"])
-            rows["meas_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
-
-        guarded([rows["cpu200us_meas"], rows["meas_delta"], rows["meas_gui_delta"]], measuring)
-
-        def spectrum():
-            # The same for the spectrum window, as it opens: Hann, no
-            # averaging, a picture at most 20 times a second.
-            bench.start_for_ui()
-            bench.set_inputs(4)
-            bench.set_time_base(12, 4)
-            without = bench.measure()
-            s.open_spectrum()
-            with_window = bench.measure()
-            row = rows["cpu200us_spectrum"]
-            row.add(with_window["cpu_pct"], with_window["others_pct"])
-            row.add_extra("sweeps/s", with_window["sweeps_per_s"])
-            rows["spectrum_delta"].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
-            rows["spectrum_delta"].add_extra("CPU without %", without["cpu_pct"])
-            rows["spectrum_gui_delta"].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"],
-                                       with_window["others_pct"])
-            rows["spectrum_gui_delta"].add_extra("GUI thread without %", without["gui_cpu_pct"])
-
-        guarded([rows["cpu200us_spectrum"], rows["spectrum_delta"], rows["spectrum_gui_delta"]], spectrum)
+        # The measurements window with its cursors, and the spectrum window
+        # as it opens (Hann, no averaging, a picture at most 20 times a
+        # second), each against none. The window's work is all on the GUI
+        # thread; the acquisition thread's share moves by several points from
+        # window to window.
+        guarded([rows["cpu200us_meas"], rows["meas_delta"], rows["meas_gui_delta"]],
+                lambda: window_against_none(bench, rows, lambda: s.open_measurements(cursors=True),
+                                            ("cpu200us_meas", "meas_delta", "meas_gui_delta")))
+        guarded([rows["cpu200us_spectrum"], rows["spectrum_delta"], rows["spectrum_gui_delta"]],
+                lambda: window_against_none(bench, rows, s.open_spectrum,
+                                            ("cpu200us_spectrum", "spectrum_delta", "spectrum_gui_delta")))
 
         def display_modes():
             # Each mode against the modes off, back to back on one program.
@@ -722,6 +692,23 @@ def callgrind_stretch(bench, row, out, sweeps):
     row.add_extra("frames/sweep", frames / swept)
     if frames:
         row.add_extra("rest M/frame", (total - acquisition[0].instructions) / frames / 1e6)
+
+
+def window_against_none(bench, rows, open_window, keys):
+    """A window's figures against none, back to back on one program, so that
+    the two differ only in the window: the CPU with it, the CPU it adds and
+    the GUI thread's share of that, in the rows of `keys`."""
+    cpu_key, delta_key, gui_key = keys
+    bench.live_200us()
+    without = bench.measure()
+    open_window()
+    with_window = bench.measure()
+    rows[cpu_key].add(with_window["cpu_pct"], with_window["others_pct"])
+    rows[cpu_key].add_extra("sweeps/s", with_window["sweeps_per_s"])
+    rows[delta_key].add(with_window["cpu_pct"] - without["cpu_pct"], with_window["others_pct"])
+    rows[delta_key].add_extra("CPU without %", without["cpu_pct"])
+    rows[gui_key].add(with_window["gui_cpu_pct"] - without["gui_cpu_pct"], with_window["others_pct"])
+    rows[gui_key].add_extra("GUI thread without %", without["gui_cpu_pct"])
 
 
 def math_window(bench, rows):
